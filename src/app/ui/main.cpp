@@ -1,0 +1,18 @@
+#include <QApplication>
+#include <QMainWindow>
+
+#include "platform/profile.h"
+
+int main(int argc, char** argv) {
+  platform::set_product_name(ORV_PRODUCT_NAME);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(ORV_PRODUCT_NAME);
+  QApplication::setOrganizationName("Belmaric");
+  platform::Profile& profile = platform::app_profile();
+  profile.write_string("application", "version", ORV_VERSION_TEXT);
+  QMainWindow window;
+  window.setWindowTitle(ORV_PRODUCT_NAME);
+  window.resize(1024, 700);
+  window.show();
+  return app.exec();
+}

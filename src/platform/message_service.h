@@ -1,0 +1,51 @@
+#pragma once
+// How core code (any thread) reaches the user: message boxes, log lines and
+// the program's private window messages. The user interface installs a
+// service that shows boxes on its own thread and turns posted messages into
+// events; tests install one that records what was asked.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Message-box flags and results, with the values of the system they stand for.
+enum : unsigned {
+  MB_OK = 0x0,
+  MB_OKCANCEL = 0x1,
+  MB_YESNOCANCEL = 0x3,
+  MB_YESNO = 0x4,
+  MB_ICONERROR = 0x10,
+  MB_ICONQUESTION = 0x20,
+  MB_ICONWARNING = 0x30,
+  MB_ICONINFORMATION = 0x40,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// A window that receives posted messages: the main frame, a progress dialog.
+using WindowHandle = uintptr_t;
+
+class MessageService {
+ public:
+  virtual ~MessageService() = default;
+  // Shows a box and waits for the answer; callable from any thread.
+  virtual int message_box(const std::string& text, unsigned flags) = 0;
+  // One line for the message log; callable from any thread.
+  virtual void log_line(const std::string& text) = 0;
+  // Posts a private message to a window; never waits. False when the window
+  // is gone.
+  virtual bool post_message(WindowHandle target, uint32_t msg, uintptr_t wparam, intptr_t lparam) = 0;
+};
+
+// Installs the service (the previous one is returned); null restores the
+// default, which logs to stderr, answers every box with its default button
+// and drops posted messages.
+MessageService* set_message_service(MessageService* service);
+MessageService& message_service();
+
+// Shorthands used by core code.
+int show_message(std::string_view text, unsigned flags = MB_OK | MB_ICONWARNING);
+void log_line(std::string_view text);
+bool post_message(WindowHandle target, uint32_t msg, uintptr_t wparam = 0, intptr_t lparam = 0);
+
+}  // namespace platform

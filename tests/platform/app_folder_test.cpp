@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/app_folder.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+TEST(AppFolder, DataFilesAreFoundUserCopyFirst) {
+  testsupport::TempDir app, data;
+  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  platform::set_app_folder(app.path());
+  EXPECT_EQ(platform::data_relative_path("mouse\\arrow.dat"), fs::path("mouse/arrow.dat"));
+  EXPECT_TRUE(platform::find_data_file("mouse\\arrow.dat").empty());
+
+  fs::create_directories(app.path() / "mouse");
+  testsupport::write_file(app.path() / "mouse/arrow.dat", {1});
+  EXPECT_EQ(platform::find_data_file("mouse\\arrow.dat"), app.path() / "mouse/arrow.dat");
+
+  const fs::path user = platform::user_data_folder() / "mouse/arrow.dat";
+  fs::create_directories(user.parent_path());
+  testsupport::write_file(user, {2});
+  EXPECT_EQ(platform::find_data_file("mouse\\arrow.dat"), user);
+}
+
+TEST(AppFolder, WritesGoToTheUserFolderWhenTheProgramFolderIsReadOnly) {
+  testsupport::TempDir app, data;
+  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  platform::set_app_folder(app.path());
+  EXPECT_EQ(platform::writable_data_file("group.dat"), app.path() / "group.dat");
+  if (::geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
+  ::chmod(app.path().c_str(), 0555);
+  EXPECT_EQ(platform::writable_data_file("group.dat"), platform::user_data_folder() / "group.dat");
+  ::chmod(app.path().c_str(), 0755);
+}

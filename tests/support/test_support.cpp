@@ -1,0 +1,121 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace testsupport {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "orvtest.XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+RecordingMessages::RecordingMessages() : previous_(platform::set_message_service(this)) {}
+RecordingMessages::~RecordingMessages() { platform::set_message_service(previous_); }
+
+int RecordingMessages::message_box(const std::string& text, unsigned) {
+  std::lock_guard g(lock_);
+  boxes_.push_back(text);
+  return answer;
+}
+void RecordingMessages::log_line(const std::string& text) {
+  std::lock_guard g(lock_);
+  logs_.push_back(text);
+}
+bool RecordingMessages::post_message(platform::WindowHandle target, uint32_t msg, uintptr_t w, intptr_t l) {
+  std::lock_guard g(lock_);
+  posted_.push_back({target, msg, w, l});
+  return true;
+}
+std::vector<std::string> RecordingMessages::boxes() const {
+  std::lock_guard g(lock_);
+  return boxes_;
+}
+std::vector<std::string> RecordingMessages::logs() const {
+  std::lock_guard g(lock_);
+  return logs_;
+}
+std::vector<RecordingMessages::Posted> RecordingMessages::posted() const {
+  std::lock_guard g(lock_);
+  return posted_;
+}
+
+std::vector<uint8_t> read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+int run(const std::string& command, std::string* out) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
+    if (out) out->append(buf.data(), n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool have_tool(const std::string& name) { return run("command -v " + name + " >/dev/null 2>&1") == 0; }
+
+int fuzz_iterations(int def) {
+  const char* v = std::getenv("ORV_FUZZ_ITERS");
+  return v && *v ? std::max(1, std::atoi(v)) : def;
+}
+
+std::vector<uint8_t> mutate(const std::vector<uint8_t>& in, std::mt19937& rng) {
+  std::vector<uint8_t> b = in;
+  auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
+  const int rounds = 1 + static_cast<int>(pick(4));
+  for (int r = 0; r < rounds; ++r) {
+    switch (pick(6)) {
+      case 0:
+        if (!b.empty()) b[pick(b.size())] ^= static_cast<uint8_t>(1u << pick(8));
+        break;
+      case 1:
+        if (!b.empty()) b[pick(b.size())] = static_cast<uint8_t>(rng());
+        break;
+      case 2:  // interesting values: lengths and counts
+        if (b.size() >= 4) {
+          static const uint32_t kVals[] = {0, 1, 0x7F, 0xFF, 0xFFFF, 0xFFFE, 0x7FFFFFFF, 0xFFFFFFFF, 0x80000000};
+          const uint32_t v = kVals[pick(std::size(kVals))];
+          const size_t at = pick(b.size() - 3);
+          for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+        }
+        break;
+      case 3:
+        b.insert(b.begin() + static_cast<long>(pick(b.size() + 1)), static_cast<uint8_t>(rng()));
+        break;
+      case 4:
+        if (!b.empty()) b.erase(b.begin() + static_cast<long>(pick(b.size())));
+        break;
+      default:
+        b.resize(pick(b.size() + 1));
+        break;
+    }
+  }
+  return b;
+}
+
+fs::path source_dir() {
+  const char* v = std::getenv("ORV_SOURCE_DIR");
+  return v ? fs::path(v) : fs::current_path();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,75 @@
+#pragma once
+// Helpers every test program shares: temporary folders, a message service
+// that records, outside tools, and the bounded fuzz loop.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/message_service.h"
+
+namespace testsupport {
+
+// A fresh folder removed at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Records boxes, log lines and posted messages; answers boxes with `answer`.
+class RecordingMessages final : public platform::MessageService {
+ public:
+  struct Posted {
+    platform::WindowHandle target;
+    uint32_t msg;
+    uintptr_t wparam;
+    intptr_t lparam;
+  };
+  RecordingMessages();
+  ~RecordingMessages() override;  // restores the previous service
+  int message_box(const std::string& text, unsigned flags) override;
+  void log_line(const std::string& text) override;
+  bool post_message(platform::WindowHandle target, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+
+  std::vector<std::string> boxes() const;
+  std::vector<std::string> logs() const;
+  std::vector<Posted> posted() const;
+  int answer = platform::IDOK;
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<std::string> boxes_, logs_;
+  std::vector<Posted> posted_;
+  platform::MessageService* previous_;
+};
+
+std::vector<uint8_t> read_file(const std::filesystem::path& p);
+void write_file(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
+
+// Runs a shell command; returns its exit status and fills out with stdout.
+int run(const std::string& command, std::string* out = nullptr);
+// True when the program is on PATH.
+bool have_tool(const std::string& name);
+// Skips the test (GTEST_SKIP) from the caller when a tool is missing.
+#define ORV_REQUIRE_TOOL(name) \
+  do { if (!::testsupport::have_tool(name)) GTEST_SKIP() << name << " not installed"; } while (0)
+
+// Iterations for mutation tests: ORV_FUZZ_ITERS when set, else def.
+int fuzz_iterations(int def);
+// One random mutation (flip, overwrite, insert, delete, truncate) of bytes.
+std::vector<uint8_t> mutate(const std::vector<uint8_t>& bytes, std::mt19937& rng);
+
+// Source tree paths.
+std::filesystem::path source_dir();
+
+}  // namespace testsupport
