@@ -14,14 +14,14 @@ function(orv_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# orv_test_program(FOLDER [NAME target] SOURCES ... LIBS ... [LABELS ...] [ENV ...])
+# orv_test_program(FOLDER [NAME target] SOURCES ... LIBS ... [LABELS label])
 # makes <folder>_tests (or NAME, e.g. <folder>_fuzz_tests for the mutation
 # tests, <folder>_thread_tests for the ThreadSanitizer ones); CTest names carry "<folder>." as prefix so that
 # `ctest -R '^folder\.'` runs one folder. Label "x11" runs under xvfb-run,
 # "fuzz" marks the bounded mutation tests the sanitizer build runs,
 # "threads" the tests the ThreadSanitizer build runs.
 function(orv_test_program folder)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   # The AddressSanitizer build makes only "fuzz" programs, the
   # ThreadSanitizer build only "threads" programs.
   if(ORVANTO_SANITIZE MATCHES "thread" AND NOT "threads" IN_LIST A_LABELS)
@@ -36,10 +36,16 @@ function(orv_test_program folder)
   endif()
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS} orv_testsupport GTest::gtest GTest::gtest_main)
-  set(props ENVIRONMENT "ORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORV_DATA_DIR=${PROJECT_SOURCE_DIR}/data;${A_ENV}")
+  # One label per program: list values inside gtest_discover_tests'
+  # PROPERTIES do not survive its quoting.
+  set(props "")
   if(A_LABELS)
-    list(APPEND props LABELS "${A_LABELS}")
+    list(GET A_LABELS 0 label)
+    set(props LABELS ${label})
   endif()
-  gtest_discover_tests(${target} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+  if(props)
+    gtest_discover_tests(${target} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  else()
+    gtest_discover_tests(${target} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

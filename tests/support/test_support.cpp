@@ -113,9 +113,6 @@ std::vector<uint8_t> mutate(const std::vector<uint8_t>& in, std::mt19937& rng) {
   return b;
 }
 
-fs::path source_dir() {
-  const char* v = std::getenv("ORV_SOURCE_DIR");
-  return v ? fs::path(v) : fs::current_path();
-}
+fs::path source_dir() { return fs::path(ORV_SOURCE_DIR); }
 
 }  // namespace testsupport

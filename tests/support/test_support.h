@@ -69,7 +69,7 @@ int fuzz_iterations(int def);
 // One random mutation (flip, overwrite, insert, delete, truncate) of bytes.
 std::vector<uint8_t> mutate(const std::vector<uint8_t>& bytes, std::mt19937& rng);
 
-// Source tree paths.
+// The source tree (data/ and tools/ live there).
 std::filesystem::path source_dir();
 
 }  // namespace testsupport
