@@ -1,0 +1,121 @@
+#include "export/ui/build_progress_dlg.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/ui/qt_message_service.h"
+
+BuildProgressDlg::BuildProgressDlg(QWidget* owner) : QDialog(owner) {
+  setWindowTitle("Building movie");
+  setModal(true);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  first_line_ = new QLabel(this);
+  progress_text_ = new QLabel(this);
+  bar_ = new QProgressBar(this);
+  bar_->setTextVisible(false);
+  auto* cancel = new QPushButton("&Cancel", this);
+  connect(cancel, &QPushButton::clicked, this, &BuildProgressDlg::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(first_line_);
+  layout->addWidget(progress_text_);
+  layout->addWidget(bar_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  setMinimumWidth(360);
+  handle_ = platform::QtMessageService::register_target(this);
+}
+
+BuildProgressDlg::~BuildProgressDlg() {
+  cancelled_ = true;
+  platform::QtMessageService::unregister_target(this);
+  if (worker_.joinable()) worker_.join();
+}
+
+int BuildProgressDlg::DoModal() { return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL; }
+
+void BuildProgressDlg::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!caption_.empty()) setWindowTitle(QString::fromStdString(caption_));
+  if (started_ || !job_) return;
+  started_ = true;
+  worker_ = std::thread([this] {
+    job_(*this);
+    finished_ = true;
+    // Posted directly: the dialog outlives its worker (its destructor joins).
+    QCoreApplication::postEvent(this, new platform::PrivateMessageEvent(kJobDoneMessage, 0, 0));
+  });
+}
+
+bool BuildProgressDlg::event(QEvent* e) {
+  switch (static_cast<uint32_t>(e->type())) {
+    case kRefreshMessage:
+      refresh();
+      return true;
+    case kJobDoneMessage:
+      if (!cancelled_) accept();
+      return true;
+    default:
+      return QDialog::event(e);
+  }
+}
+
+void BuildProgressDlg::reject() {
+  // The worker sees the flag at its next step and reports nothing more.
+  cancelled_ = true;
+  QDialog::reject();
+}
+
+void BuildProgressDlg::SetTitle(const std::string& text) {
+  if (cancelled_) return;
+  QMetaObject::invokeMethod(this, [this, t = QString::fromStdString(text)] { setWindowTitle(t); },
+                            Qt::QueuedConnection);
+}
+
+void BuildProgressDlg::SetTextFormat(const char* format) {
+  std::lock_guard g(text_lock_);
+  format_ = format ? format : "";
+}
+
+void BuildProgressDlg::report(int32_t position) {
+  if (cancelled_) return;
+  {
+    std::lock_guard g(text_lock_);
+    position_ = position;
+    text_ = FormatProgress(format_, position, total_);
+  }
+  QCoreApplication::postEvent(this, new platform::PrivateMessageEvent(kRefreshMessage, 0, 0));
+}
+
+void BuildProgressDlg::SetRange(int32_t total) {
+  {
+    std::lock_guard g(text_lock_);
+    total_ = total;
+  }
+  report(0);
+}
+
+void BuildProgressDlg::SetPos(int32_t position) { report(position); }
+
+void BuildProgressDlg::Complete() {
+  int32_t total;
+  {
+    std::lock_guard g(text_lock_);
+    total = total_;
+  }
+  report(total);
+}
+
+void BuildProgressDlg::refresh() {
+  std::lock_guard g(text_lock_);
+  bar_->setRange(0, std::max(total_, 0));
+  bar_->setValue(std::clamp(position_, 0, std::max(total_, 0)));
+  progress_text_->setText(QString::fromStdString(text_));
+}
+
+QString BuildProgressDlg::progressText() const { return progress_text_->text(); }

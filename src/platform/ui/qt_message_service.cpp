@@ -1,0 +1,78 @@
+#include "platform/ui/qt_message_service.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+#include "platform/profile.h"
+
+namespace platform {
+namespace {
+
+std::mutex g_targets_lock;
+std::set<QObject*> g_targets;
+
+int show_box(const std::string& text, unsigned flags) {
+  QMessageBox box(QApplication::activeWindow());
+  box.setWindowTitle(QString::fromStdString(product_name()));
+  box.setText(QString::fromStdString(text));
+  switch (flags & 0xF0) {
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    default: box.setIcon(QMessageBox::Warning); break;
+  }
+  switch (flags & 0xF) {
+    case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDOK;
+  }
+}
+
+}  // namespace
+
+QtMessageService::QtMessageService() : previous_(set_message_service(this)) {}
+
+QtMessageService::~QtMessageService() { set_message_service(previous_ == this ? nullptr : previous_); }
+
+int QtMessageService::message_box(const std::string& text, unsigned flags) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return previous_->message_box(text, flags);
+  if (QThread::currentThread() == app->thread()) return show_box(text, flags);
+  int result = IDCANCEL;
+  QMetaObject::invokeMethod(app, [&] { result = show_box(text, flags); }, Qt::BlockingQueuedConnection);
+  return result;
+}
+
+void QtMessageService::log_line(const std::string& text) { previous_->log_line(text); }
+
+bool QtMessageService::post_message(WindowHandle target, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  std::lock_guard g(g_targets_lock);
+  auto* object = reinterpret_cast<QObject*>(target);
+  if (!g_targets.count(object)) return false;
+  QCoreApplication::postEvent(object, new PrivateMessageEvent(msg, wparam, lparam));
+  return true;
+}
+
+WindowHandle QtMessageService::register_target(QObject* target) {
+  std::lock_guard g(g_targets_lock);
+  g_targets.insert(target);
+  return reinterpret_cast<WindowHandle>(target);
+}
+
+void QtMessageService::unregister_target(QObject* target) {
+  {
+    std::lock_guard g(g_targets_lock);
+    g_targets.erase(target);
+  }
+  QCoreApplication::removePostedEvents(target);
+}
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+// The message service of the running program: boxes are shown by the
+// user-interface thread (a worker waits for the answer), posted messages
+// become events of the program's own numbers on the target's thread.
+#include <QEvent>
+#include <QObject>
+
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/message_service.h"
+
+namespace platform {
+
+// A posted private message, delivered as an event whose type is the
+// message number.
+class PrivateMessageEvent : public QEvent {
+ public:
+  PrivateMessageEvent(uint32_t msg, uintptr_t wparam, intptr_t lparam)
+      : QEvent(static_cast<QEvent::Type>(msg)), wparam_(wparam), lparam_(lparam) {}
+  uint32_t message() const { return static_cast<uint32_t>(type()); }
+  uintptr_t wparam() const { return wparam_; }
+  intptr_t lparam() const { return lparam_; }
+
+ private:
+  uintptr_t wparam_;
+  intptr_t lparam_;
+};
+
+class QtMessageService final : public MessageService {
+ public:
+  // Installs itself; the previous service keeps receiving log lines.
+  QtMessageService();
+  ~QtMessageService() override;
+
+  int message_box(const std::string& text, unsigned flags) override;
+  void log_line(const std::string& text) override;
+  bool post_message(WindowHandle target, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+
+  // A window that may receive posted messages; it unregisters before it dies.
+  // The handle of a registered object is its address.
+  static WindowHandle register_target(QObject* target);
+  static void unregister_target(QObject* target);
+
+ private:
+  MessageService* previous_;
+};
+
+}  // namespace platform
