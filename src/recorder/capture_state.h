@@ -1,0 +1,80 @@
+#pragma once
+// The capture engine's program-wide records. One capture runs at a time: the
+// capture thread writes these records and runs the grab steps over them; the
+// encoding worker reads only the atomics.
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+// A rectangle in screen pixels, right and bottom exclusive.
+struct capture_rect_t {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t width() const { return right - left; }
+  int32_t height() const { return bottom - top; }
+  bool operator==(const capture_rect_t&) const = default;
+};
+
+// One grab buffer: rows of `pitch` bytes, top row first unless the capture
+// kind says otherwise (`use_gdi`).
+struct frame_buffer {
+  std::vector<uint8_t> pixels;
+  int32_t width = 0, height = 0, pitch = 0, bits = 0;
+  void allocate(int32_t w, int32_t h, int32_t bits_per_pixel);
+  uint8_t* row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * pitch; }
+  const uint8_t* row(int32_t y) const { return pixels.data() + static_cast<size_t>(y) * pitch; }
+  void fill(uint32_t colorref);  // a COLORREF 0x00BBGGRR, written in the buffer's layout
+};
+
+struct capture_state_t {
+  int32_t screen_width = 0, screen_height = 0;
+  int32_t screen_bits = 0;
+  capture_rect_t capture_rect;
+  int32_t capture_width = 0, capture_height = 0;
+  int32_t scale = 0;               // comparison scale: 0 full size, 2 half, 4 quarter
+  std::atomic<int32_t> use_gdi{0};  // 1: plain-image capture with bottom-up rows
+
+  // Double buffers, swapped by exchanging their storage: index 0 current,
+  // 1 previous; `reduced` holds the copies compared at `scale` 2 or 4.
+  frame_buffer back[2];
+  frame_buffer reduced[2];
+  capture_rect_t reduced_rect;
+
+  // Scratch of the differencing: one byte per compared row and column.
+  std::vector<uint8_t> row_flags, column_flags;
+  int32_t changed_count = 0;
+  capture_rect_t changed_rect[2];
+
+  uint32_t last_grab_ms = 0, now_ms = 0, first_grab_ms = 0;
+
+  std::thread worker_thread;
+  std::atomic<int32_t> worker_stop{0};
+
+  int32_t record_sound = 0;
+  int32_t discard = 0;
+
+  // Back to the state of program start (keeps nothing of a capture).
+  void reset();
+};
+
+struct capture_tuning_t {
+  int32_t wait_interval = 1;
+  int32_t split_gap = 64;
+  uint32_t capture_interval_ms = 100;
+};
+
+struct recording_format_t {
+  int32_t source = 1;  // 1 microphone, 0 computer sound, 2 leave the mixer unchanged
+  int32_t channels = 1;
+  int32_t sample_rate = 22050;
+  int32_t bits = 16;
+};
+
+extern capture_state_t capture_state;
+extern capture_tuning_t capture_tuning;
+extern recording_format_t recording_format;
+
+// The recording clock: the tick count minus the recording movie's paused total.
+uint32_t recording_clock(uint32_t paused_total);
+// The interval the recorder sets from the chosen capture rate (rate 0 counts as 1).
+uint32_t capture_interval_for_rate(int rate);
