@@ -1,0 +1,60 @@
+// Mutated records never make the decoder crash, over-read or over-allocate.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "imaging/bitmap.h"
+#include "imaging/frame_codec.h"
+#include "imaging/image_surface.h"
+#include "imaging/palette.h"
+#include "imaging_test_util.h"
+#include "test_support.h"
+
+using namespace imaging_test;
+
+namespace {
+std::vector<uint8_t> seed(int bits, int palette, uint32_t r, uint32_t g, uint32_t b, int method, std::mt19937& rng) {
+  Owned<ImageSurface> s(surface_alloc(13, 7, bits, palette, r, g, b));
+  fill_random(s.get(), rng);
+  // Some runs, so that the compressors emit matches as well as literals.
+  for (int y = 2; y < 5; ++y) std::memset(s->row(y), 0x40, s->pitch / 2);
+  uint32_t length = 0;
+  Owned<EncodedFrame> rec(lossless_encode(s.get(), &length, method));
+  const auto* p = reinterpret_cast<const uint8_t*>(rec.get());
+  return {p, p + length};
+}
+}  // namespace
+
+TEST(FrameCodecFuzz, MutatedRecordsDecodeOrFailCleanly) {
+  std::mt19937 rng(11);
+  std::vector<std::vector<uint8_t>> seeds;
+  for (int method : {kMethodLzo, kMethodZlib9}) {
+    seeds.push_back(seed(8, 256, 0, 0, 0, method, rng));
+    seeds.push_back(seed(16, 0, 0xF800, 0x07E0, 0x1F, method, rng));
+    seeds.push_back(seed(24, 0, 0xFF, 0xFF00, 0xFF0000, method, rng));
+    seeds.push_back(seed(32, 0, 0xFF00, 0xFF0000, 0xFF000000, method, rng));
+  }
+  testsupport::RecordingMessages messages;
+  const int n = testsupport::fuzz_iterations(20000);
+  int decoded = 0;
+  for (int i = 0; i < n; ++i) {
+    std::vector<uint8_t> b = testsupport::mutate(seeds[size_t(i) % seeds.size()], rng);
+    // An exact-size copy lets AddressSanitizer see any read past the record.
+    auto* rec = new uint8_t[b.size() ? b.size() : 1];
+    std::copy(b.begin(), b.end(), rec);
+    Owned<ImageSurface> s(lossless_decode(rec, b.size()));
+    if (s) {
+      ++decoded;
+      // What the decoder accepts, the consumers may index freely.
+      Owned<ImageSurface> copy(surface_copy(s.get()));
+      Owned<ImageSurface> small(surface_resize_smooth(s.get(), 5, 3));
+      auto dib = surface_to_dib(s.get());
+      ImageSurface* conv = s.get();
+      if (surface_convert_for_swf(&conv, nullptr, 3, false)) surface_free(conv);
+      Owned<ImageSurface> crop(lossless_crop(rec, b.size(), 1, 1, 4, 3));
+    }
+    delete[] rec;
+  }
+  EXPECT_GT(decoded, 0);
+}
