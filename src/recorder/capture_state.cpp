@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/x11/screen_grabber.h"
 
 capture_state_t capture_state;
 capture_tuning_t capture_tuning;
@@ -36,13 +37,19 @@ void frame_buffer::fill(uint32_t colorref) {
   }
 }
 
+capture_state_t::capture_state_t() = default;
+capture_state_t::~capture_state_t() = default;
+
 void capture_state_t::reset() {
   screen_width = screen_height = screen_bits = 0;
   capture_rect = {};
   capture_width = capture_height = 0;
   scale = 0;
   use_gdi = 0;
-  for (auto& b : back) b = {};
+  grab_bitmap.reset();
+  for (auto& b : back) b.reset();
+  grabber.reset();
+  for (auto& b : dib) b = {};
   for (auto& b : reduced) b = {};
   reduced_rect = {};
   row_flags.clear();

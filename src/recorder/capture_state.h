@@ -4,8 +4,14 @@
 // encoding worker reads only the atomics.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
+
+namespace platform {
+class ScreenGrabber;
+class GrabSurface;
+}  // namespace platform
 
 // A rectangle in screen pixels, right and bottom exclusive.
 struct capture_rect_t {
@@ -34,9 +40,16 @@ struct capture_state_t {
   int32_t scale = 0;               // comparison scale: 0 full size, 2 half, 4 quarter
   std::atomic<int32_t> use_gdi{0};  // 1: plain-image capture with bottom-up rows
 
-  // Double buffers, swapped by exchanging their storage: index 0 current,
-  // 1 previous; `reduced` holds the copies compared at `scale` 2 or 4.
-  frame_buffer back[2];
+  // The connection that reads the screen: stands for the screen DC of the
+  // plain capture and the DirectDraw object and primary surface of the fast one.
+  std::unique_ptr<platform::ScreenGrabber> grabber;
+  // Plain capture: the image read from the screen and the bottom-up double
+  // buffer made from it (index 0 current, 1 previous).
+  std::unique_ptr<platform::GrabSurface> grab_bitmap;
+  frame_buffer dib[2];
+  // Shared-memory capture: the double buffer the server writes into, and at
+  // `scale` 2 or 4 the reduced copies that are compared instead.
+  std::unique_ptr<platform::GrabSurface> back[2];
   frame_buffer reduced[2];
   capture_rect_t reduced_rect;
 
@@ -55,6 +68,8 @@ struct capture_state_t {
 
   // Back to the state of program start (keeps nothing of a capture).
   void reset();
+  capture_state_t();
+  ~capture_state_t();
 };
 
 struct capture_tuning_t {

@@ -1,0 +1,240 @@
+#include "platform/x11/screen_grabber.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+// Xlib has one error handler for the process. Errors on our connections are
+// recorded for the grabber that caused them; errors on other connections go
+// to the handler that was there before.
+std::mutex g_errors_lock;
+std::map<Display*, int>* g_error_codes = nullptr;  // last error code per connection
+XErrorHandler g_previous_handler = nullptr;
+
+int record_x_error(Display* display, XErrorEvent* event) {
+  {
+    std::lock_guard<std::mutex> lock(g_errors_lock);
+    if (g_error_codes) {
+      auto it = g_error_codes->find(display);
+      if (it != g_error_codes->end()) {
+        it->second = event->error_code;
+        return 0;
+      }
+    }
+  }
+  return g_previous_handler ? g_previous_handler(display, event) : 0;
+}
+
+void watch_errors(Display* display) {
+  std::lock_guard<std::mutex> lock(g_errors_lock);
+  if (!g_error_codes) {
+    g_error_codes = new std::map<Display*, int>;
+    g_previous_handler = XSetErrorHandler(record_x_error);
+  }
+  (*g_error_codes)[display] = 0;
+}
+
+void unwatch_errors(Display* display) {
+  std::lock_guard<std::mutex> lock(g_errors_lock);
+  if (g_error_codes) g_error_codes->erase(display);
+}
+
+int take_error(Display* display) {
+  std::lock_guard<std::mutex> lock(g_errors_lock);
+  if (!g_error_codes) return 0;
+  auto it = g_error_codes->find(display);
+  if (it == g_error_codes->end()) return 0;
+  const int code = it->second;
+  it->second = 0;
+  return code;
+}
+
+class PlainSurface final : public GrabSurface {
+ public:
+  std::unique_ptr<uint8_t[]> storage;
+};
+
+class SharedSurface final : public GrabSurface {
+ public:
+  Display* display = nullptr;
+  XImage* image = nullptr;
+  XShmSegmentInfo segment{};
+  bool attached = false;
+  ~SharedSurface() override {
+    if (attached) {
+      XShmDetach(display, &segment);
+      XSync(display, False);
+    }
+    if (image) {
+      image->data = nullptr;  // the segment is not Xlib's to free
+      XDestroyImage(image);
+    }
+    if (segment.shmaddr && segment.shmaddr != reinterpret_cast<char*>(-1)) shmdt(segment.shmaddr);
+  }
+};
+
+}  // namespace
+
+struct ScreenGrabber::Connection {
+  Display* display = nullptr;
+  Window root = 0;
+  Visual* visual = nullptr;
+  int last_error = 0;
+  ~Connection() {
+    if (display) {
+      unwatch_errors(display);
+      XCloseDisplay(display);
+    }
+  }
+};
+
+std::unique_ptr<ScreenGrabber> ScreenGrabber::open(Kind kind, OpenError* error) {
+  auto fail = [&](OpenError e) {
+    if (error) *error = e;
+    return std::unique_ptr<ScreenGrabber>();
+  };
+  std::unique_ptr<ScreenGrabber> g(new ScreenGrabber);
+  g->kind_ = kind;
+  g->connection_ = std::make_unique<Connection>();
+  Connection& c = *g->connection_;
+  c.display = XOpenDisplay(nullptr);
+  if (!c.display) return fail(OpenError::no_display);
+  watch_errors(c.display);
+  if (kind == Kind::shared_memory && !XShmQueryExtension(c.display)) return fail(OpenError::no_extension);
+
+  const int screen = DefaultScreen(c.display);
+  c.root = RootWindow(c.display, screen);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(c.display, c.root, &attributes)) return fail(OpenError::no_display);
+  c.visual = attributes.visual;
+  // palette-based visuals are not recorded: every current X server offers true colour
+  if (!c.visual || (c.visual->c_class != TrueColor && c.visual->c_class != DirectColor))
+    return fail(OpenError::unsupported_visual);
+  ScreenGeometry& geo = g->geometry_;
+  geo.width = attributes.width;
+  geo.height = attributes.height;
+  geo.depth = attributes.depth;
+  geo.red_mask = static_cast<uint32_t>(c.visual->red_mask);
+  geo.green_mask = static_cast<uint32_t>(c.visual->green_mask);
+  geo.blue_mask = static_cast<uint32_t>(c.visual->blue_mask);
+  int count = 0;
+  if (XPixmapFormatValues* formats = XListPixmapFormats(c.display, &count)) {
+    for (int i = 0; i < count; ++i)
+      if (formats[i].depth == geo.depth) geo.bits = formats[i].bits_per_pixel;
+    XFree(formats);
+  }
+  if (geo.bits != 16 && geo.bits != 24 && geo.bits != 32) return fail(OpenError::unsupported_visual);
+  if (error) *error = OpenError::none;
+  return g;
+}
+
+ScreenGrabber::~ScreenGrabber() = default;
+
+std::unique_ptr<GrabSurface> ScreenGrabber::create_surface(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  Connection& c = *connection_;
+  if (kind_ == Kind::plain) {
+    auto s = std::make_unique<PlainSurface>();
+    s->width = width;
+    s->height = height;
+    s->bits = geometry_.bits;
+    s->pitch = ((width * geometry_.bits + 31) / 32) * 4;
+    s->storage.reset(new (std::nothrow) uint8_t[static_cast<size_t>(s->pitch) * height]());
+    if (!s->storage) return nullptr;
+    s->pixels = s->storage.get();
+    return s;
+  }
+  auto s = std::make_unique<SharedSurface>();
+  s->display = c.display;
+  s->image = XShmCreateImage(c.display, c.visual, geometry_.depth, ZPixmap, nullptr, &s->segment, width, height);
+  if (!s->image) return nullptr;
+  const size_t bytes = static_cast<size_t>(s->image->bytes_per_line) * height;
+  s->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (s->segment.shmid < 0) return nullptr;
+  s->segment.shmaddr = static_cast<char*>(shmat(s->segment.shmid, nullptr, 0));
+  if (s->segment.shmaddr == reinterpret_cast<char*>(-1)) {
+    shmctl(s->segment.shmid, IPC_RMID, nullptr);
+    s->segment.shmaddr = nullptr;
+    return nullptr;
+  }
+  s->image->data = s->segment.shmaddr;
+  s->segment.readOnly = False;
+  take_error(c.display);
+  const bool ok = XShmAttach(c.display, &s->segment);
+  XSync(c.display, False);
+  // the segment goes away with the last detach, also if we crash
+  shmctl(s->segment.shmid, IPC_RMID, nullptr);
+  if (const int e = take_error(c.display); !ok || e) {
+    c.last_error = e;
+    return nullptr;  // a server on another machine cannot share memory
+  }
+  s->attached = true;
+  s->pixels = reinterpret_cast<uint8_t*>(s->image->data);
+  s->width = width;
+  s->height = height;
+  s->pitch = s->image->bytes_per_line;
+  s->bits = s->image->bits_per_pixel;
+  return s;
+}
+
+GrabResult ScreenGrabber::grab(GrabSurface& into, int x, int y) {
+  Connection& c = *connection_;
+  take_error(c.display);
+  if (x < 0 || y < 0 || x + into.width > geometry_.width || y + into.height > geometry_.height)
+    return GrabResult::screen_gone;
+  if (kind_ == Kind::shared_memory) {
+    auto& s = static_cast<SharedSurface&>(into);
+    const bool ok = XShmGetImage(c.display, c.root, s.image, x, y, AllPlanes);
+    if (const int e = take_error(c.display)) c.last_error = e;
+    if (ok) return GrabResult::ok;
+  } else {
+    XImage* image = XGetImage(c.display, c.root, x, y, static_cast<unsigned>(into.width),
+                              static_cast<unsigned>(into.height), AllPlanes, ZPixmap);
+    if (const int e = take_error(c.display)) c.last_error = e;
+    if (image) {
+      const bool same_layout = image->bits_per_pixel == into.bits;
+      if (same_layout) {
+        const size_t row = static_cast<size_t>(into.width) * into.bits / 8;
+        for (int r = 0; r < into.height; ++r)
+          std::memcpy(into.pixels + static_cast<size_t>(r) * into.pitch,
+                      image->data + static_cast<size_t>(r) * image->bytes_per_line, row);
+      }
+      XDestroyImage(image);
+      if (same_layout) return GrabResult::ok;
+    }
+  }
+  // a resized screen no longer holds the area
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(c.display, c.root, &attributes) &&
+      (attributes.width != geometry_.width || attributes.height != geometry_.height))
+    return GrabResult::screen_gone;
+  return GrabResult::failed;
+}
+
+bool ScreenGrabber::cursor_position(int* x, int* y) {
+  Connection& c = *connection_;
+  Window root_return, child;
+  int wx, wy;
+  unsigned mask;
+  return XQueryPointer(c.display, c.root, &root_return, &child, x, y, &wx, &wy, &mask);
+}
+
+std::string ScreenGrabber::last_error() const {
+  const int code = connection_->last_error;
+  if (!code) return {};
+  char text[128] = {};
+  XGetErrorText(connection_->display, code, text, sizeof text);
+  return text;
+}
+
+}  // namespace platform

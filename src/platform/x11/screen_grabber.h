@@ -1,0 +1,70 @@
+#pragma once
+// Reading the screen of the X display: the stand-in for the two capture
+// kinds of the recorder. The shared-memory kind (MIT-SHM, XShmGetImage into
+// segments the server writes directly) stands for the primary-surface
+// capture; the plain kind (XGetImage, one copy through the connection) for
+// the device-context capture. Nothing of Xlib is visible here.
+//
+// A grabber owns its own connection and is used by one thread at a time.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+struct ScreenGeometry {
+  int width = 0, height = 0;  // the root window: every monitor
+  int bits = 0;               // bits per pixel of the screen's images (16, 24 or 32)
+  int depth = 0;              // significant bits
+  uint32_t red_mask = 0, green_mask = 0, blue_mask = 0;
+};
+
+// A grab buffer in the screen's pixel layout; top row first.
+class GrabSurface {
+ public:
+  virtual ~GrabSurface() = default;
+  uint8_t* pixels = nullptr;
+  int width = 0, height = 0, pitch = 0, bits = 0;
+};
+
+enum class GrabResult {
+  ok,
+  failed,       // this grab did not work (try again later)
+  screen_gone,  // the area no longer lies on the screen (the screen was resized)
+};
+
+class ScreenGrabber {
+ public:
+  enum class Kind { shared_memory, plain };
+  // Why open failed.
+  enum class OpenError { none, no_display, no_extension, unsupported_visual };
+
+  // Opens a connection to the display named by $DISPLAY; null and the reason
+  // when it cannot be used for this kind.
+  static std::unique_ptr<ScreenGrabber> open(Kind kind, OpenError* error = nullptr);
+  ~ScreenGrabber();
+  ScreenGrabber(const ScreenGrabber&) = delete;
+  ScreenGrabber& operator=(const ScreenGrabber&) = delete;
+
+  Kind kind() const { return kind_; }
+  const ScreenGeometry& geometry() const { return geometry_; }
+
+  // A buffer for grabs of width x height pixels; null when it cannot be made
+  // (for the shared-memory kind: no segment, or the server cannot attach it).
+  std::unique_ptr<GrabSurface> create_surface(int width, int height);
+  // Copies the screen rectangle at (x, y) of the surface's size into it.
+  GrabResult grab(GrabSurface& into, int x, int y);
+  // The pointer's position on the root window.
+  bool cursor_position(int* x, int* y);
+  // Name of the last X error seen on this connection ("" when none).
+  std::string last_error() const;
+
+ private:
+  ScreenGrabber() = default;
+  struct Connection;
+  std::unique_ptr<Connection> connection_;
+  Kind kind_ = Kind::plain;
+  ScreenGeometry geometry_;
+};
+
+}  // namespace platform

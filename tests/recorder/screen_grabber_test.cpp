@@ -1,0 +1,65 @@
+// The screen reader against an independent grab, under Xvfb.
+#include "platform/x11/screen_grabber.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "test_support.h"
+#include "x11_painter.h"
+
+namespace {
+
+using platform::ScreenGrabber;
+
+uint32_t rgb_of(const platform::GrabSurface& s, const platform::ScreenGeometry& g, int x, int y) {
+  uint32_t v = 0;
+  std::memcpy(&v, s.pixels + static_cast<size_t>(y) * s.pitch + x * (s.bits / 8), s.bits / 8);
+  auto channel = [&](uint32_t mask) {
+    const int shift = __builtin_ctz(mask);
+    return ((v & mask) >> shift) & 0xFF;
+  };
+  return (channel(g.red_mask) << 16) | (channel(g.green_mask) << 8) | channel(g.blue_mask);
+}
+
+TEST(ScreenGrabber, BothKindsReadWhatAnIndependentGrabSees) {
+  ORV_REQUIRE_TOOL("import");
+  testsupport::X11Painter painter(40, 30, 300, 200);
+  ASSERT_TRUE(painter.ok());
+  painter.fill(0, 0, 300, 200, 0x102030);
+  painter.fill(10, 10, 50, 40, 0xFF0000);
+  painter.fill(100, 60, 33, 77, 0x00FF7F);
+  painter.fill(299, 199, 1, 1, 0xABCDEF);
+  const auto shot = testsupport::independent_screenshot(painter.screen_width(), painter.screen_height());
+  ASSERT_FALSE(shot.rgb.empty());
+  for (auto kind : {ScreenGrabber::Kind::shared_memory, ScreenGrabber::Kind::plain}) {
+    SCOPED_TRACE(kind == ScreenGrabber::Kind::plain ? "plain" : "shared memory");
+    auto grabber = ScreenGrabber::open(kind);
+    ASSERT_TRUE(grabber);
+    const auto& g = grabber->geometry();
+    EXPECT_EQ(g.width, painter.screen_width());
+    EXPECT_EQ(g.height, painter.screen_height());
+    // an area that overlaps the window's right and bottom edges
+    auto surface = grabber->create_surface(200, 150);
+    ASSERT_TRUE(surface);
+    ASSERT_EQ(grabber->grab(*surface, 200, 100), platform::GrabResult::ok);
+    int mismatches = 0;
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (rgb_of(*surface, g, x, y) != shot.at(200 + x, 100 + y)) ++mismatches;
+    EXPECT_EQ(mismatches, 0);
+    int px, py;
+    EXPECT_TRUE(grabber->cursor_position(&px, &py));
+  }
+}
+
+TEST(ScreenGrabber, AreaOffTheScreenIsReported) {
+  auto grabber = ScreenGrabber::open(ScreenGrabber::Kind::shared_memory);
+  ASSERT_TRUE(grabber);
+  auto surface = grabber->create_surface(100, 100);
+  ASSERT_TRUE(surface);
+  EXPECT_EQ(grabber->grab(*surface, grabber->geometry().width - 50, 0), platform::GrabResult::screen_gone);
+  EXPECT_FALSE(grabber->create_surface(0, 10));
+}
+
+}  // namespace
