@@ -1,0 +1,76 @@
+#pragma once
+// The part of the movie record that owns the inserted objects (in layer
+// order, the first is topmost) and the images they share, reads and writes
+// them as one section of the project file, and keeps the sound files that a
+// save or a discard must delete.
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "items/image_cache.h"
+#include "items/timeline_object.h"
+#include "platform/archive.h"
+
+using ObjectList = std::list<ObjectPtr>;
+using ImageList = std::list<std::unique_ptr<image_cache_entry>>;
+
+// Builds an empty object of the class of a type code (start and end 0), or
+// null for a code without a class.
+ObjectPtr make_object(unsigned type);
+// Reads one "type byte + record" element. An unknown code or a group nested
+// deeper than max_group_depth stops the load with an ArchiveException
+// (bad_data): objects carry no length, so nothing after it can be trusted.
+ObjectPtr read_object_element(platform::Archive& ar, int depth = 0);
+void write_object_element(platform::Archive& ar, timeline_object& object);
+constexpr int max_group_depth = 32;
+
+class object_store {
+ public:
+  object_store() = default;
+  ~object_store();
+  object_store(const object_store&) = delete;
+  object_store& operator=(const object_store&) = delete;
+
+  // Puts the object on top; null is ignored.
+  void add_object(ObjectPtr object);
+  // Unlinks the object and hands it back (null when it is not in the list).
+  ObjectPtr remove_object(const timeline_object* object);
+  // Appends at the bottom (the order a project is read in).
+  void append_object(ObjectPtr object);
+
+  ImageList::iterator find_image_position(const image_cache_entry* entry);
+  // The entry for a path (compared without case); a missing one is loaded
+  // from the file and, with keep, added to the cache. With keep false the
+  // caller owns a new entry (returned through `owned`).
+  image_cache_entry* find_image(const std::string& path, bool keep,
+                                std::unique_ptr<image_cache_entry>* owned = nullptr);
+
+  void delete_all();
+  void drop_unused_images();
+  // Stores or loads the section. Loading keeps the objects and images read
+  // before an error and rethrows it.
+  void serialize(platform::Archive& ar);
+  void copy_from(const object_store& source);
+  // Points image objects and button state images (also inside groups) at
+  // the entries of this store.
+  void relink();
+  void delete_discard_files();
+  // After the project was saved completely to its own file: deletes the
+  // sound files the save replaced and forgets both lists. (Not done inside
+  // serialize, so a failed save or a save to another folder deletes nothing.)
+  void commit_saved_files();
+
+  ObjectList& objects() { return objects_; }
+  const ObjectList& objects() const { return objects_; }
+  ImageList& images() { return images_; }
+  const ImageList& images() const { return images_; }
+  std::list<std::string>& files_to_delete_on_save() { return delete_on_save_; }
+  std::list<std::string>& files_to_delete_on_discard() { return delete_on_discard_; }
+
+ private:
+  ObjectList objects_;
+  ImageList images_;
+  std::list<std::string> delete_on_save_;
+  std::list<std::string> delete_on_discard_;
+};

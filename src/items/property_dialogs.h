@@ -1,0 +1,35 @@
+#pragma once
+// How an object asks for its property dialog. The dialogs live in the user
+// interface, which installs a service; core code names the dialog and hands
+// over the values it exchanges. Without a service, or for a dialog that does
+// not exist yet, run() reports NO_DIALOG and the object stays unchanged.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/message_service.h"
+
+// The values a dialog is preset with and returns, by field name.
+using DialogValue = std::variant<int64_t, std::string>;
+using DialogFields = std::map<std::string, DialogValue, std::less<>>;
+
+int64_t dialog_int(const DialogFields& fields, std::string_view name, int64_t def = 0);
+std::string dialog_text(const DialogFields& fields, std::string_view name);
+
+class PropertyDialogs {
+ public:
+  virtual ~PropertyDialogs() = default;
+  // Runs the modal dialog `dialog` ("CRectDlg", "CLineDlg", ...) over fields;
+  // returns platform::IDOK, platform::IDCANCEL or NO_DIALOG.
+  virtual int run(std::string_view dialog, DialogFields& fields, platform::WindowHandle parent) = 0;
+  static constexpr int NO_DIALOG = 0;
+};
+
+// Installs the service; null removes it. Returns the previous one.
+PropertyDialogs* set_property_dialogs(PropertyDialogs* dialogs);
+// Runs a dialog through the installed service; without one, or when the
+// service has no such dialog, logs that the dialog is not there yet and
+// returns NO_DIALOG.
+int run_property_dialog(std::string_view dialog, DialogFields& fields, platform::WindowHandle parent);

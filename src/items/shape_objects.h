@@ -1,0 +1,87 @@
+#pragma once
+// The plain geometric objects: rectangles (square or rounded corners), the
+// control-bar placeholder and the loading-screen bar built on them, lines
+// with optional arrow heads, and ellipses.
+#include <cstdint>
+
+#include "items/timeline_object.h"
+
+struct _ArtSVP;
+
+// A cached sorted vector path of the vector canvas; owned.
+struct SvpDeleter {
+  void operator()(_ArtSVP* svp) const;
+};
+using SvpPtr = std::unique_ptr<_ArtSVP, SvpDeleter>;
+
+class rect_object : public timeline_object {
+ public:
+  rect_object(uint32_t start_ms, uint32_t end_ms);
+  bool is_unchanged() const override;
+  void snapshot() override;
+  void serialize(platform::Archive& ar) override;
+  void release() override;
+  ObjectPtr clone() const override;
+
+  int32_t corner_kind = 0;  // 0 square, 1 rounded
+  int32_t corner_radius = 20;
+  int32_t snap_corner_kind = SNAP_NEVER, snap_corner_radius = SNAP_NEVER;
+  int32_t cache_x_off = 0, cache_y_off = 0;
+  double cache_zoom = 0;
+  SvpPtr fill_path, outline_path;
+
+ protected:
+  void copy_rect_fields(rect_object& target) const;
+};
+
+class control_bar_object : public rect_object {
+ public:
+  control_bar_object(uint32_t start_ms, uint32_t end_ms);
+  ObjectPtr clone() const override;
+};
+
+class loading_bar_object : public rect_object {
+ public:
+  loading_bar_object(uint32_t start_ms, uint32_t end_ms);
+  bool is_unchanged() const override;
+  void snapshot() override;
+  void serialize(platform::Archive& ar) override;
+  void release() override;
+  ObjectPtr clone() const override;
+
+  SvpPtr bar_path, bar_outline_path;
+  uint32_t bar_border_color = 0x000000FF;
+  uint32_t bar_fill_color = 0xFF0000FF;
+  int32_t bar_border_width = 0;
+  uint32_t snap_bar_border_color = 0x020100FF, snap_bar_fill_color = 0x020100FF;
+  int32_t snap_bar_border_width = SNAP_NEVER;
+};
+
+class line_object : public timeline_object {
+ public:
+  line_object(uint32_t start_ms, uint32_t end_ms);
+  bool is_unchanged() const override;
+  void snapshot() override;
+  void serialize(platform::Archive& ar) override;
+  void release() override;
+  ObjectPtr clone() const override;
+
+  int32_t line_type = 0;  // 0 plain, 1 arrow at (x1, y1), 2 arrows at both ends
+  int32_t snap_line_type = SNAP_NEVER;
+  int32_t cache_x_off = 0, cache_y_off = 0;
+  double cache_zoom = 0;
+  SvpPtr fill_path, outline_path;
+};
+
+class ellipse_object : public timeline_object {
+ public:
+  ellipse_object(uint32_t start_ms, uint32_t end_ms);
+  bool is_unchanged() const override;
+  void serialize(platform::Archive& ar) override;
+  void release() override;
+  ObjectPtr clone() const override;
+
+  int32_t cache_x_off = 0, cache_y_off = 0;
+  double cache_zoom = 0;
+  SvpPtr fill_path, outline_path;
+};

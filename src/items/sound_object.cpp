@@ -1,0 +1,40 @@
+#include "items/sound_object.h"
+
+sound_object::sound_object(uint32_t start, uint32_t end) : timeline_object(start, end) {
+  type = OBJ_SOUND;
+  x1 = y1 = x2 = y2 = -9999;
+  outline.left = outline.top = -9999;
+}
+
+void sound_object::serialize(platform::Archive& ar) {
+  timeline_object::serialize(ar);
+  if (ar.is_storing()) {
+    ar.write_string(wav_name);
+    ar.write_u32(sample_rate);
+    ar.write_u32(sample_count);
+    ar.write_u32(sound_kind);
+    ar.write_u32(sample_count_2);
+    return;
+  }
+  wav_name = ar.read_string();
+  sample_rate = ar.read_u32();
+  sample_count = ar.read_u32();
+  sound_kind = ar.read_u32();
+  sample_count_2 = ar.read_u32();
+}
+
+ObjectPtr sound_object::clone() const {
+  auto* copy = new sound_object(0, 0);
+  copy_to(*copy);
+  copy->wav_name = wav_name;
+  copy->sample_rate = sample_rate;
+  copy->sample_count = sample_count;
+  copy->sound_kind = sound_kind;
+  copy->sample_count_2 = sample_count_2;
+  return ObjectPtr(copy);
+}
+
+bool is_plain_file_name(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of("/\\:") == std::string::npos;
+}

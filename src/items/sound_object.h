@@ -1,0 +1,29 @@
+#pragma once
+// A WAV file of the project folder placed on the timeline; it has no place
+// on the page.
+#include <cstdint>
+#include <string>
+
+#include "items/timeline_object.h"
+
+enum SoundKind : uint32_t { SOUND_PLAIN = 0, SOUND_CLICK = 1000, SOUND_KEY = 1001 };
+
+class sound_object : public timeline_object {
+ public:
+  sound_object(uint32_t start_ms, uint32_t end_ms);
+  void serialize(platform::Archive& ar) override;
+  void draw_handles(QPainter*, int, int, double) override {}
+  ObjectPtr clone() const override;
+
+  std::string wav_name;  // relative to the project folder
+  uint32_t sample_rate = 0;
+  uint32_t sample_count = 0;
+  uint32_t sound_kind = SOUND_PLAIN;
+  uint32_t sample_count_2 = 0;
+  uint32_t first_use = 0;  // set by the exporter; not stored
+  uint8_t generated = 0;   // made by the movie for a recorded click or key; not stored, not copied
+};
+
+// A name from a project that the program may open, write or delete beside
+// the project: a plain file name (no separators, no drive, not "." or "..").
+bool is_plain_file_name(const std::string& name);

@@ -1,0 +1,106 @@
+#pragma once
+// The text-bearing objects: a text box, the built-in callout note and the
+// input text field of the exported movie; and the colourful note drawn from
+// a style template with rich text.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "items/font_record.h"
+#include "items/shape_objects.h"
+#include "items/timeline_object.h"
+
+class NoteStyle;
+
+class text_object : public timeline_object {
+ public:
+  text_object(uint32_t start_ms, uint32_t end_ms);
+  void serialize(platform::Archive& ar) override;
+  void release() override;
+  ObjectPtr clone() const override;
+
+  std::string text;  // carriage returns separate paragraphs
+  LogFont font;
+  double swf_text_scale = 0;
+  uint8_t alignment = 0;  // 0 left, 1 centre, 2 right
+  int32_t cache_x_off = 0, cache_y_off = 0;
+  double cache_zoom = 0;
+  SvpPtr fill_path, outline_path;
+};
+
+class note_object : public timeline_object {
+ public:
+  note_object(uint32_t start_ms, uint32_t end_ms);
+  bool is_unchanged() const override;
+  void snapshot() override;
+  void serialize(platform::Archive& ar) override;
+  void release() override;
+  void offset(int dx, int dy) override;
+  ObjectPtr clone() const override;
+
+  int32_t tip_x = 0, tip_y = 0;
+  int32_t last_tip_x = 0, last_tip_y = 0;
+  int32_t shape = 0;  // 0 rectangle callout, 1 rounded callout
+  std::string text;
+  LogFont font;
+  double swf_text_scale = 0;
+  int32_t alignment = 0;
+  float margin_x = 10.0f, margin_y = 10.0f;
+  int32_t snap_shape = SNAP_NEVER;
+  int32_t cache_x_off = 0, cache_y_off = 0;
+  double cache_zoom = 0;
+  int32_t snap_tip_x = SNAP_NEVER, snap_tip_y = SNAP_NEVER;
+  SvpPtr fill_path, outline_path;
+};
+
+class text_field_object : public timeline_object {
+ public:
+  text_field_object(uint32_t start_ms, uint32_t end_ms);
+  bool is_unchanged() const override;
+  void serialize(platform::Archive& ar) override;
+  void release() override;
+  ObjectPtr clone() const override;
+
+  std::string text = "Text field";
+  LogFont font;
+  uint8_t alignment = 0;
+  int32_t cache_x_off = 0, cache_y_off = 0;
+  double cache_zoom = 0;
+  SvpPtr fill_path, outline_path;
+  int32_t password = 0, border = 1, word_wrap = 0, multi_line = 0, read_only = 0;
+  std::string variable_name;
+};
+
+class colorful_note_object : public timeline_object {
+ public:
+  colorful_note_object(uint32_t start_ms, uint32_t end_ms);
+  bool is_unchanged() const override;
+  void snapshot() override;
+  void serialize(platform::Archive& ar) override;
+  void release() override;
+  ObjectPtr clone() const override;
+
+  std::vector<uint8_t> rich_text;  // RTF bytes
+  uint32_t reserved = 0;
+  std::string style_name;  // the .dim file of the note style
+  const NoteStyle* style = nullptr;
+  int32_t cache_x_off = 0, cache_y_off = 0;
+  double cache_zoom = 0;
+  std::string snap_style_name;
+  int32_t rendered = 1;
+  int32_t arrow_side = 0, snap_side = 0;
+  int32_t arrow_variant = 1, snap_variant = 0;
+  int32_t arrow_position = 0, snap_position = 0;
+  uint32_t snap_fill_color = 0, snap_line_color = 0, snap_text_color = 0;
+  int32_t body_offset_x = 0, body_offset_y = 0;
+  int32_t arrow_tip_x = 0, arrow_tip_y = 0;
+  IntRect body_rect, outer_rect;
+  int32_t arrow_start = 0, arrow_length = 0;
+  int32_t last_drag_x = -99, last_drag_y = -99;
+  int32_t saved_variant = 1, saved_side = 0;
+};
+
+// The length-prefixed string of the colourful note's record: u32 length,
+// then the bytes without terminator, kept as they are.
+void ArchiveWriteStdString(platform::Archive& ar, const std::string& s);
+void ArchiveReadStdString(platform::Archive& ar, std::string& s);
