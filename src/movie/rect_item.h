@@ -1,0 +1,73 @@
+#pragma once
+// One recorded frame: the time at which the screen changed and up to seven
+// changed rectangles, each with its picture as an encoded frame. A frame is
+// active (`disabled_count` 255, `count` entries) or switched off (`count` 0,
+// `disabled_count` = its number of entries); a switched-off frame keeps its
+// pictures and is skipped when the screen is painted.
+#include <cstdint>
+#include <memory>
+
+#include "imaging/frame_codec.h"
+
+namespace platform {
+class Archive;
+}
+
+// A rectangle in screen pixels; right and bottom are exclusive.
+struct frame_rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const frame_rect&) const = default;
+};
+
+// How a slot's picture is coded.
+inline constexpr uint8_t ENTRY_JPEG = 1;     // JPEG data (working copies of the SWF export)
+inline constexpr uint8_t ENTRY_ENCODED = 2;  // an encoded frame
+inline constexpr int kFrameSlots = 8;
+inline constexpr int kMaxFrameEntries = 7;  // the most a project file holds
+inline constexpr uint8_t kFrameActive = 255;
+
+class rect_item {
+ public:
+  rect_item();
+  ~rect_item();  // release_images
+  rect_item(const rect_item&) = delete;
+  rect_item& operator=(const rect_item&) = delete;
+
+  uint8_t count = 0;
+  frame_rect rects[kFrameSlots];
+  uint32_t time_ms = 0;
+  uint8_t entry_kind[kFrameSlots];
+  // Each slot's picture: a malloc block owned by the record (an
+  // EncodedFrame for kind 2), freed with std::free.
+  uint8_t* images[kFrameSlots] = {};
+  uint32_t sizes[kFrameSlots] = {};
+  uint8_t disabled_count = kFrameActive;
+  // Recorder scratch, never stored or copied: pictures grabbed for slots 0
+  // and 1 and not yet encoded, the pixel format they share, and the plain
+  // capture's bitmaps. The capture engine owns what they point to.
+  void* dd_surfaces[2] = {};
+  void* dd_format = nullptr;
+  DibBits dib_sections[kFrameSlots] = {};
+
+  // Slots that hold data: `count` when active, else `disabled_count`.
+  int entries() const { return disabled_count == kFrameActive ? count : disabled_count; }
+  bool is_switched_off() const { return disabled_count != kFrameActive; }
+
+  // Puts a malloc block (a record from lossless_encode) into a slot; the
+  // record takes it over and frees what the slot held.
+  void set_image(int slot, void* block, uint32_t size);
+  // Frees every slot's picture and clears the grabbed surfaces.
+  void release_images();
+  // A copy that shares nothing; null when memory runs out.
+  std::unique_ptr<rect_item> clone() const;
+  // The archive record; 1, or 0 for a refused record (logged). Archive
+  // errors (a short file) pass through.
+  int serialize(platform::Archive& ar);
+  // Decodes every active entry; an entry that cannot be decoded empties
+  // the frame (`count` 0) with a message. True when the frame is sound.
+  bool check_bug();
+
+  // The movie commands that switch a frame off and on again.
+  void switch_off();
+  void switch_on();
+};
