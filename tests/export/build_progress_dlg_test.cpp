@@ -20,6 +20,8 @@ class BuildProgressDlgTest : public ::testing::Test {
     static int argc = 1;
     static char name[] = "export_ui_tests";
     static char* argv[] = {name, nullptr};
+    // Widget tests never need a real display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!QApplication::instance()) app_ = new QApplication(argc, argv);
   }
   static QApplication* app_;
