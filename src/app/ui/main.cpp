@@ -2,12 +2,15 @@
 #include <QMainWindow>
 
 #include "platform/profile.h"
+#include "platform/ui/qt_message_service.h"
 
 int main(int argc, char** argv) {
   platform::set_product_name(ORV_PRODUCT_NAME);
   QApplication app(argc, argv);
   QApplication::setApplicationName(ORV_PRODUCT_NAME);
   QApplication::setOrganizationName("Belmaric");
+  // Core code on any thread reaches the user through this service.
+  platform::QtMessageService messages;
   platform::Profile& profile = platform::app_profile();
   profile.write_string("application", "version", ORV_VERSION_TEXT);
   QMainWindow window;
