@@ -116,8 +116,10 @@ ImageSurface* lossless_decode(const void* record, size_t length) {
     box("lossless_decode uncompress[0] ERROR!");
     return nullptr;
   }
-  ImageSurface* s =
-      surface_alloc_pitch(h.width, h.height, h.bits, h.palette_entries, h.pitch, h.red_mask, h.green_mask, h.blue_mask);
+  // Every byte of palette and pixels is written by the expansion (or the
+  // surface is freed), so it is not cleared first.
+  ImageSurface* s = imaging_detail::surface_alloc_block(h.width, h.height, h.bits, h.palette_entries, h.pitch,
+                                                        h.red_mask, h.green_mask, h.blue_mask, false);
   if (!s) {
     box("lossless_decode uncompress[0] ERROR!");
     return nullptr;

@@ -46,8 +46,10 @@ int mask_width(uint32_t mask) { return mask ? 32 - std::countl_zero(mask) - std:
 
 void surface_free(void* block) { std::free(block); }
 
-ImageSurface* surface_alloc_pitch(int width, int height, int bits, int palette_entries, int pitch,
-                                  uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask) {
+namespace imaging_detail {
+
+ImageSurface* surface_alloc_block(int width, int height, int bits, int palette_entries, int pitch,
+                                  uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask, bool clear) {
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return nullptr;
   // The header holds 16-bit sizes: anything larger cannot be described.
   if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return nullptr;
@@ -65,11 +67,19 @@ ImageSurface* surface_alloc_pitch(int width, int height, int bits, int palette_e
   h.blue_mask = blue_mask;
   // Cleared, so that row padding never carries stray memory into project
   // files; fresh pages of large blocks come cleared at no cost.
-  void* block = std::calloc(1, h.block_size());
+  void* block = clear ? std::calloc(1, h.block_size()) : std::malloc(h.block_size());
   if (!block) return nullptr;
   auto* s = static_cast<ImageSurface*>(block);
   *s = h;
+  if (!clear) std::memset(s->data() + h.raw_size(), 0, 4);
   return s;
+}
+
+}  // namespace imaging_detail
+
+ImageSurface* surface_alloc_pitch(int width, int height, int bits, int palette_entries, int pitch,
+                                  uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask) {
+  return surface_alloc_block(width, height, bits, palette_entries, pitch, red_mask, green_mask, blue_mask, true);
 }
 
 ImageSurface* surface_alloc(int width, int height, int bits, int palette_entries, uint32_t red_mask,

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "imaging/image_surface.h"
+
 namespace imaging_detail {
 
 inline uint32_t load_pixel(const uint8_t* row, int x, int bytes) {
@@ -68,6 +70,11 @@ struct Channel {
 };
 
 Channel make_channel(uint32_t mask);
+
+// surface_alloc_pitch, optionally without clearing (for callers that write
+// every byte of palette and pixels, like the decoder).
+ImageSurface* surface_alloc_block(int width, int height, int bits, int palette_entries, int pitch,
+                                  uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask, bool clear);
 
 // The red, green, blue and (for 32 bits) alpha channels of a layout; alpha
 // is the byte that the three masks leave free, when there is exactly one.

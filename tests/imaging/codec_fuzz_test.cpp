@@ -6,6 +6,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
+#include "imaging/image_loaders.h"
 #include "imaging/image_surface.h"
 #include "imaging/palette.h"
 #include "imaging_test_util.h"
@@ -57,4 +58,35 @@ TEST(FrameCodecFuzz, MutatedRecordsDecodeOrFailCleanly) {
     delete[] rec;
   }
   EXPECT_GT(decoded, 0);
+}
+
+TEST(TgaFuzz, MutatedFilesLoadOrFailCleanly) {
+  std::mt19937 rng(12);
+  auto file = [](int type, int bpp, int descriptor, std::vector<uint8_t> body) {
+    std::vector<uint8_t> f(18, 0);
+    f[2] = uint8_t(type), f[12] = 6, f[14] = 4, f[16] = uint8_t(bpp), f[17] = uint8_t(descriptor);
+    f.insert(f.end(), body.begin(), body.end());
+    return f;
+  };
+  std::vector<uint8_t> raw32(6 * 4 * 4);
+  for (auto& b : raw32) b = uint8_t(rng());
+  const std::vector<std::vector<uint8_t>> seeds = {
+      file(2, 32, 8, raw32),
+      file(2, 24, 0x20, std::vector<uint8_t>(6 * 4 * 3, 0x55)),
+      file(10, 32, 8, {0x85, 1, 2, 3, 4, 0x02, 9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 0xFF, 1, 1, 1, 1}),
+      file(10, 24, 0, {0x97, 1, 2, 3}),
+  };
+  const int n = testsupport::fuzz_iterations(20000);
+  for (int i = 0; i < n; ++i) {
+    const std::vector<uint8_t> b = testsupport::mutate(seeds[size_t(i) % seeds.size()], rng);
+    auto* data = new uint8_t[b.size() ? b.size() : 1];
+    std::copy(b.begin(), b.end(), data);
+    Owned<ImageSurface> s(tga_decode_surface(data, b.size()));
+    if (s) {
+      uint32_t length = 0;
+      Owned<EncodedFrame> rec(lossless_encode(s.get(), &length, kMethodZlib9));
+      EXPECT_TRUE(rec);
+    }
+    delete[] data;
+  }
 }

@@ -337,3 +337,33 @@ TEST(FrameCodec, CaptureErrorNamesGoToTheLog) {
   EXPECT_EQ(ddraw_error_name(0x8876023F), "DDERR_NOBLTHW");
   EXPECT_EQ(ddraw_error_name(0x80070057), "DDERR_INVALIDPARAMS");
 }
+
+TEST(FrameCodec, PythonsZlibAndLzoReadOurRecords) {
+  // Independent readers: Python's zlib module and python3-lzo parse the
+  // header at its offsets and expand the data to the raw bytes.
+  if (testsupport::run("/usr/bin/python3 -c 'import lzo, zlib' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-lzo not installed";
+  testsupport::TempDir dir;
+  std::mt19937 rng(9);
+  for (int method : {kMethodLzo, kMethodZlib9}) {
+    Owned<ImageSurface> s(surface_alloc(33, 9, 16, 0, 0xF800, 0x7E0, 0x1F));
+    fill_random(s.get(), rng);
+    uint32_t length = 0;
+    Owned<EncodedFrame> rec(lossless_encode(s.get(), &length, method));
+    const auto* p = reinterpret_cast<const uint8_t*>(rec.get());
+    testsupport::write_file(dir / "rec.bin", std::vector<uint8_t>(p, p + length));
+    const std::string script =
+        "import struct,sys,zlib,lzo\n"
+        "b=open(sys.argv[1],'rb').read()\n"
+        "m,bits,_,raw,pal,w,h,pitch=struct.unpack_from('<BBHIHHHH',b,0)\n"
+        "data=b[28:len(b)-4]\n"
+        "out=lzo.decompress(data,False,raw) if m==10 else zlib.decompress(data)\n"
+        "assert len(out)==raw==pitch*h, (len(out),raw)\n"
+        "open(sys.argv[2],'wb').write(out)\n";
+    testsupport::write_file(dir / "read.py", std::vector<uint8_t>(script.begin(), script.end()));
+    ASSERT_EQ(testsupport::run("/usr/bin/python3 " + (dir / "read.py").string() + " " + (dir / "rec.bin").string() +
+                               " " + (dir / "raw.bin").string()),
+              0);
+    EXPECT_EQ(testsupport::read_file(dir / "raw.bin"), std::vector<uint8_t>(s->data(), s->data() + s->raw_size()));
+  }
+}
