@@ -1,0 +1,320 @@
+#include "movie/mouse_track.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/archive.h"
+#include "platform/message_service.h"
+#include "platform/profile.h"
+
+namespace {
+
+std::atomic<uint32_t> g_double_click_ms{500};
+
+// The arrow's picture, hot spot and I-beam flag, for entries whose stored
+// picture cannot be read.
+void set_arrow_picture(cursor_entry& e) {
+  const CursorHandle& arrow = standard_arrow_cursor();
+  e.image = cursor_iconinfo_to_bitmap(*arrow);
+  e.hot_x = static_cast<int16_t>(arrow->hot_x);
+  e.hot_y = static_cast<int16_t>(arrow->hot_y);
+  e.ibeam = 0;
+}
+
+int16_t clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+
+}  // namespace
+
+uint32_t mouse_track::double_click_time() { return g_double_click_ms.load(); }
+void mouse_track::set_double_click_time(uint32_t ms) { g_double_click_ms.store(ms); }
+
+// ---- cursor_entry ----
+
+void cursor_entry::write(platform::Archive& ar, const BitmapHandle& picture) const {
+  ar.write_u32(0);  // icon kind: a cursor, not an icon
+  ar.write_i32(cursor_copy ? cursor_copy->hot_x : hot_x);
+  ar.write_i32(cursor_copy ? cursor_copy->hot_y : hot_y);
+  ar.write_u32(ibeam);
+  BitmapHandle pic = picture;
+  if (!pic) pic = cursor_iconinfo_to_bitmap(*standard_arrow_cursor());  // the record needs a picture
+  bitmap_serialize(pic, ar);
+  ar.write_u8(theme_image ? 1 : 0);
+  if (theme_image) {
+    BitmapHandle theme = theme_image;
+    bitmap_serialize(theme, ar);
+    ar.write_i32(theme_hot_x);
+    ar.write_i32(theme_hot_y);
+  }
+}
+
+void cursor_entry::serialize(platform::Archive& ar) {
+  if (ar.is_storing()) {
+    if (cursor_copy) {
+      if (auto made = cursor_iconinfo_to_bitmap(*cursor_copy)) image = made;
+    }
+    write(ar, image);
+    return;
+  }
+  ar.read_u32();  // icon kind
+  hot_x = static_cast<int16_t>(ar.read_u32());
+  hot_y = static_cast<int16_t>(ar.read_u32());
+  ibeam = ar.read_u32();
+  image.reset();
+  if (!bitmap_serialize(image, ar)) set_arrow_picture(*this);
+  shadow = mask_bitmap_to_alpha_dib(image.get(), 32);
+  cursor_copy.reset();
+  cursor_key.reset();
+  theme_image.reset();
+  if (ar.version() > 17 && ar.read_u8() == 1) {
+    BitmapHandle stored;
+    const int ok = bitmap_serialize(stored, ar);
+    theme_hot_x = ar.read_i32();
+    theme_hot_y = ar.read_i32();
+    if (ok) theme_image = copy_bitmap_to_dib(stored.get());
+  }
+}
+
+bool cursor_entry::equals(const cursor_entry& other) const {
+  if (hot_x != other.hot_x || hot_y != other.hot_y || !image || !other.image) return false;
+  if (image->width != other.image->width || image->height != other.image->height) return false;
+  auto record = [](const cursor_entry& e) {
+    platform::Archive ar = platform::Archive::writer();
+    e.write(ar, e.cursor_copy ? cursor_iconinfo_to_bitmap(*e.cursor_copy) : e.image);
+    return ar.take_written();
+  };
+  return record(*this) == record(other);
+}
+
+// ---- mouse_track ----
+
+mouse_track::mouse_track() { reset(); }
+
+mouse_track::~mouse_track() { clear(); }
+
+void mouse_track::reset() {
+  for (auto& e : cursors) e = cursor_entry{};
+  current_kind = 0;
+  cursor_count = 1;
+  last_x = last_y = -1;
+  show_pointer = 1;
+  locked = 0;
+  last_time = 0;
+  const CursorHandle& arrow = standard_arrow_cursor();
+  current_cursor = last_cursor = arrow;
+  cursors[0].cursor_copy = cursors[0].cursor_key = arrow;
+  cursors[0].hot_x = static_cast<int16_t>(arrow->hot_x);
+  cursors[0].hot_y = static_cast<int16_t>(arrow->hot_y);
+  points.clear();
+}
+
+void mouse_track::clear() {
+  // Pictures are shared handles: dropping ours frees what nobody else holds.
+  for (int i = 0; i < cursor_count && i < kMaxCursors; ++i) {
+    cursors[i].image.reset();
+    cursors[i].cursor_copy.reset();
+    cursors[i].cursor_key.reset();
+  }
+  cursor_count = 0;
+  last_x = last_y = -1;
+  current_cursor.reset();
+  last_cursor.reset();
+  points.clear();
+}
+
+void mouse_track::add_point(const CursorHandle& given, int x, int y, int kind, uint32_t time) {
+  std::lock_guard lock(track_lock);
+  CursorHandle cursor = given;
+  if (same_cursor(cursor, last_cursor) && x == last_x && y == last_y && kind == TRACK_MOVE &&
+      time - last_time < 50) {
+    last_kind = 0;
+    return;
+  }
+  int index = 0;
+  if (kind == TRACK_HIDDEN) {
+    if (last_kind == TRACK_HIDDEN) return;
+  } else {
+    if (kind == TRACK_KEY && !cursor) cursor = last_cursor;
+    last_kind = kind;
+    if (!cursor) return;
+    int found = -1;
+    for (int i = 0; i < cursor_count && i < kMaxCursors; ++i)
+      if (cursors[i].cursor_key && same_cursor(cursors[i].cursor_key, cursor)) {
+        found = i;
+        break;
+      }
+    if (found < 0 && cursor_count < kMaxCursors) {
+      cursor_entry& e = cursors[cursor_count];
+      e.cursor_key = cursor;
+      e.ibeam = cursor->ibeam ? 1 : 0;
+      e.cursor_copy = cursor;  // shapes never change, so sharing is a private copy
+      e.hot_x = static_cast<int16_t>(cursor->hot_x);
+      e.hot_y = static_cast<int16_t>(cursor->hot_y);
+      found = cursor_count++;
+    }
+    // A full table keeps the point with the first cursor rather than losing
+    // the movement or the click.
+    index = found < 0 ? 0 : found;
+  }
+  last_kind = kind;
+  points.push_back({clamp16(x), clamp16(y), static_cast<uint8_t>(index), static_cast<uint8_t>(kind), time});
+  last_x = x;
+  last_y = y;
+  last_cursor = given;
+  last_time = time;
+}
+
+void mouse_track::classify_clicks(uint32_t double_click_ms) {
+  const bool tessik = platform::product_name() == "Tessik";
+  // Runs of identical points keep their first and last point.
+  auto ref = points.begin();
+  while (ref != points.end()) {
+    auto last = ref;
+    auto it = std::next(ref);
+    while (it != points.end() && it->x == ref->x && it->y == ref->y && it->cursor == ref->cursor &&
+           it->kind == ref->kind && (tessik || it->kind != TRACK_MOVE)) {
+      last = it;
+      ++it;
+    }
+    if (last != ref) points.erase(std::next(ref), last);
+    ref = it;
+  }
+  if (tessik) return;
+
+  // Raw button points become single or double clicks.
+  auto pending = points.end();
+  uint32_t t = 0;
+  for (auto it = points.begin(); it != points.end();) {
+    if (it->kind != TRACK_RAW_BUTTON && it->kind != TRACK_RAW_BUTTON2) {
+      ++it;
+      continue;
+    }
+    if (it->time_ms - t < double_click_ms) {
+      if (pending != points.end()) {
+        pending->kind = TRACK_DOUBLE_CLICK;
+        it = points.erase(it);
+        pending = points.end();
+        t = 0;
+        continue;
+      }
+      pending = it;
+      t = it->time_ms;
+    } else {
+      if (pending != points.end()) pending->kind = TRACK_CLICK;
+      pending = it;
+      t = it->time_ms;
+    }
+    ++it;
+  }
+  if (pending != points.end()) pending->kind = TRACK_CLICK;
+}
+
+int mouse_track::copy_from(const mouse_track* source) {
+  if (!source) return 0;
+  last_x = source->last_x;
+  last_y = source->last_y;
+  current_cursor = source->current_cursor;
+  last_cursor = source->last_cursor;
+  cursor_count = source->cursor_count;
+  show_pointer = source->show_pointer;
+  locked = source->locked;
+  click_sound = source->click_sound;
+  double_click_sound = source->double_click_sound;
+  key_sound = source->key_sound;
+  points.insert(points.end(), source->points.begin(), source->points.end());
+  for (int i = 0; i < kMaxCursors; ++i) {
+    const uint8_t owns = cursors[i].owns;
+    cursors[i] = source->cursors[i];
+    cursors[i].owns = owns;
+  }
+  return 1;
+}
+
+int mouse_track::split(mouse_track* source, uint32_t time, int before) {
+  if (!source) return 0;
+  last_x = source->last_x;
+  last_y = source->last_y;
+  current_cursor = source->current_cursor;
+  last_cursor = source->last_cursor;
+  cursor_count = source->cursor_count;
+  show_pointer = source->show_pointer;
+  locked = source->locked;
+  for (auto it = source->points.begin(); it != source->points.end();) {
+    const bool take = before ? it->time_ms < time : it->time_ms >= time;
+    auto next = std::next(it);
+    if (take) points.splice(points.end(), source->points, it);
+    it = next;
+  }
+  for (int i = 0; i < kMaxCursors; ++i) {
+    cursors[i] = source->cursors[i];
+    cursors[i].owns = 0;
+    cursors[i].theme_image.reset();
+    cursors[i].theme_hot_x = cursors[i].theme_hot_y = 0;
+  }
+  return 1;
+}
+
+void mouse_track::serialize(platform::Archive& ar) {
+  if (ar.is_storing()) {
+    ar.write_u32(static_cast<uint32_t>(cursor_count));
+    for (int i = 0; i < cursor_count && i < kMaxCursors; ++i) cursors[i].serialize(ar);
+    ar.write_u32(static_cast<uint32_t>(points.size()));
+    for (const auto& p : points) {
+      ar.write_u8(p.kind);
+      ar.write_u8(p.cursor);
+      ar.write_u32(p.time_ms / 100 * 100);
+      ar.write_i16(p.x);
+      ar.write_i16(p.y);
+    }
+    ar.write_u32(static_cast<uint32_t>(show_pointer));
+    ar.write_u32(locked);
+    ar.write_string(click_sound);
+    ar.write_string(double_click_sound);
+    ar.write_string(key_sound);
+    return;
+  }
+
+  const uint32_t count = ar.read_u32();
+  if (count > kMaxCursors)
+    throw platform::ArchiveException(platform::ArchiveException::bad_data, "mouse track: too many cursors");
+  for (auto& e : cursors) e = cursor_entry{};
+  cursor_count = static_cast<int32_t>(count);
+  for (uint32_t i = 0; i < count; ++i) cursors[i].serialize(ar);
+
+  points.clear();
+  const uint32_t n = ar.read_u32();
+  ar.require(static_cast<uint64_t>(n) * 10);  // each point takes at least 10 bytes
+  uint32_t previous = 0;
+  bool logged = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    track_point p;
+    p.kind = ar.read_u8();
+    p.cursor = ar.read_u8();
+    p.time_ms = ar.read_u32() / 100 * 100;
+    p.x = ar.read_i16();
+    p.y = ar.read_i16();
+    if (ar.version() <= 2) ar.skip(ar.read_u8());
+    // Times only go forward.
+    if (p.time_ms <= previous) p.time_ms = previous + 100;
+    previous = p.time_ms;
+    if (p.cursor >= count && !(count == 0 && p.cursor == 0)) {
+      if (!logged) platform::log_line("mouse_track::serialize: cursor index past the table");
+      logged = true;
+      p.cursor = 0;
+    }
+    points.push_back(p);
+  }
+  show_pointer = static_cast<int32_t>(ar.read_u32());
+  locked = ar.read_u32();
+  if (ar.version() > 17) {
+    click_sound = ar.read_string();
+    double_click_sound = ar.read_string();
+    key_sound = ar.read_string();
+  } else {
+    click_sound.clear();
+    double_click_sound.clear();
+    key_sound.clear();
+  }
+  current_cursor.reset();
+  last_cursor.reset();
+  last_x = last_y = -1;
+}
