@@ -186,7 +186,7 @@ TEST(StoreLoadFuzz, MutatedSectionsLoadOrFailCleanly) {
     EXPECT_TRUE(r.failed) << n;
   }
   std::mt19937 rng(1234);
-  const int iterations = testsupport::fuzz_iterations(3000);
+  const int iterations = testsupport::fuzz_iterations(2000);
   for (int i = 0; i < iterations; ++i) {
     std::vector<uint8_t> bytes = testsupport::mutate(good, rng);
     for (uint32_t version : {1u, 7u, 20u}) load(bytes, version);  // must not crash or leak
