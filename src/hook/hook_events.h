@@ -25,11 +25,16 @@ bool record_mouse_event(HookInputInfo& info, uint32_t kind, bool cursor_hidden, 
 
 // Server event times are exact to the millisecond but count from the
 // server's own origin; the recording clock counts from ours. The offset
-// between them is the smallest (receipt − server time) seen, so event gaps
-// stay exact and no tick lies after the moment the event arrived.
+// between the two is measured once with a round trip (sync) and then only
+// lowered when an event arrives sooner after its server time than the
+// offset allows (more than the 1 ms the truncation of both clocks can
+// explain). Gaps between events stay those of the server, and no tick lies
+// after the moment its event arrived.
 class ServerClock {
  public:
   void reset() { known_ = false; }
+  // A server time seen between two local ticks.
+  void sync(uint32_t server_time, uint32_t local_before, uint32_t local_after);
   uint32_t to_tick(uint32_t server_time, uint32_t local_now);
 
  private:

@@ -79,17 +79,27 @@ TEST(HookFilters, OnlyLeftAndRightReleasesAndNonModifierKeysReport) {
 
 TEST(HookClock, ServerTimesKeepTheirGapsOnTheLocalBase) {
   ServerClock c;
-  // First event: 10 ms in transit is all we know, so it counts as "now".
-  EXPECT_EQ(c.to_tick(500, 10010), 10010u);
-  // The next one took longer to arrive: its gap to the first stays exact.
-  EXPECT_EQ(c.to_tick(509, 10030), 10019u);
-  // One that arrived faster shows the offset was smaller: never a tick
-  // later than the moment of arrival.
-  EXPECT_EQ(c.to_tick(600, 10102), 10102u);
-  EXPECT_EQ(c.to_tick(650, 10200), 10152u);
+  // Synced: server time 500 was seen between local 10004 and 10006.
+  c.sync(500, 10004, 10006);
+  EXPECT_EQ(c.to_tick(500, 10005), 10005u);
+  // Events that take their time to arrive keep their server gaps.
+  EXPECT_EQ(c.to_tick(509, 10030), 10014u);
+  EXPECT_EQ(c.to_tick(519, 10025), 10024u);
+  // Arriving 1 ms "early" is truncation of the two clocks, not news.
+  EXPECT_EQ(c.to_tick(600, 10104), 10105u);
+  // Earlier than that: the offset was too large; never a tick later than
+  // the moment of arrival.
+  EXPECT_EQ(c.to_tick(700, 10200), 10200u);
+  EXPECT_EQ(c.to_tick(709, 10250), 10209u);
+
+  // Without a sync the first event counts as "now".
+  ServerClock n;
+  EXPECT_EQ(n.to_tick(500, 10010), 10010u);
+  EXPECT_EQ(n.to_tick(509, 10030), 10019u);
   // Server and local counts wrap independently.
   ServerClock w;
-  EXPECT_EQ(w.to_tick(0xFFFFFFF0u, 20), 20u);
+  w.sync(0xFFFFFFF0u, 20, 20);
+  EXPECT_EQ(w.to_tick(0xFFFFFFF0u, 25), 20u);
   EXPECT_EQ(w.to_tick(5, 60), 41u);
   c.reset();
   EXPECT_EQ(c.to_tick(700, 99999), 99999u);
