@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "recorder/audio_capture.h"
+#include "sound_fixture.h"
+#include "test_support.h"
+
+using namespace std::chrono_literals;
+using testsupport::RecordingMessages;
+using testsupport::run;
+
+
+// Recording without a sound card: ALSA's "default" is the null device. The
+// file is what sox expects, as long as the time recorded less the pause.
+TEST(AudioCapture, RecordsAndSavesWithoutASoundCard) {
+  ORV_REQUIRE_TOOL("sox");
+  SoundFixture sound;
+  RecordingMessages messages;
+  struct Case {
+    int source;
+    uint16_t channels;
+    uint32_t rate;
+    uint16_t bits;
+  } cases[] = {{2, 1, 22050, 16}, {1, 2, 11025, 8}, {0, 1, 8000, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("source " + std::to_string(c.source));
+    audio_capture capture;
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(capture.start(c.source, c.channels, c.rate, c.bits), 1);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(capture.pause());
+    const auto t1 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(300ms);
+    const auto t2 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(capture.resume());
+    std::this_thread::sleep_for(300ms);
+    capture.stop();
+    const auto t3 = std::chrono::steady_clock::now();
+    const auto path = sound.dir() / ("rec" + std::to_string(c.source) + ".wav");
+    ASSERT_EQ(capture.save(path), 1);
+
+    EXPECT_EQ(sox_info("-r", path), std::to_string(c.rate));
+    EXPECT_EQ(sox_info("-c", path), std::to_string(c.channels));
+    EXPECT_EQ(sox_info("-b", path), std::to_string(c.bits));
+    const double ran = std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count();
+    const double seconds = std::stod(sox_info("-D", path));
+    EXPECT_GE(seconds, 0.6 - 0.1) << "ran " << ran;
+    EXPECT_LE(seconds, ran * 1.01 + 0.1 + 4096.0 / capture.format().avg_bytes_per_sec()) << "ran " << ran;
+  }
+  EXPECT_TRUE(messages.logs().empty()) << messages.logs().front();
+}
+
+// No device: start fails with the reason in the log, and nothing records.
+TEST(AudioCapture, StartFailsCleanlyWithoutADevice) {
+  SoundFixture sound;
+  sound.use_no_device();
+  RecordingMessages messages;
+  audio_capture capture;
+  EXPECT_EQ(capture.start(1, 1, 22050, 16), 0);
+  ASSERT_EQ(messages.logs().size(), 1u);
+  EXPECT_EQ(messages.logs()[0], "Format mon support?");
+  EXPECT_FALSE(capture.recorder().is_open());
+  capture.stop();
+  EXPECT_EQ(messages.logs().size(), 1u);
+}
+
+TEST(AudioCapture, AFormatTheDeviceRefusesIsNotRecorded) {
+  SoundFixture sound;
+  RecordingMessages messages;
+  audio_capture capture;
+  EXPECT_EQ(capture.start(2, 1, 22050, 12), 0);
+  ASSERT_EQ(messages.logs().size(), 1u);
+  EXPECT_EQ(messages.logs()[0], "Format mon support?");
+}
+
+// Stop without start, save without a recording: an empty wave of the format.
+TEST(AudioCapture, SaveWithoutRecordingWritesAnEmptyWave) {
+  SoundFixture sound;
+  audio_capture capture;
+  capture.stop();
+  const auto path = sound.dir() / "empty.wav";
+  ASSERT_EQ(capture.save(path), 1);
+  EXPECT_EQ(std::filesystem::file_size(path), 44u);
+}
+
+// When the recording cannot be joined (no memory for it), save says so and
+// writes nothing rather than an empty or stale file.
+TEST(AudioCapture, AJoinThatFailsWritesNothing) {
+  SoundFixture sound;
+  const auto path = sound.dir() / "joined.wav";
+  auto attempt = [&] {
+        RecordingMessages messages;
+        audio_capture capture;
+        if (capture.start(2, 2, 44100, 16) != 1) std::_Exit(2);
+        capture.stop();
+        // 64 MiB of recorded blocks
+        WaveInRecorder& recorder = const_cast<WaveInRecorder&>(capture.recorder());
+        std::vector<uint8_t> block(1 << 20, 0x55);
+        for (int i = 0; i < 64; ++i) recorder.AddBlock(block.data(), static_cast<uint32_t>(block.size()));
+        block = {};
+        // leave room for everything but the join
+        std::ifstream statm("/proc/self/statm");
+        unsigned long pages = 0;
+        statm >> pages;
+        const rlim_t limit = pages * 4096ul + (16ul << 20);
+        const rlimit rl{limit, limit};
+        setrlimit(RLIMIT_AS, &rl);
+        const int saved = capture.save(path);
+        const bool written = std::filesystem::exists(path);
+        const bool logged = !messages.logs().empty();
+        std::_Exit(saved == 0 && !written && logged ? 0 : 1);
+  };
+  EXPECT_EXIT(attempt(), ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
