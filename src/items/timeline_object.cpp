@@ -9,6 +9,9 @@
 #include <cmath>
 #include <limits>
 
+#include "swf/swf_shapes.h"
+#include "swf/swf_tags.h"
+
 std::string_view object_profile_prefix(unsigned type) {
   switch (type) {
     case OBJ_RECT: return "rect";
@@ -241,7 +244,7 @@ ObjectPtr timeline_object::clone() const {
   return copy;
 }
 
-int timeline_object::export_swf(int, int, SwfTimeline&, vistrel&, int, int) { return 1; }
+int timeline_object::export_swf(int, int, SwfTimeline&, const SwfMovieTimes&, int, int) { return 1; }
 
 void timeline_object::draw_xor_outline(QPainter& dc, const IntRect& current, const OutlineShape& shape) {
   dc.save();
@@ -272,4 +275,21 @@ SwfObjectFrames swf_object_frames(uint32_t start, uint32_t end, uint32_t movie_s
     r.remove = std::min(r.remove, frame_limit);
   }
   return r;
+}
+
+SwfObjectFrames swf_object_frames(const timeline_object& o, const SwfMovieTimes& movie, int first_frame,
+                                  bool loading_scene_rule) {
+  if (loading_scene_rule && o.scene != 0) {
+    SwfObjectFrames f{0, first_frame + 3};
+    if (movie.frame_limit >= 0) f.remove = std::min(f.remove, movie.frame_limit);
+    return f;
+  }
+  return swf_object_frames(o.start_ms, o.end_ms, movie.start_ms, movie.play_speed, first_frame, movie.frame_limit);
+}
+
+int swf_place_and_remove(SwfTimeline& timeline, SwfPlaceable& item, int depth, const SwfObjectFrames& frames) {
+  item.SetDepth(depth);
+  timeline.GetFrame(frames.place).AddObject(item);
+  timeline.GetFrame(frames.remove).RemoveObject(item);
+  return 1;
 }

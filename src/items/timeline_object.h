@@ -13,11 +13,10 @@
 
 #include "platform/archive.h"
 #include "platform/message_service.h"
+#include "swf/swf_shapes.h"
 
 class QPainter;
 class QColor;
-class SwfTimeline;
-class vistrel;
 
 // Type codes: the first byte of every object record.
 enum ObjectType : uint8_t {
@@ -74,6 +73,15 @@ enum HandleCode : int32_t {
 constexpr int32_t SNAP_NEVER = -1999;  // a snapshot value no real width or coordinate has
 constexpr int32_t OUTLINE_NONE = -99;  // second outline corner while no outline is on screen
 
+// What an object's SWF export reads of the movie record: its start time
+// and play speed (the exporter fills it from the movie, so objects need not
+// know the movie record), and the last frame the export may use.
+struct SwfMovieTimes {
+  uint32_t start_ms = 0;
+  double play_speed = 1.0;
+  int frame_limit = -1;  // < 0: no limit
+};
+
 class timeline_object;
 struct object_deleter {
   void operator()(timeline_object* object) const;  // release, then free
@@ -107,8 +115,8 @@ class timeline_object {
   virtual bool edit_properties(platform::WindowHandle parent);
   virtual ObjectPtr clone() const;
   // Adds the object to an SWF movie; returns the number of depths used.
-  virtual int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, vistrel& movie, int depth,
-                         int first_frame);
+  virtual int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie,
+                         int depth, int first_frame);
 
   // Copies the base fields (not the snapshot) into another object.
   void copy_to(timeline_object& target) const;
@@ -179,10 +187,21 @@ SwfObjectFrames swf_object_frames(uint32_t start_ms, uint32_t end_ms, uint32_t m
 constexpr int swf_line_width(int w) { return w < 5 ? w * 20 : 80; }
 // Page pixels relative to the origin, in twips.
 constexpr int to_twips(int page, int origin) { return (page - origin) * 20; }
-struct SwfRgba {
-  uint8_t r, g, b, a;
-  bool operator==(const SwfRgba&) const = default;
-};
-constexpr SwfRgba swf_rgba(uint32_t word) {
-  return {colour_red(word), colour_green(word), colour_blue(word), static_cast<uint8_t>(word & 0xFF)};
+// Red, green, blue, alpha: the second, third, fourth and first byte of
+// the little-endian word.
+inline SwfRgba swf_rgba(uint32_t word) {
+  SwfRgba c;
+  c.r = colour_red(word);
+  c.g = colour_green(word);
+  c.b = colour_blue(word);
+  c.a = static_cast<uint8_t>(word & 0xFF);
+  return c;
 }
+// The frames of an object by the conventions: from its times, except that
+// shapes of the loading screen (scene not 0) are placed in frame 0 and
+// removed in first_frame + 3 when loading_scene_rule is set.
+SwfObjectFrames swf_object_frames(const timeline_object& object, const SwfMovieTimes& movie, int first_frame,
+                                  bool loading_scene_rule);
+// Gives the display item the depth, places it in the place frame and
+// removes it in the remove frame; returns 1 (one depth used).
+int swf_place_and_remove(SwfTimeline& timeline, SwfPlaceable& item, int depth, const SwfObjectFrames& frames);

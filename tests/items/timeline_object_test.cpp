@@ -8,6 +8,8 @@
 #include "items/shape_objects.h"
 #include "items/timeline_object.h"
 #include "items_test_support.h"
+#include "swf/swf_shapes.h"
+#include "swf/swf_tags.h"
 
 namespace {
 
@@ -114,8 +116,12 @@ TEST(ColourWords, ConventionAndSwfByteOrder) {
   EXPECT_EQ(w, 0x33221180u);
   EXPECT_EQ(colour_value(w), 0x00332211u);
   EXPECT_EQ(colour_alpha(w), 0x80u);
-  EXPECT_EQ(swf_rgba(w), (SwfRgba{0x11, 0x22, 0x33, 0x80}));
-  EXPECT_EQ(swf_rgba(0xFF0000FF), (SwfRgba{0, 0, 255, 255})) << "0xFF0000FF is opaque blue";
+  auto rgba = [](uint32_t word) {
+    const SwfRgba c = swf_rgba(word);
+    return std::vector<int>{c.r, c.g, c.b, c.a};
+  };
+  EXPECT_EQ(rgba(w), (std::vector<int>{0x11, 0x22, 0x33, 0x80}));
+  EXPECT_EQ(rgba(0xFF0000FF), (std::vector<int>{0, 0, 255, 255})) << "0xFF0000FF is opaque blue";
 }
 
 TEST(ViewMapping, ZoomOffsetsAndBoundRectangle) {
@@ -427,6 +433,36 @@ TEST(SwfConventions, FramesWidthsAndColours) {
   const int widths[][2] = {{0, 0}, {1, 20}, {4, 80}, {5, 80}, {7, 80}};
   for (auto [w, twips] : widths) EXPECT_EQ(swf_line_width(w), twips) << w;
   EXPECT_EQ(to_twips(30, 10), 400);
+}
+
+TEST(SwfConventions, PlacedAndRemovedAtTheirFrames) {
+  // A shape of the movie follows its times; one of the loading screen is
+  // placed in frame 0 and removed in first_frame + 3.
+  timeline_object movie_shape(1000, 2500), loading_shape(1000, 2500);
+  loading_shape.scene = 1;
+  const SwfMovieTimes movie{0, 1.0, -1};
+  EXPECT_EQ(swf_object_frames(movie_shape, movie, 0, true).place, 10);
+  EXPECT_EQ(swf_object_frames(movie_shape, movie, 0, true).remove, 26);
+  EXPECT_EQ(swf_object_frames(loading_shape, movie, 5, true).place, 0);
+  EXPECT_EQ(swf_object_frames(loading_shape, movie, 5, true).remove, 8);
+  EXPECT_EQ(swf_object_frames(loading_shape, movie, 5, false).place, 15) << "classes that ignore the scene";
+  SwfTimeline timeline;
+  SwfRectangle rect(0, 0, 200, 200);
+  EXPECT_EQ(swf_place_and_remove(timeline, rect, 7, swf_object_frames(movie_shape, movie, 0, true)), 1);
+  EXPECT_EQ(rect.depth(), 7);
+  EXPECT_GE(timeline.frame_count(), 27);
+  bool placed = false, removed = false;
+  for (const auto& tag : timeline.GetFrame(10).tags())
+    if (auto* p = dynamic_cast<const SwfPlaceObject2*>(tag.get())) placed = p->depth() == 7 && p->has_character();
+  for (const auto& tag : timeline.GetFrame(26).tags())
+    if (auto* r = dynamic_cast<const SwfRemoveObject*>(tag.get())) removed = r->depth() == 7;
+  EXPECT_TRUE(placed);
+  EXPECT_TRUE(removed);
+  // The base operation adds nothing and uses one depth.
+  timeline_object o(0, 100);
+  SwfTimeline empty;
+  EXPECT_EQ(o.export_swf(0, 0, empty, movie, 1, 0), 1);
+  EXPECT_EQ(empty.frame_count(), 0);
 }
 
 }  // namespace
