@@ -24,6 +24,7 @@ class DefaultService final : public MessageService {
 
 DefaultService g_default;
 std::atomic<MessageService*> g_service{&g_default};
+std::atomic<LogSink> g_log_sink{nullptr};
 
 }  // namespace
 
@@ -37,7 +38,12 @@ int show_message(std::string_view text, unsigned flags) {
   return message_service().message_box(std::string(text), flags);
 }
 
-void log_line(std::string_view text) { message_service().log_line(std::string(text)); }
+LogSink set_log_sink(LogSink sink) { return g_log_sink.exchange(sink); }
+
+void log_line(std::string_view text) {
+  if (LogSink sink = g_log_sink.load()) sink(text);
+  message_service().log_line(std::string(text));
+}
 
 bool post_message(WindowHandle target, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   return message_service().post_message(target, msg, wparam, lparam);

@@ -43,6 +43,12 @@ class MessageService {
 MessageService* set_message_service(MessageService* service);
 MessageService& message_service();
 
+// A receiver of every log line besides the service: the program installs
+// its message log here, so platform code never depends on the program's.
+// Null removes it; the previous one is returned. Thread-safe.
+using LogSink = void (*)(std::string_view line);
+LogSink set_log_sink(LogSink sink);
+
 // Shorthands used by core code.
 int show_message(std::string_view text, unsigned flags = MB_OK | MB_ICONWARNING);
 void log_line(std::string_view text);

@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include "app/message_log.h"
 #include "platform/profile.h"
 #include "platform/ui/qt_message_service.h"
 
 int main(int argc, char** argv) {
   platform::set_product_name(ORV_PRODUCT_NAME);
+  InstallMessageLogSink();
   QApplication app(argc, argv);
   QApplication::setApplicationName(ORV_PRODUCT_NAME);
   QApplication::setOrganizationName("Belmaric");
@@ -17,5 +19,8 @@ int main(int argc, char** argv) {
   window.setWindowTitle(ORV_PRODUCT_NAME);
   window.resize(1024, 700);
   window.show();
-  return app.exec();
+  const int result = app.exec();
+  SaveMessageLog(MessageLogPath());
+  FreeMessageLog();
+  return result;
 }
