@@ -62,15 +62,22 @@ bool IsSafeMemberName(std::string_view name) {
 std::optional<std::vector<ZipMember>> ReadZipDirectory(const std::filesystem::path& archive, std::string* error) {
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(archive.c_str(), "rb"));
   if (!f) return fail(error, "cannot open the archive"), std::nullopt;
-  const int64_t size = file_size(f.get());
+  return ReadZipDirectory(f.get(), error);
+}
+
+std::optional<std::vector<ZipMember>> ReadZipDirectory(std::FILE* archive, std::string* error) {
+  if (!archive) return fail(error, "no archive"), std::nullopt;
+  std::FILE* const f = archive;
+  std::fseek(f, 0, SEEK_SET);
+  const int64_t size = file_size(f);
   if (size < static_cast<int64_t>(kEndSize)) return fail(error, "too short for an archive"), std::nullopt;
   if (size > 0xFFFFFFFFll) return fail(error, "archive larger than 4 GB"), std::nullopt;
 
   // The end record sits in the last 22 + 65535 (comment) bytes.
   const int64_t tail_len = std::min<int64_t>(size, kEndSize + 0xFFFF);
   std::vector<uint8_t> tail(static_cast<size_t>(tail_len));
-  if (std::fseek(f.get(), static_cast<long>(size - tail_len), SEEK_SET) != 0 ||
-      !read_exact(f.get(), tail.data(), tail.size()))
+  if (std::fseek(f, static_cast<long>(size - tail_len), SEEK_SET) != 0 ||
+      !read_exact(f, tail.data(), tail.size()))
     return fail(error, "cannot read the archive's end"), std::nullopt;
   int64_t end_at = -1;
   for (int64_t i = tail_len - static_cast<int64_t>(kEndSize); i >= 0; --i) {
@@ -91,7 +98,7 @@ std::optional<std::vector<ZipMember>> ReadZipDirectory(const std::filesystem::pa
     return fail(error, "central directory past the end"), std::nullopt;
 
   std::vector<uint8_t> dir(dir_size);
-  if (std::fseek(f.get(), static_cast<long>(dir_offset), SEEK_SET) != 0 || !read_exact(f.get(), dir.data(), dir.size()))
+  if (std::fseek(f, static_cast<long>(dir_offset), SEEK_SET) != 0 || !read_exact(f, dir.data(), dir.size()))
     return fail(error, "cannot read the central directory"), std::nullopt;
 
   std::vector<ZipMember> members;

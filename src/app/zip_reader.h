@@ -32,6 +32,8 @@ constexpr uint32_t kZipMaxMemberSize = 1u << 30;
 // when the archive is not a readable ZIP file; error says why.
 std::optional<std::vector<ZipMember>> ReadZipDirectory(const std::filesystem::path& archive,
                                                        std::string* error = nullptr);
+// The same over an open archive (its position is not kept).
+std::optional<std::vector<ZipMember>> ReadZipDirectory(std::FILE* archive, std::string* error = nullptr);
 
 // True for a name that stays inside the folder it is joined to: relative,
 // no ".." part, no drive, '/' or '\' as separators.

@@ -34,29 +34,30 @@ TEST(AppFuzz, MutatedZipArchives) {
     seeds.push_back(testsupport::read_file(z));
   }
   std::mt19937 rng(1234);
-  const int iterations = testsupport::fuzz_iterations(3000);
-  const fs::path path = dir / "m.zip";
+  const int iterations = testsupport::fuzz_iterations(20000);
   int read_ok = 0;
   for (int it = 0; it < iterations; ++it) {
-    const auto bytes = testsupport::mutate(seeds[it % seeds.size()], rng);
-    testsupport::write_file(path, bytes);
-    auto listed = ReadZipDirectory(path);
-    if (!listed) continue;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    auto bytes = testsupport::mutate(seeds[it % seeds.size()], rng);
+    if (bytes.empty()) continue;
+    // In memory: the reader sees a file of exactly these bytes.
+    std::FILE* f = ::fmemopen(bytes.data(), bytes.size(), "rb");
     ASSERT_TRUE(f);
-    for (const ZipMember& m : *listed) {
-      EXPECT_TRUE(IsSafeMemberName(m.name));
-      if (std::fseek(f, m.header_offset, SEEK_SET) != 0) continue;
-      auto data = ZipMemberReader(f, &m);
-      if (data) {
-        EXPECT_EQ(data->size(), m.size);
-        ++read_ok;
-      }
-      // The local header alone, as the reader meets it without a directory.
-      if (std::fseek(f, m.header_offset, SEEK_SET) == 0) {
-        auto alone = ZipMemberReader(f, nullptr);
-        if (alone) {
-          EXPECT_LE(alone->size(), kZipMaxMemberSize);
+    auto listed = ReadZipDirectory(f);
+    if (listed) {
+      for (const ZipMember& m : *listed) {
+        EXPECT_TRUE(IsSafeMemberName(m.name));
+        if (std::fseek(f, m.header_offset, SEEK_SET) != 0) continue;
+        auto data = ZipMemberReader(f, &m);
+        if (data) {
+          EXPECT_EQ(data->size(), m.size);
+          ++read_ok;
+        }
+        // The local header alone, as the reader meets it without a directory.
+        if (std::fseek(f, m.header_offset, SEEK_SET) == 0) {
+          auto alone = ZipMemberReader(f, nullptr);
+          if (alone) {
+            EXPECT_LE(alone->size(), kZipMaxMemberSize);
+          }
         }
       }
     }
@@ -71,11 +72,17 @@ TEST(AppFuzz, MutatedLanguageFilesAndLists) {
   const std::string seed(kSeed, sizeof kSeed - 1);
   const std::string list_seed = "9,1,English,language.res\r\n7,1,\"Deutsch\",german.res\r0x0C,1,Fran\xE7" "ais,fr.res\n";
   std::mt19937 rng(99);
-  const int iterations = testsupport::fuzz_iterations(2000);
+  const int iterations = testsupport::fuzz_iterations(3000);
   for (int it = 0; it < iterations; ++it) {
     const auto bytes = testsupport::mutate({seed.begin(), seed.end()}, rng);
-    testsupport::write_file(dir / "f.res", bytes);
-    ASSERT_TRUE(LoadTranslationTable(dir / "f.res", dir / "out.res"));
+    // New names each round: rewriting one file in place makes the file
+    // system flush it on every close.
+    const fs::path file = dir / ("f" + std::to_string(it) + ".res");
+    const fs::path list_file = dir / ("lang" + std::to_string(it) + ".txt");
+    testsupport::write_file(file, bytes);
+    ASSERT_TRUE(LoadTranslationTable(file, dir / "out.res"));
+    // Writing back syncs the disk: a sample of the rounds is enough.
+    SetTranslationLearningPaused(it % 200 != 0);
     for (int i = 0; i < TranslationEntryCount(); ++i) {
       const auto e = GetTranslationEntry(i);
       EXPECT_LE(e.source.size(), kMaxTranslationText);
@@ -84,11 +91,14 @@ TEST(AppFuzz, MutatedLanguageFilesAndLists) {
     (void)TranslateText("&File");
     (void)FormatTranslated("Press %s", "F9");
     CloseTranslationTable();
+    SetTranslationLearningPaused(0);
 
     const auto list_bytes = testsupport::mutate({list_seed.begin(), list_seed.end()}, rng);
-    testsupport::write_file(dir / "lang.txt", list_bytes);
+    testsupport::write_file(list_file, list_bytes);
     LanguageList list;
-    ReadLanguageList(dir / "lang.txt", list);
+    ReadLanguageList(list_file, list);
+    fs::remove(file);
+    fs::remove(list_file);
     int chosen = 0;
     (void)FindLanguageFile(list, 7, 1, chosen);
     EXPECT_LE(chosen, static_cast<int>(list.size()));

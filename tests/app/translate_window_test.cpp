@@ -28,13 +28,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "app_ui_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication a(argc, argv);
-  return a;
-}
+// The application lives from before the first test to after the last, and
+// is gone before static destruction (Qt cannot end later than main).
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    // No display needed: Qt's offscreen platform, unless the caller chose one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = new QApplication(argc_, argv_);
+  }
+  void TearDown() override { delete app_; }
+
+ private:
+  int argc_ = 1;
+  char name_[13] = "app_ui_tests";
+  char* argv_[2] = {name_, nullptr};
+  QApplication* app_ = nullptr;
+};
+const auto* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 std::string file_text(const fs::path& p) {
   const auto b = testsupport::read_file(p);
@@ -44,7 +55,6 @@ std::string file_text(const fs::path& p) {
 class TranslateWidgets : public ::testing::Test {
  protected:
   void SetUp() override {
-    app();
     static const char kGerman[] =
         "Project name:\0Projektname:\0&Open\0\xD6&ffnen\0&Loop\0&Endlos\0&Left\0&Links\0Options\0Optionen\0"
         "Properties\0Eigenschaften\0&File\0&Datei\0&Recent\0&Zuletzt\0E&xit\0&Beenden\0Item\0Eintrag\0";
@@ -90,12 +100,13 @@ TEST_F(TranslateWidgets, ADialogsLabelsButtonsAndGroupsAreTranslatedAndEditField
 
   // The translated mnemonic works: Alt+F presses "Ö&ffnen", Alt+E ticks "&Endlos".
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   dialog.activateWindow();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
   QSignalSpy clicked(open, &QPushButton::clicked);
-  QTest::keyClick(&dialog, Qt::Key_F, Qt::AltModifier);
-  QTest::keyClick(&dialog, Qt::Key_E, Qt::AltModifier);
+  QTest::keyClick(&dialog, 'f', Qt::AltModifier);
+  QTest::keyClick(&dialog, 'e', Qt::AltModifier);
+  // A mnemonic presses its button visibly, releasing it a moment later.
+  for (int waited = 0; waited < 2000 && (clicked.count() == 0 || !loop->isChecked()); waited += 20) QTest::qWait(20);
   EXPECT_EQ(clicked.count(), 1);
   EXPECT_TRUE(loop->isChecked());
 

@@ -28,10 +28,7 @@ std::string bytes_of(const fs::path& p) {
 }
 void put(const fs::path& p, std::string_view s) { testsupport::write_file(p, {s.begin(), s.end()}); }
 
-fs::path data_dir() {
-  const char* d = std::getenv("ORV_DATA_DIR");
-  return d ? fs::path(d) : testsupport::source_dir() / "data";
-}
+fs::path data_dir() { return testsupport::source_dir() / "data"; }
 
 // Each test starts from its own language file and leaves no table behind.
 class TranslationTable : public ::testing::Test {
