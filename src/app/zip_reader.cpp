@@ -168,16 +168,20 @@ std::optional<std::vector<uint8_t>> ZipMemberReader(std::FILE* archive, const Zi
   if (std::fseek(archive, static_cast<long>(data_at), SEEK_SET) != 0)
     return fail(error, "cannot seek to the member data"), std::nullopt;
 
-  std::vector<uint8_t> out(size);
+  std::vector<uint8_t> out;
   if (method == 0) {
+    out.resize(size);  // no larger than the file, checked above
     if (size && !read_exact(archive, out.data(), size)) return fail(error, "member data cut short"), std::nullopt;
   } else {
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return fail(error, "inflate failed to start"), std::nullopt;
     std::vector<uint8_t> in(std::min<uint32_t>(compressed, 64 * 1024) + 1);
     uint32_t left = compressed;
+    // The output grows as data really decodes, so a declared size that the
+    // data does not back costs no memory.
+    out.resize(std::min<uint32_t>(size, 256 * 1024));
     z.next_out = out.data();
-    z.avail_out = size;
+    z.avail_out = static_cast<uInt>(out.size());
     // Output is bounded by the declared size. Once it is full, decoding goes
     // on into a one-byte probe only to see the stream end: a byte there
     // means the data is longer than declared.
@@ -191,6 +195,12 @@ std::optional<std::vector<uint8_t>> ZipMemberReader(std::FILE* archive, const Zi
         left -= n;
         z.next_in = in.data();
         z.avail_in = n;
+      }
+      if (z.avail_out == 0 && !probing && out.size() < size) {
+        const size_t done = out.size();
+        out.resize(std::min<size_t>(size, done * 2));
+        z.next_out = out.data() + done;
+        z.avail_out = static_cast<uInt>(out.size() - done);
       }
       if (z.avail_out == 0) {
         if (probing) break;

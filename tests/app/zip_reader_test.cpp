@@ -112,6 +112,7 @@ TEST(ZipReader, DamagedOrHostileMembersAreRefused) {
       {"declared size one short", both(22, size - 1), "longer than declared"},
       {"declared size one long", both(22, size + 1), "shorter than declared"},
       {"huge declared size", both(22, 0xFFFFFFF0u), "too large"},
+      {"large declared size the data does not back", both(22, csize * 1000), "shorter than declared"},
       {"size impossible for the data", both(22, csize * 2000), "impossible"},
       {"compressed size past the end", both(18, static_cast<uint32_t>(good.size())), "past the end"},
       {"wrong CRC", both(14, crc ^ 1), "CRC"},
