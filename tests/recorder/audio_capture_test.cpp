@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -116,4 +117,81 @@ TEST(AudioCapture, AJoinThatFailsWritesNothing) {
   };
   EXPECT_EXIT(attempt(), ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// "Computer sound" with a sound server: the recording is what was played to
+// the default output, read from its monitor; the selector stays untouched.
+TEST(AudioCapture, ComputerSoundRecordsWhatThePlayerPlays) {
+  ORV_REQUIRE_TOOL("pulseaudio");
+  ORV_REQUIRE_TOOL("pacat");
+  SoundFixture sound;
+  SoundServer server(sound.dir().path(), 22050, 1);
+  ASSERT_TRUE(server.running());
+  RecordingMessages messages;
+  const std::vector<uint8_t> played = counting_samples(11025, 2);  // 0.5 s
+  testsupport::write_file(sound.dir() / "played.raw", played);
+
+  audio_capture capture;
+  ASSERT_EQ(capture.start(audio_capture::kComputerSound, 1, 22050, 16), 1) << messages.logs().back();
+  EXPECT_EQ(capture.device().device(), platform::audio::kMonitorDevice);
+  ASSERT_EQ(run("pacat --playback --format=s16le --rate=22050 --channels=1 '" +
+                (sound.dir() / "played.raw").string() + "'"),
+            0);
+  std::this_thread::sleep_for(200ms);
+  capture.stop();
+  const auto path = sound.dir() / "computer.wav";
+  ASSERT_EQ(capture.save(path), 1);
+  CWave w;
+  w.Read(path);
+  const std::vector<uint8_t> recorded(w.data(), w.data() + w.data_bytes());
+  // What was played is there sample for sample, at a frame boundary, from
+  // shortly after the player began (the server itself may let the first few
+  // milliseconds of a new stream pass its monitor by) to its end.
+  const size_t from = 4410;  // 100 ms in
+  auto at = std::search(recorded.begin(), recorded.end(), played.begin() + from, played.begin() + from + 64);
+  ASSERT_NE(at, recorded.end()) << "not heard; recorded " << recorded.size() << " bytes";
+  EXPECT_EQ((at - recorded.begin()) % 2, 0);
+  ASSERT_GE(recorded.end() - at, static_cast<long>(played.size() - from));
+  EXPECT_TRUE(std::equal(played.begin() + from, played.end(), at));
+  // the silence before and after the player is recorded too: the file is
+  // as long as the recording ran
+  EXPECT_GE(recorded.size(), played.size() + 2 * 22050 / 10);
+  EXPECT_TRUE(messages.logs().empty());
+}
+
+// The server's monitor pauses too: what plays during a pause is not kept,
+// and the time the output was silent is.
+TEST(AudioCapture, ComputerSoundLeavesOutWhatPlaysDuringAPause) {
+  ORV_REQUIRE_TOOL("pulseaudio");
+  ORV_REQUIRE_TOOL("pacat");
+  SoundFixture sound;
+  SoundServer server(sound.dir().path(), 22050, 1);
+  ASSERT_TRUE(server.running());
+  const std::vector<uint8_t> played = counting_samples(11025, 2);
+  testsupport::write_file(sound.dir() / "played.raw", played);
+  audio_capture capture;
+  ASSERT_EQ(capture.start(audio_capture::kComputerSound, 1, 22050, 16), 1);
+  const auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(600ms);  // nothing plays: the output's monitor may say nothing
+  ASSERT_TRUE(capture.pause());
+  const auto t1 = std::chrono::steady_clock::now();
+  ASSERT_EQ(run("pacat --playback --format=s16le --rate=22050 --channels=1 '" +
+                (sound.dir() / "played.raw").string() + "'"),
+            0);
+  const auto t2 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(capture.resume());
+  std::this_thread::sleep_for(300ms);
+  capture.stop();
+  const auto t3 = std::chrono::steady_clock::now();
+  const auto path = sound.dir() / "paused.wav";
+  ASSERT_EQ(capture.save(path), 1);
+  CWave w;
+  w.Read(path);
+  const std::vector<uint8_t> recorded(w.data(), w.data() + w.data_bytes());
+  EXPECT_EQ(std::search(recorded.begin(), recorded.end(), played.begin() + 4000, played.begin() + 4064),
+            recorded.end());
+  // silence stands in for what the monitor did not deliver: the recording
+  // is as long as it ran
+  const double ran = std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count();
+  EXPECT_NEAR(w.frames() / 22050.0, ran, 0.15);
 }

@@ -2,6 +2,10 @@
 
 #include <alsa/asoundlib.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -68,4 +72,46 @@ std::string sox_info(const std::string& option, const std::filesystem::path& fil
   if (testsupport::run("sox --i " + option + " '" + file.string() + "' 2>/dev/null", &out) != 0) return "";
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
+}
+
+SoundServer::SoundServer(const std::filesystem::path& folder, uint32_t rate, uint16_t channels) {
+  const auto home = folder / "server";
+  std::filesystem::create_directories(home / "run");
+  std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
+  address_ = "unix:" + (home / "socket").string();
+  std::ofstream(home / "default.pa") << "load-module module-null-sink sink_name=orv_test rate=" << rate
+                                     << " channels=" << channels << "\nset-default-sink orv_test\n"
+                                     << "load-module module-native-protocol-unix auth-anonymous=1 socket="
+                                     << (home / "socket").string() << "\n";
+  const std::string home_env = "HOME=" + home.string();
+  const std::string run_env = "XDG_RUNTIME_DIR=" + (home / "run").string();
+  const std::string config_env = "XDG_CONFIG_HOME=" + home.string();
+  const std::string script = (home / "default.pa").string();
+  const std::string log = (home / "server.log").string();
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (!freopen(log.c_str(), "w", stderr)) _exit(126);
+    putenv(const_cast<char*>(home_env.c_str()));
+    putenv(const_cast<char*>(run_env.c_str()));
+    putenv(const_cast<char*>(config_env.c_str()));
+    execlp("pulseaudio", "pulseaudio", "-n", "-F", script.c_str(), "--daemonize=no", "--use-pid-file=no",
+           "--exit-idle-time=-1", "--log-target=stderr", "--log-level=0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid_ < 0) return;
+  remember("PULSE_SERVER", &saved_address_, &had_address_);
+  setenv("PULSE_SERVER", address_.c_str(), 1);
+  for (int i = 0; i < 100 && !ready_; ++i) {
+    ready_ = testsupport::run("pactl info >/dev/null 2>&1") == 0;
+    if (!ready_) usleep(50000);
+  }
+}
+
+SoundServer::~SoundServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    put_back("PULSE_SERVER", saved_address_, had_address_);
+  }
 }

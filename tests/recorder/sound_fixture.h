@@ -36,3 +36,22 @@ std::vector<uint8_t> counting_samples(uint32_t frames, uint32_t block_align);
 // What `sox --i <option>` says of a file, without the line end; "" when
 // sox fails.
 std::string sox_info(const std::string& option, const std::filesystem::path& file);
+
+// A sound server of the test's own (PulseAudio with a null sink as the
+// default output, so its monitor hears what is played to it), reached
+// through $PULSE_SERVER while this lives. Stopped at destruction.
+class SoundServer {
+ public:
+  SoundServer(const std::filesystem::path& folder, uint32_t rate, uint16_t channels);
+  ~SoundServer();
+  SoundServer(const SoundServer&) = delete;
+  SoundServer& operator=(const SoundServer&) = delete;
+  bool running() const { return ready_; }
+  const std::string& address() const { return address_; }
+
+ private:
+  int pid_ = -1;
+  bool ready_ = false;
+  std::string address_, saved_address_;
+  bool had_address_ = false;
+};

@@ -1,9 +1,15 @@
 // "Computer sound": the sound server's monitor of the default output, read
-// through PulseAudio's simple API (PipeWire serves it too).
+// through PulseAudio's API (PipeWire serves it too). The stream is read on
+// the device's thread without ever waiting long: a monitor of an output that
+// plays nothing may deliver nothing at all.
 #include <pulse/error.h>
-#include <pulse/simple.h>
+#include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 
 #include "platform/audio/capture_source.h"
 
@@ -14,20 +20,70 @@ MMResult server_result(int err) { return kServerError + static_cast<MMResult>(er
 
 class MonitorCapture final : public CaptureSource {
  public:
-  MonitorCapture(pa_simple* stream, uint32_t block_align, uint32_t fragment_frames)
-      : stream_(stream), block_align_(block_align), fragment_frames_(fragment_frames) {}
-  ~MonitorCapture() override { pa_simple_free(stream_); }
+  explicit MonitorCapture(uint32_t block_align) : block_align_(block_align) {}
 
-  // The stream records from the moment it is opened; while paused its data
-  // is thrown away at the next start, so nothing of the pause is kept.
+  ~MonitorCapture() override {
+    if (!loop_) return;
+    pa_threaded_mainloop_lock(loop_);
+    if (stream_) {
+      pa_stream_disconnect(stream_);
+      pa_stream_unref(stream_);
+    }
+    if (context_) {
+      pa_context_disconnect(context_);
+      pa_context_unref(context_);
+    }
+    pa_threaded_mainloop_unlock(loop_);
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+  }
+
+  MMResult open(const pa_sample_spec& spec) {
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return MMSYSERR_NOMEM;
+    Locked held(loop_);
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Orvanto");
+    if (!context_) return MMSYSERR_NOMEM;
+    pa_context_set_state_callback(context_, &MonitorCapture::on_context_state, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+      return server_result(pa_context_errno(context_));
+    for (;;) {
+      const pa_context_state_t s = pa_context_get_state(context_);
+      if (s == PA_CONTEXT_READY) break;
+      if (!PA_CONTEXT_IS_GOOD(s)) return server_result(pa_context_errno(context_));
+      pa_threaded_mainloop_wait(loop_);
+    }
+    stream_ = pa_stream_new(context_, "Recording", &spec, nullptr);
+    if (!stream_) return server_result(pa_context_errno(context_));
+    pa_stream_set_state_callback(stream_, &MonitorCapture::on_stream_state, this);
+    pa_stream_set_read_callback(stream_, &MonitorCapture::on_read, this);
+    // fragments of about 20 ms keep stop and pause prompt
+    pa_buffer_attr attr{};
+    attr.maxlength = attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(20000, &spec));
+    if (pa_stream_connect_record(stream_, "@DEFAULT_MONITOR@", &attr,
+                                 static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED)) < 0)
+      return server_result(pa_context_errno(context_));
+    for (;;) {
+      const pa_stream_state_t s = pa_stream_get_state(stream_);
+      if (s == PA_STREAM_READY) break;
+      if (!PA_STREAM_IS_GOOD(s)) return server_result(pa_context_errno(context_));
+      pa_threaded_mainloop_wait(loop_);
+    }
+    return MMSYSERR_NOERROR;
+  }
+
+  // Starting again throws away what the server kept while corked.
   MMResult start() override {
-    if (!discard_) return MMSYSERR_NOERROR;
-    discard_ = false;
-    int err = 0;
-    return pa_simple_flush(stream_, &err) < 0 ? server_result(err) : MMSYSERR_NOERROR;
+    Locked held(loop_);
+    release_fragment();
+    run(pa_stream_flush(stream_, nullptr, nullptr));
+    run(pa_stream_cork(stream_, 0, nullptr, nullptr));
+    return MMSYSERR_NOERROR;
   }
   MMResult pause() override {
-    discard_ = true;
+    Locked held(loop_);
+    run(pa_stream_cork(stream_, 1, nullptr, nullptr));
     return MMSYSERR_NOERROR;
   }
   MMResult drop() override { return pause(); }
@@ -35,21 +91,86 @@ class MonitorCapture final : public CaptureSource {
 
   uint32_t read(uint8_t* dst, uint32_t frames, MMResult* error) override {
     *error = MMSYSERR_NOERROR;
-    frames = std::min(frames, fragment_frames_);
-    if (frames == 0) return 0;
-    int err = 0;
-    if (pa_simple_read(stream_, dst, static_cast<size_t>(frames) * block_align_, &err) < 0) {
-      *error = server_result(err);
-      return 0;
+    uint32_t got = take(dst, frames, error);
+    if (got == 0 && *error == MMSYSERR_NOERROR) {
+      std::unique_lock<std::mutex> held(signal_lock_);
+      signal_.wait_for(held, std::chrono::milliseconds(20), [&] { return data_ready_; });
+      data_ready_ = false;
+      held.unlock();
+      got = take(dst, frames, error);
     }
-    return frames;
+    return got;
   }
 
  private:
-  pa_simple* stream_;
+  struct Locked {
+    explicit Locked(pa_threaded_mainloop* l) : loop(l) { pa_threaded_mainloop_lock(loop); }
+    ~Locked() { pa_threaded_mainloop_unlock(loop); }
+    pa_threaded_mainloop* loop;
+  };
+
+  static void run(pa_operation* op) {
+    if (op) pa_operation_unref(op);
+  }
+
+  static void on_context_state(pa_context*, void* self) {
+    pa_threaded_mainloop_signal(static_cast<MonitorCapture*>(self)->loop_, 0);
+  }
+  static void on_stream_state(pa_stream*, void* self) {
+    pa_threaded_mainloop_signal(static_cast<MonitorCapture*>(self)->loop_, 0);
+  }
+  static void on_read(pa_stream*, size_t, void* p) {
+    auto* self = static_cast<MonitorCapture*>(p);
+    std::lock_guard<std::mutex> held(self->signal_lock_);
+    self->data_ready_ = true;
+    self->signal_.notify_all();
+  }
+
+  void release_fragment() {
+    if (fragment_length_) pa_stream_drop(stream_);
+    fragment_ = nullptr;
+    fragment_length_ = fragment_offset_ = 0;
+  }
+
+  // Copies whole frames the server already holds; never waits.
+  uint32_t take(uint8_t* dst, uint32_t frames, MMResult* error) {
+    Locked held(loop_);
+    const size_t wanted = static_cast<size_t>(frames) * block_align_;
+    size_t done = 0;
+    while (done < wanted) {
+      if (fragment_length_ == 0) {
+        const void* data = nullptr;
+        size_t length = 0;
+        if (pa_stream_peek(stream_, &data, &length) < 0) {
+          *error = server_result(pa_context_errno(context_));
+          break;
+        }
+        if (length == 0) break;
+        fragment_ = static_cast<const uint8_t*>(data);
+        fragment_length_ = length;
+        fragment_offset_ = 0;
+      }
+      const size_t n = std::min(fragment_length_ - fragment_offset_, wanted - done);
+      if (fragment_)
+        std::memcpy(dst + done, fragment_ + fragment_offset_, n);
+      else
+        std::memset(dst + done, 0, n);  // a hole in the stream
+      done += n;
+      fragment_offset_ += n;
+      if (fragment_offset_ == fragment_length_) release_fragment();
+    }
+    return static_cast<uint32_t>(done / block_align_);
+  }
+
   uint32_t block_align_;
-  uint32_t fragment_frames_;
-  bool discard_ = true;
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  const uint8_t* fragment_ = nullptr;
+  size_t fragment_length_ = 0, fragment_offset_ = 0;
+  std::mutex signal_lock_;
+  std::condition_variable signal_;
+  bool data_ready_ = false;
 };
 
 }  // namespace
@@ -69,21 +190,10 @@ std::unique_ptr<CaptureSource> open_monitor_capture(const WaveFormat& format, MM
     *error = WAVERR_BADFORMAT;
     return nullptr;
   }
-  // fragments of about 20 ms keep stop and pause prompt
-  const uint32_t fragment_frames = std::max<uint32_t>(format.samples_per_sec / 50, 1);
-  pa_buffer_attr attr{};
-  attr.maxlength = static_cast<uint32_t>(-1);
-  attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
-  attr.fragsize = fragment_frames * format.block_align;
-  int err = 0;
-  pa_simple* s = pa_simple_new(nullptr, "Orvanto", PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "Recording", &spec,
-                               nullptr, &attr, &err);
-  if (!s) {
-    *error = server_result(err);
-    return nullptr;
-  }
-  *error = MMSYSERR_NOERROR;
-  return std::make_unique<MonitorCapture>(s, format.block_align, fragment_frames);
+  auto capture = std::make_unique<MonitorCapture>(format.block_align);
+  *error = capture->open(spec);
+  if (*error != MMSYSERR_NOERROR) return nullptr;
+  return capture;
 }
 
 }  // namespace platform::audio

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -55,6 +56,33 @@ struct WaveInDevice {
     const double rate = format.samples_per_sec;
     const double allowed = rate * seconds * 1.01 + rate * 0.05;
     return allowed > static_cast<double>(delivered) ? static_cast<uint64_t>(allowed) - delivered : 0;
+  }
+
+  // Frames the clock says should have come and did not.
+  uint64_t frames_missing() const {
+    double seconds = active_seconds;
+    if (running) seconds += std::chrono::duration<double>(Clock::now() - running_since).count();
+    const double expected = format.samples_per_sec * seconds;
+    return expected > static_cast<double>(delivered) ? static_cast<uint64_t>(expected) - delivered : 0;
+  }
+
+  // A device that delivered nothing for a while (a monitor of an output that
+  // plays nothing, frames lost to an overrun) is made up with silence, so the
+  // sound stays in step with the pictures recorded beside it.
+  void fill_silence(std::unique_lock<std::mutex>& held, uint64_t frames) {
+    const uint32_t align = format.block_align;
+    while (frames > 0 && !queue.empty()) {
+      WaveHeader* head = queue.front();
+      const uint64_t n = std::min<uint64_t>((head->buffer_length - head->bytes_recorded) / align, frames);
+      std::memset(head->data + head->bytes_recorded, format.bits_per_sample == 8 ? 0x80 : 0, n * align);
+      head->bytes_recorded += static_cast<uint32_t>(n * align);
+      delivered += n;
+      frames -= n;
+      if ((head->buffer_length - head->bytes_recorded) / align == 0) {
+        queue.pop_front();
+        give_back(held, head);
+      }
+    }
   }
 
   void give_back(std::unique_lock<std::mutex>& held, WaveHeader* header) {
@@ -115,6 +143,8 @@ struct WaveInDevice {
           if (!fill_head(held, ready, &r) && delivered == before) break;
           ready -= std::min(ready, delivered - before);
         }
+        const uint64_t missing = frames_missing();
+        if (missing > format.samples_per_sec / 10) fill_silence(held, missing);
         const MMResult p = source->pause();
         stop_running();
         if (!queue.empty() && queue.front()->bytes_recorded > 0) {
@@ -160,6 +190,11 @@ struct WaveInDevice {
       }
       if (!running || queue.empty()) {
         wake.wait(held);
+        continue;
+      }
+      const uint64_t missing = frames_missing();
+      if (missing > format.samples_per_sec) {
+        fill_silence(held, missing - format.samples_per_sec / 10);
         continue;
       }
       const uint64_t allowed = frames_allowed();
