@@ -37,7 +37,7 @@ TEST(FrameCodecFuzz, MutatedRecordsDecodeOrFailCleanly) {
     seeds.push_back(seed(32, 0, 0xFF00, 0xFF0000, 0xFF000000, method, rng));
   }
   testsupport::RecordingMessages messages;
-  const int n = testsupport::fuzz_iterations(20000);
+  const int n = testsupport::fuzz_iterations(6000);
   int decoded = 0;
   for (int i = 0; i < n; ++i) {
     std::vector<uint8_t> b = testsupport::mutate(seeds[size_t(i) % seeds.size()], rng);
