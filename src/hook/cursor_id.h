@@ -21,12 +21,16 @@ static inline uint32_t rn_cursor_id_mix(uint32_t h, uint32_t v) {
   return h;
 }
 
-/* pixels: width * height values, ARGB in the low 32 bits of each */
+/* pixels: width * height values, ARGB in the low 32 bits of each. The same
+   words in the same order as the mouse track's cursor_content_id, so a
+   reported id finds the shape the recorder registered. */
 static inline uint32_t rn_cursor_content_id(unsigned width, unsigned height, unsigned hot_x, unsigned hot_y,
                                             const unsigned long* pixels) {
   uint32_t h = 2166136261u;
-  h = rn_cursor_id_mix(h, (uint32_t)width | ((uint32_t)height << 16));
-  h = rn_cursor_id_mix(h, (uint32_t)hot_x | ((uint32_t)hot_y << 16));
+  h = rn_cursor_id_mix(h, (uint32_t)width);
+  h = rn_cursor_id_mix(h, (uint32_t)height);
+  h = rn_cursor_id_mix(h, (uint32_t)hot_x);
+  h = rn_cursor_id_mix(h, (uint32_t)hot_y);
   const size_t n = (size_t)width * height;
   for (size_t i = 0; i < n; ++i) h = rn_cursor_id_mix(h, (uint32_t)pixels[i]);
   return h ? h : 1u;
