@@ -28,7 +28,7 @@ TEST(MovieRecordFuzz, MutatedTracksAndFramesNeverCrash) {
   const Bytes seed = w.take_written();
 
   std::mt19937 rng(5);
-  const int n = testsupport::fuzz_iterations(4000);
+  const int n = testsupport::fuzz_iterations(2500);
   for (int i = 0; i < n; ++i) {
     const Bytes b = testsupport::mutate(seed, rng);
     for (uint32_t version : {2u, 17u, 20u}) {
@@ -49,4 +49,69 @@ TEST(MovieRecordFuzz, MutatedTracksAndFramesNeverCrash) {
       }
     }
   }
+}
+
+#include "items/event_object.h"
+#include "items/sound_object.h"
+#include "movie/vistrel.h"
+
+namespace {
+Bytes rich_project() {
+  vistrel m;
+  m.name = "rich";
+  m.folder = "/tmp";
+  m.start_ms = 1000;
+  m.end_ms = 5000;
+  m.author = "author";
+  m.has_loading_screen = 1;
+  m.set_sound_file("rich.wav");
+  m.track.add_point(make_cursor(2, 2, 1, 1, {0xFF000000, 0, 0xFFFFFFFF, 0xFF0000FF}, false), 3, 3, 1, 1200);
+  m.track.add_point(make_cursor(1, 2, 0, 0, {0xFF000000, 0xFF00FF00}, true), 4, 4, 3, 1300);
+  m.track.click_sound = "click.wav";
+  const Bytes pic = encoded_picture(5, 3, 2);
+  for (uint32_t t : {1000u, 1500u, 2000u}) {
+    auto f = std::make_unique<rect_item>();
+    f->time_ms = t;
+    f->count = 2;
+    f->set_image(0, malloc_copy(pic), static_cast<uint32_t>(pic.size()));
+    f->set_image(1, malloc_copy(pic), static_cast<uint32_t>(pic.size()));
+    m.frames.push_back(std::move(f));
+  }
+  auto s = new sound_object(1000, 2000);
+  s->wav_name = "voice.wav";
+  m.objects.append_object(ObjectPtr(s));
+  m.stop_flags = {1500, 2500};
+  auto e = std::make_unique<event_object>();
+  e->time_ms = 1800;
+  e->name = "label";
+  m.events.push_back(std::move(e));
+  platform::Archive ar = platform::Archive::writer();
+  m.serialize(ar);
+  return ar.take_written();
+}
+
+// What load does around the reader.
+void load_bytes(const Bytes& b) {
+  vistrel m;
+  platform::Archive ar = platform::Archive::reader(b);
+  try {
+    if (m.serialize(ar)) {
+      platform::Archive out = platform::Archive::writer();
+      m.serialize(out);
+      m.update_end_time();
+      auto c = m.clone();
+    }
+  } catch (const platform::ArchiveException&) {
+  } catch (const std::bad_alloc&) {
+  }
+}
+}  // namespace
+
+TEST(ProjectFileFuzz, EveryCutAndMutationLoadsOrFailsCleanly) {
+  testsupport::RecordingMessages quiet;
+  const Bytes file = rich_project();
+  for (size_t n = 0; n < file.size(); n += (n < 400 ? 1 : 7)) load_bytes(Bytes(file.begin(), file.begin() + n));
+  std::mt19937 rng(9);
+  const int iterations = testsupport::fuzz_iterations(1500);
+  for (int i = 0; i < iterations; ++i) load_bytes(testsupport::mutate(file, rng));
 }

@@ -1,0 +1,170 @@
+#pragma once
+// The movie record: the recorded area and its time span, the recorded
+// frames, the mouse track, the stop flags, the events, the inserted objects
+// with their image cache, the canvas, the loading screen, the control bar,
+// the play speed, author and description. It is the body of the project
+// file (serialize, save, load, read_preview) and the object every
+// whole-movie operation works on.
+//
+// Times are milliseconds on the recording clock, whose zero is the tick
+// count at the start of the capture: a recorded movie does not start at 0.
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "imaging/dib.h"
+#include "items/event_object.h"
+#include "items/object_store.h"
+#include "movie/mouse_track.h"
+#include "movie/rect_item.h"
+
+namespace platform {
+class Archive;
+}
+struct ImageSurface;
+
+inline constexpr uint32_t kMovieMagic = 481569;  // 0x75921
+inline constexpr uint32_t kMovieVersion = 20;    // what the program writes and keeps
+
+// The recorder's sound capture as a movie holds it. The recorder attaches
+// its capture (audio_capture_holder<audio_capture>) when it arms a movie;
+// the movie itself never records.
+class movie_audio_capture {
+ public:
+  virtual ~movie_audio_capture() = default;
+  virtual int start(int source, uint16_t channels, uint32_t rate, uint16_t bits) = 0;
+  virtual void stop() = 0;
+  virtual int save(const std::filesystem::path& path) = 0;
+  virtual bool pause() = 0;
+  virtual bool resume() = 0;
+};
+template <class Capture>
+class audio_capture_holder final : public movie_audio_capture {
+ public:
+  int start(int source, uint16_t channels, uint32_t rate, uint16_t bits) override {
+    return capture.start(source, channels, rate, bits);
+  }
+  void stop() override { capture.stop(); }
+  int save(const std::filesystem::path& path) override { return capture.save(path); }
+  bool pause() override { return capture.pause(); }
+  bool resume() override { return capture.resume(); }
+  Capture capture;
+};
+
+struct movie_rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const movie_rect&) const = default;
+};
+
+// The loading-screen settings (colour words 0xBBGGRRAA).
+struct loading_screen {
+  uint32_t fill_color = 0xFFFFFFFF;
+  uint32_t bar_back_color = 0xC0C0C0FF;
+  uint32_t border_color = 0x000000FF;
+  uint32_t bar_border_color = 0x000000FF;
+  uint32_t bar_fill_color = 0xFF0000FF;
+  uint32_t border_width = 1;
+  uint32_t alpha = 0;
+  uint32_t percent = 100;
+  bool operator==(const loading_screen&) const = default;
+};
+
+using FrameList = std::list<std::unique_ptr<rect_item>>;
+using EventList = std::list<std::unique_ptr<event_object>>;
+
+class vistrel {
+ public:
+  vistrel();
+  ~vistrel();
+  vistrel(const vistrel&) = delete;
+  vistrel& operator=(const vistrel&) = delete;
+
+  uint32_t magic = kMovieMagic;
+  uint32_t version = kMovieVersion;
+  uint8_t reserved_byte = 0;
+  uint32_t flags = 0;  // bit 0: the pointer is drawn with its shadow
+  movie_rect screen_rect;
+  movie_rect capture_rect;
+  uint32_t start_ms = 0;
+  uint32_t end_ms = 0;
+  std::string name;
+  std::string folder;     // never ends with a separator once read or written
+  std::string extension;  // with its dot; empty means ".mvq"; not stored
+  int32_t frame_count = 0;
+  FrameList frames;          // guarded by `lock`
+  FrameList pending_frames;  // captured, not yet encoded; guarded by `lock`
+  std::mutex lock;
+  char sound_file[64] = {};  // at most 63 characters, inside `folder`
+  mouse_track track;
+  std::unique_ptr<movie_audio_capture> audio;  // the recorder attaches it
+  object_store objects;
+  std::list<uint32_t> stop_flags;
+  EventList events;
+  uint8_t recording = 0;
+  movie_rect canvas_rect;
+  uint32_t canvas_color = 0xFFFFFF;
+  uint8_t has_loading_screen = 0;
+  loading_screen loading;
+  uint8_t control_bar_kind = 2;
+  uint32_t control_bar_on_top = 0;
+  uint32_t swf_bar_top = 0;
+  uint32_t swf_smooth_track = 1;
+  int32_t unsaved_recording = 0;
+  double play_speed = 1.0;
+  uint32_t preload_percent = 10;
+  std::string author;
+  std::string description;
+  uint8_t pointer_theme = 0;
+  BitmapHandle pointer_theme_bitmap;  // not stored, not copied
+  uint32_t paused_ms = 0;
+  uint8_t swf_low_sound = 0;
+  uint32_t swf_compress = 0;
+
+  // The defaults of a new movie; returns 1.
+  int init();
+  // Frees the objects, images, theme picture, frames, pending frames,
+  // events and stop flags; keeps the track, strings and settings.
+  void remove_all();
+  // Under the lock: clears the track, discards pending frames (logging
+  // "rect_list_remove_all ERROR[0]") and frees the frames.
+  void rect_list_remove_all();
+  // A copy that shares nothing; null when memory runs out.
+  std::unique_ptr<vistrel> clone() const;
+  // end_ms := the latest time in the movie, rounded down to 100 ms.
+  bool update_end_time();
+  // Replaces the generated click and key sound objects from the track.
+  void make_mouse_sounds();
+
+  // Project file.
+  int serialize(platform::Archive& ar);
+  int save();
+  int load(const std::filesystem::path& path);
+  std::unique_ptr<rect_item> read_preview(platform::Archive& ar);
+  void fix_folder_from_archive(const std::filesystem::path& file);
+  // The pointer set's picture as a 32-bit SWF-form surface the caller
+  // frees, or null (pointer_theme becomes 0 when it cannot be read).
+  ImageSurface* load_cursor_theme();
+  // Where save() writes.
+  std::filesystem::path project_path() const;
+
+  // Recorder access.
+  void set_recording_names(const std::string& project_name, const std::string& project_folder);
+  void record_input_event(const CursorHandle& cursor, int x, int y, int kind, uint32_t tick);
+  std::string sound_file_name() const { return sound_file; }
+  void set_sound_file(const std::string& name);
+
+ private:
+  void read_header(platform::Archive& ar, bool preview);
+  void write_frames(platform::Archive& ar, int* result);
+  // Path of the file being read (fix_folder_from_archive); empty otherwise.
+  std::filesystem::path reading_;
+};
+
+// The one movie the recorder fills, alive for the whole program.
+vistrel& recording_movie();
+
+// The folder of a file as the movie keeps it (no trailing separator).
+std::string movie_folder_of(const std::filesystem::path& file);

@@ -1,0 +1,477 @@
+#include "movie/vistrel.h"
+
+#include <gtest/gtest.h>
+
+#include "items/sound_object.h"
+#include "movie_fixtures.h"
+#include "platform/archive.h"
+#include "test_support.h"
+
+using namespace moviefix;
+using platform::Archive;
+
+namespace {
+
+struct FileSpec {
+  uint32_t version = 20;
+  std::vector<uint32_t> frame_times = {2000, 2500};
+  uint32_t start = 1000, end = 9000;
+  std::vector<track_point> points;
+  bool cut_after_first_frame = false;
+};
+
+// A project file of any version, assembled item by item from the layout.
+Bytes project_file(const FileSpec& s) {
+  const uint32_t v = s.version;
+  Le le;
+  le.u32(481569).u32(v).u8(7).u32(1);
+  le.i32(0).i32(0).i32(1280).i32(1024);
+  le.i32(10).i32(20).i32(650).i32(500);
+  le.u32(s.start).u32(s.end);
+  le.str("stored name").str("C:\\old\\place");
+  if (v > 15) le.f64(1.5);
+  if (v > 2) le.str("ann").str("about").u8(0);
+  le.str("demo.wav");  // byte n, then n bytes
+  if (v >= 5) {
+    le.i32(0).i32(0).i32(700).i32(520).u32(0x00FF00).u8(1);
+    for (uint32_t w = 1; w <= 8; ++w) le.u32(w * 0x11);
+    le.u8(3);
+    if (v > 18) le.u32(25);
+  }
+  // Mouse track without cursors.
+  le.u32(0).u32(static_cast<uint32_t>(s.points.size()));
+  for (const auto& p : s.points) {
+    le.u8(p.kind).u8(p.cursor).u32(p.time_ms).i16(p.x).i16(p.y);
+    if (v <= 2) le.u8(0);
+  }
+  le.u32(1).u32(0);
+  if (v > 17) le.str("").str("").str("");
+  // Frames.
+  const Bytes pic = encoded_picture(4, 4, 1);
+  le.u32(static_cast<uint32_t>(s.frame_times.size()));
+  for (size_t i = 0; i < s.frame_times.size(); ++i) {
+    le.u8(1);
+    if (v >= 4) le.u8(255);
+    if (v <= 5) le.u16(0);
+    le.u32(s.frame_times[i]);
+    le.u8(2).i32(10).i32(20).i32(14).i32(24).u32(static_cast<uint32_t>(pic.size())).raw(pic);
+    if (v <= 5) le.u8(0);
+    if (s.cut_after_first_frame) return le.b;
+  }
+  le.u32(0).u32(0);                // objects, images
+  le.u32(2).u32(1250).u32(3000);   // stop flags
+  if (v > 6) le.u32(0);            // events
+  return le.b;
+}
+
+std::vector<uint32_t> frame_times(const vistrel& m) {
+  std::vector<uint32_t> t;
+  for (const auto& f : m.frames) t.push_back(f->time_ms);
+  return t;
+}
+
+}  // namespace
+
+TEST(MovieRecord, NewMovieDefaults) {
+  vistrel m;
+  EXPECT_EQ(m.magic, 481569u);
+  EXPECT_EQ(m.version, 20u);
+  EXPECT_EQ(m.play_speed, 1.0);
+  EXPECT_EQ(m.control_bar_kind, 2);
+  EXPECT_EQ(m.preload_percent, 10u);
+  EXPECT_EQ(m.canvas_color, 0xFFFFFFu);
+  EXPECT_EQ(m.swf_smooth_track, 1u);
+  EXPECT_EQ(m.loading, loading_screen{});
+  EXPECT_EQ(m.loading.bar_back_color, 0xC0C0C0FFu);
+  EXPECT_EQ(m.loading.percent, 100u);
+  EXPECT_TRUE(m.frames.empty() && m.events.empty() && m.stop_flags.empty() && m.objects.objects().empty());
+  EXPECT_EQ(m.sound_file_name(), "");
+}
+
+TEST(ProjectFile, EveryVersionReadsIntoTheSameMovie) {
+  testsupport::RecordingMessages messages;
+  testsupport::TempDir dir;
+  for (uint32_t v : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 15u, 16u, 17u, 18u, 19u, 20u}) {
+    SCOPED_TRACE(v);
+    FileSpec spec;
+    spec.version = v;
+    const auto path = dir / ("movie" + std::to_string(v) + ".prj");
+    testsupport::write_file(path, project_file(spec));
+    vistrel m;
+    ASSERT_EQ(m.load(path), 1);
+    EXPECT_EQ(m.version, 20u);
+    EXPECT_EQ(m.reserved_byte, 7);
+    EXPECT_EQ(m.flags, 1u);
+    EXPECT_EQ(m.capture_rect, (movie_rect{10, 20, 650, 500}));
+    EXPECT_EQ(m.name, "movie" + std::to_string(v));
+    EXPECT_EQ(m.extension, ".prj");
+    EXPECT_EQ(m.folder, dir.path().string());
+    EXPECT_EQ(m.sound_file_name(), "demo.wav");
+    EXPECT_EQ(m.play_speed, v > 15 ? 1.5 : 1.0);
+    EXPECT_EQ(m.author, v > 2 ? "ann" : "");
+    if (v < 5) {
+      EXPECT_EQ(m.canvas_rect, m.capture_rect);
+      EXPECT_EQ(m.canvas_color, 0xFFFFFFu);
+      EXPECT_EQ(m.control_bar_kind, 2);
+      EXPECT_EQ(m.has_loading_screen, 0);
+    } else {
+      EXPECT_EQ(m.canvas_rect, (movie_rect{0, 0, 700, 520}));
+      EXPECT_EQ(m.canvas_color, 0x00FF00u);
+      EXPECT_EQ(m.control_bar_kind, 3);
+      EXPECT_EQ(m.loading.bar_fill_color, 0x44u);
+      EXPECT_EQ(m.loading.bar_border_color, 0x55u);
+      EXPECT_EQ(m.loading.percent, 0x77u);
+      EXPECT_EQ(m.loading.alpha, 0x88u);
+    }
+    EXPECT_EQ(m.preload_percent, v > 18 ? 25u : 10u);
+    EXPECT_EQ(frame_times(m), (std::vector<uint32_t>{1000, 2500}));
+    EXPECT_EQ(m.frames.front()->count, 1);
+    EXPECT_EQ(std::vector<uint32_t>(m.stop_flags.begin(), m.stop_flags.end()), (std::vector<uint32_t>{1200, 3000}));
+
+    // Written again, it reads back the same.
+    ASSERT_EQ(m.save(), 1);
+    vistrel again;
+    ASSERT_EQ(again.load(path), 1);
+    EXPECT_EQ(frame_times(again), frame_times(m));
+    EXPECT_EQ(again.canvas_rect, m.canvas_rect);
+    EXPECT_EQ(again.loading, m.loading);
+    EXPECT_EQ(again.play_speed, m.play_speed);
+    EXPECT_EQ(again.preload_percent, m.preload_percent);
+    Archive a = Archive::writer(), b = Archive::writer();
+    m.serialize(a);
+    again.serialize(b);
+    EXPECT_EQ(a.written(), b.written());
+  }
+  EXPECT_TRUE(messages.boxes().empty());
+}
+
+TEST(ProjectFile, HeaderBytesOfAWrittenMovie) {
+  vistrel m;
+  m.reserved_byte = 9;
+  m.flags = 1;
+  m.screen_rect = {0, 0, 800, 600};
+  m.capture_rect = {1, 2, 3, 4};
+  m.start_ms = 1234;
+  m.end_ms = 5678;
+  m.name = "abc";
+  m.folder = "/x";
+  m.play_speed = 2.0;
+  m.author = "me";
+  m.pointer_theme = 0;
+  m.set_sound_file("abc.wav");
+  m.canvas_rect = {0, 0, 5, 6};
+  m.canvas_color = 0x123456;
+  m.control_bar_kind = 1;
+  m.preload_percent = 33;
+  Archive ar = Archive::writer();
+  ASSERT_EQ(m.serialize(ar), 1);
+  Le golden;
+  golden.raw({0x21, 0x59, 0x07, 0x00, 0x14, 0x00, 0x00, 0x00}).u8(9).u32(1);
+  golden.i32(0).i32(0).i32(800).i32(600).i32(1).i32(2).i32(3).i32(4).u32(1200).u32(5600);
+  golden.str("abc").str("/x").raw({0, 0, 0, 0, 0, 0, 0, 0x40}).str("me").str("").u8(0).str("abc.wav");
+  golden.i32(0).i32(0).i32(5).i32(6).u32(0x123456).u8(0).u8(1).u32(33);
+  golden.u32(1);  // the track's cursor count: the arrow of a new track
+  const Bytes& out = ar.written();
+  ASSERT_GE(out.size(), golden.b.size());
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(golden.b.size())), golden.b);
+  // The end of a movie without frames, objects, stops or events.
+  EXPECT_EQ(Bytes(out.end() - 20, out.end()), Bytes(20, 0));
+}
+
+TEST(ProjectFile, TimeFixUps) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* name;
+    FileSpec spec;
+    std::vector<uint32_t> frames;
+    uint32_t start, end;
+  } cases[] = {
+      {"times not increasing", [] { FileSpec s; s.frame_times = {500, 500, 300}; s.start = 100; return s; }(),
+       {100, 600, 700}, 100, 9000},
+      {"end before start", [] { FileSpec s; s.frame_times = {2000, 9000}; s.end = 0; return s; }(), {1000, 9000}, 1000,
+       10000},
+      {"end before start, no frames", [] { FileSpec s; s.frame_times = {}; s.end = 0; return s; }(), {}, 1000, 2000},
+      {"first track point is the start",
+       [] { FileSpec s; s.points = {{0, 0, 0, 0, 1500}}; return s; }(), {1500, 2500}, 1500, 9000},
+      {"a start from the track after later frames keeps the times increasing",
+       [] { FileSpec s; s.points = {{0, 0, 0, 0, 3000}}; s.frame_times = {2000, 2500, 2600}; return s; }(),
+       {3000, 3100, 3200}, 3000, 9000},
+      {"times rounded down", [] { FileSpec s; s.start = 1099; s.frame_times = {1000, 2550}; return s; }(),
+       {1000, 2500}, 1000, 9000},
+  };
+  for (const auto& c : cases) {
+    const auto path = dir / "t.mvq";
+    testsupport::write_file(path, project_file(c.spec));
+    vistrel m;
+    ASSERT_EQ(m.load(path), 1) << c.name;
+    EXPECT_EQ(frame_times(m), c.frames) << c.name;
+    EXPECT_EQ(m.start_ms, c.start) << c.name;
+    EXPECT_EQ(m.end_ms, c.end) << c.name;
+  }
+}
+
+TEST(ProjectFile, DamagedFilesLoadWhatTheyCan) {
+  testsupport::TempDir dir;
+  const auto path = dir / "cut.mvq";
+  {
+    // Cut in the middle of the frames: the frames so far and string 178.
+    testsupport::RecordingMessages messages;
+    FileSpec s;
+    s.frame_times = {2000, 3000, 4000};
+    s.cut_after_first_frame = true;
+    testsupport::write_file(path, project_file(s));
+    vistrel m;
+    EXPECT_EQ(m.load(path), 1);
+    EXPECT_EQ(m.frames.size(), 1u);
+    EXPECT_EQ(m.version, 20u);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0], "There are some errors in the file. Part of the data might be lost.");
+    ASSERT_EQ(m.save(), 1);  // written again as a version-20 file
+    vistrel again;
+    EXPECT_EQ(again.load(path), 1);
+    EXPECT_EQ(again.frames.size(), 1u);
+  }
+  {
+    // Cut in the header: nothing usable, a message, result 0.
+    testsupport::RecordingMessages messages;
+    Bytes b = project_file(FileSpec{});
+    b.resize(40);
+    testsupport::write_file(path, b);
+    vistrel m;
+    EXPECT_EQ(m.load(path), 0);
+    EXPECT_EQ(messages.boxes().size(), 1u);
+  }
+  {
+    // Not a project: refused without a message.
+    testsupport::RecordingMessages messages;
+    testsupport::write_file(path, {0x21, 0x59, 0x07, 0x01, 0, 0, 0, 0});
+    vistrel m;
+    EXPECT_EQ(m.load(path), 0);
+    EXPECT_TRUE(messages.boxes().empty());
+  }
+  {
+    // A missing file: the system's text.
+    testsupport::RecordingMessages messages;
+    vistrel m;
+    EXPECT_EQ(m.load(dir / "missing.mvq"), 0);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+  }
+  {
+    // A frame record the slots cannot hold stops the load with 0.
+    testsupport::RecordingMessages messages;
+    Bytes b = project_file(FileSpec{});
+    FileSpec none;
+    none.frame_times = {};
+    const size_t frames_at = project_file(none).size() - 4 - 12 - 8 - 4;  // the frame count
+    b[frames_at + 4] = 9;  // first frame's count
+    testsupport::write_file(path, b);
+    vistrel m;
+    EXPECT_EQ(m.load(path), 0);
+    const auto logs = messages.logs();
+    EXPECT_NE(std::find(logs.begin(), logs.end(), "vistrel::serialize ERROR[2]"), logs.end());
+  }
+}
+
+TEST(ProjectFile, SavingNeverDestroysThePreviousFile) {
+  testsupport::TempDir dir;
+  testsupport::RecordingMessages messages;
+  vistrel m;
+  m.name = "keep";
+  m.folder = dir.path().string();
+  m.frames.push_back(std::make_unique<rect_item>());
+  ASSERT_EQ(m.save(), 1);
+  const Bytes good = testsupport::read_file(dir / "keep.mvq");
+
+  // A frame the file cannot hold: refused, the old file stays, still unsaved.
+  m.unsaved_recording = 1;
+  m.frames.front()->count = 8;
+  EXPECT_EQ(m.save(), 0);
+  EXPECT_EQ(testsupport::read_file(dir / "keep.mvq"), good);
+  EXPECT_EQ(m.unsaved_recording, 1);
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);  // no temporary file left behind
+
+  // A folder that does not exist: reported, still unsaved.
+  m.frames.front()->count = 0;
+  m.folder = (dir / "no" / "such").string();
+  EXPECT_EQ(m.save(), 0);
+  EXPECT_FALSE(messages.boxes().empty());
+  EXPECT_EQ(m.unsaved_recording, 1);
+
+  // A good save clears the mark.
+  m.folder = dir.path().string();
+  m.extension = ".zqe";
+  EXPECT_EQ(m.save(), 1);
+  EXPECT_EQ(m.unsaved_recording, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "keep.zqe"));
+}
+
+TEST(ProjectFile, PreviewReadsTheFirstFrame) {
+  Archive w = Archive::writer();
+  Bytes file = project_file(FileSpec{});
+  Archive r = Archive::reader(file);
+  vistrel m;
+  auto f = m.read_preview(r);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->time_ms, 2000u);
+  EXPECT_EQ(f->count, 1);
+  EXPECT_FALSE(m.read_preview(w));
+  Bytes bad = file;
+  bad[0] = 0;
+  Archive rb = Archive::reader(bad);
+  EXPECT_FALSE(m.read_preview(rb));
+  FileSpec none;
+  none.frame_times = {};
+  Bytes empty = project_file(none);
+  Archive re = Archive::reader(empty);
+  EXPECT_FALSE(m.read_preview(re));
+  Bytes cut(file.begin(), file.begin() + 60);
+  Archive rc = Archive::reader(cut);
+  EXPECT_FALSE(m.read_preview(rc));
+}
+
+TEST(MovieRecord, CloneSharesNothingAndKeepsDefaultsOfUncopiedFields) {
+  auto m = std::make_unique<vistrel>();
+  m->flags = 1;
+  m->pointer_theme = 3;
+  m->pointer_theme_bitmap = make_bitmap(2, 2, 32);
+  m->unsaved_recording = 1;
+  m->swf_compress = 1;
+  m->name = "n";
+  m->start_ms = 100;
+  m->loading.percent = 50;
+  m->set_sound_file("n.wav");
+  const Bytes pic = encoded_picture(2, 2, 1);
+  auto f = std::make_unique<rect_item>();
+  f->count = 1;
+  f->set_image(0, malloc_copy(pic), static_cast<uint32_t>(pic.size()));
+  m->frames.push_back(std::move(f));
+  m->stop_flags = {500};
+  auto e = std::make_unique<event_object>();
+  e->name = "label";
+  m->events.push_back(std::move(e));
+  m->track.add_point(make_cursor(1, 1, 0, 0, {0xFF000000}, false), 1, 1, 1, 300);
+  auto c = m->clone();
+  m.reset();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->flags, 0u);
+  EXPECT_FALSE(c->pointer_theme_bitmap);
+  EXPECT_EQ(c->pointer_theme, 3);
+  EXPECT_EQ(c->unsaved_recording, 0);
+  EXPECT_EQ(c->swf_compress, 0u);
+  EXPECT_EQ(c->name, "n");
+  EXPECT_EQ(c->loading.percent, 50u);
+  EXPECT_EQ(c->sound_file_name(), "n.wav");
+  ASSERT_EQ(c->frames.size(), 1u);
+  EXPECT_TRUE(c->frames.front()->check_bug());
+  EXPECT_EQ(c->events.front()->name, "label");
+  EXPECT_EQ(c->track.points.size(), 1u);
+  Archive ar = Archive::writer();
+  EXPECT_EQ(c->serialize(ar), 1);
+}
+
+TEST(MovieRecord, EndTimeEmptyingAndMouseSounds) {
+  struct Case {
+    const char* name;
+    std::function<void(vistrel&)> add;
+    uint32_t end;
+  } cases[] = {
+      {"start only", [](vistrel&) {}, 1000},
+      {"a frame", [](vistrel& m) { auto f = std::make_unique<rect_item>(); f->time_ms = 12345; m.frames.push_back(std::move(f)); }, 12300},
+      {"a track point", [](vistrel& m) { m.track.points.push_back({0, 0, 0, 0, 12345}); }, 12300},
+      {"a stop flag", [](vistrel& m) { m.stop_flags.push_back(12345); }, 12300},
+      {"an object end", [](vistrel& m) { m.objects.append_object(ObjectPtr(new sound_object(2000, 12345))); }, 12300},
+  };
+  for (const auto& c : cases) {
+    vistrel m;
+    m.start_ms = 1000;
+    c.add(m);
+    EXPECT_TRUE(m.update_end_time());
+    EXPECT_EQ(m.end_ms, c.end) << c.name;
+  }
+
+  testsupport::RecordingMessages messages;
+  vistrel m;
+  m.name = "keep";
+  m.start_ms = 100;
+  m.track.click_sound = "click.wav";
+  m.track.points = {{0, 0, 0, TRACK_CLICK, 500}, {0, 0, 0, TRACK_KEY, 600}, {0, 0, 0, TRACK_DOUBLE_CLICK, 700}};
+  m.make_mouse_sounds();
+  m.make_mouse_sounds();  // made again, not added twice
+  ASSERT_EQ(m.objects.objects().size(), 1u);
+  auto* s = static_cast<sound_object*>(m.objects.objects().front().get());
+  EXPECT_EQ(s->wav_name, "click.wav");
+  EXPECT_EQ(s->start_ms, 500u);
+  EXPECT_EQ(s->generated, 1);
+
+  m.frames.push_back(std::make_unique<rect_item>());
+  m.pending_frames.push_back(std::make_unique<rect_item>());
+  m.stop_flags = {1};
+  m.events.push_back(std::make_unique<event_object>());
+  m.remove_all();
+  EXPECT_TRUE(m.frames.empty() && m.pending_frames.empty() && m.stop_flags.empty() && m.events.empty() &&
+              m.objects.objects().empty());
+  EXPECT_EQ(m.name, "keep");
+  EXPECT_EQ(m.track.points.size(), 3u);
+
+  m.pending_frames.push_back(std::make_unique<rect_item>());
+  m.frames.push_back(std::make_unique<rect_item>());
+  m.rect_list_remove_all();
+  EXPECT_TRUE(m.frames.empty() && m.pending_frames.empty() && m.track.points.empty());
+  EXPECT_EQ(messages.logs().back(), "rect_list_remove_all ERROR[0]");
+}
+
+TEST(MovieRecord, RecordedInputGoesToTheTrackOnTheRecordingClock) {
+  vistrel& m = recording_movie();
+  m.rect_list_remove_all();
+  m.paused_ms = 300;
+  const CursorHandle c = make_cursor(1, 1, 0, 0, {0xFF00FF00}, false);
+  m.record_input_event(c, 5, 6, 0, 1000);  // no kind: only remembered
+  m.record_input_event(c, 5, 6, TRACK_RAW_BUTTON, 1500);
+  EXPECT_TRUE(same_cursor(m.track.current_cursor, c));
+  ASSERT_EQ(m.track.points.size(), 1u);
+  EXPECT_EQ(m.track.points.front().time_ms, 1200u);
+  m.rect_list_remove_all();
+  m.paused_ms = 0;
+}
+
+TEST(ProjectFile, HostileFieldsAreTamed) {
+  testsupport::TempDir dir;
+  testsupport::RecordingMessages messages;
+  auto with = [&](auto&& patch) {
+    Bytes b = project_file(FileSpec{});
+    patch(b);
+    const auto path = dir / "h.mvq";
+    testsupport::write_file(path, b);
+    auto m = std::make_unique<vistrel>();
+    EXPECT_EQ(m->load(path), 1);
+    return m;
+  };
+  // Offsets in the version-20 fixture.
+  const size_t speed_at = 4 + 4 + 1 + 4 + 16 + 16 + 8 + 12 + 13;
+  const size_t sound_at = speed_at + 8 + 4 + 6 + 1;
+  auto m = with([&](Bytes& b) {
+    const double nan = std::nan("");
+    std::memcpy(&b[speed_at], &nan, 8);
+  });
+  EXPECT_EQ(m->play_speed, 1.0);
+  m = with([&](Bytes& b) {
+    const Bytes evil = {'.', '.', '/', 'x', '.', 'w', 'a', 'v'};
+    std::copy(evil.begin(), evil.end(), b.begin() + static_cast<long>(sound_at) + 1);
+  });
+  EXPECT_EQ(m->sound_file_name(), "");
+  // A name longer than the field: consumed whole, the rest still in step.
+  Bytes b = project_file(FileSpec{});
+  const std::string long_name(100, 'a');
+  b.erase(b.begin() + static_cast<long>(sound_at), b.begin() + static_cast<long>(sound_at) + 9);
+  Le n;
+  n.str(long_name);
+  b.insert(b.begin() + static_cast<long>(sound_at), n.b.begin(), n.b.end());
+  testsupport::write_file(dir / "long.mvq", b);
+  vistrel l;
+  ASSERT_EQ(l.load(dir / "long.mvq"), 1);
+  EXPECT_EQ(l.sound_file_name(), std::string(63, 'a'));
+  EXPECT_EQ(l.frames.size(), 2u);
+  EXPECT_EQ(l.preload_percent, 25u);
+}
