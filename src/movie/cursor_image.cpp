@@ -1,5 +1,8 @@
 #include "movie/cursor_image.h"
 
+#include "hook/cursor_id.h"
+
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -29,19 +32,12 @@ bool cursor_name_is_ibeam(std::string_view name) { return name == "xterm" || nam
 
 uint32_t cursor_content_id(int32_t width, int32_t height, int32_t hot_x, int32_t hot_y,
                            const std::vector<uint32_t>& argb) {
-  uint32_t h = 2166136261u;  // FNV-1a over the words
-  auto mix = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-      h ^= (v >> (8 * i)) & 255;
-      h *= 16777619u;
-    }
-  };
-  mix(static_cast<uint32_t>(width));
-  mix(static_cast<uint32_t>(height));
-  mix(static_cast<uint32_t>(hot_x));
-  mix(static_cast<uint32_t>(hot_y));
-  for (uint32_t v : argb) mix(v);
-  return h ? h : 1;
+  // The same id the input hook reports with its events.
+  const size_t n = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+  std::vector<unsigned long> pixels(n, 0);
+  for (size_t i = 0; i < n && i < argb.size(); ++i) pixels[i] = argb[i];
+  return rn_cursor_content_id(static_cast<unsigned>(std::max(width, 0)), static_cast<unsigned>(std::max(height, 0)),
+                              static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y), pixels.data());
 }
 
 CursorHandle make_cursor(int32_t width, int32_t height, int32_t hot_x, int32_t hot_y, std::vector<uint32_t> argb,

@@ -24,7 +24,8 @@ using CursorHandle = std::shared_ptr<const CursorShape>;
 bool same_cursor(const CursorHandle& a, const CursorHandle& b);
 // True for the names X cursor themes give the text pointer.
 bool cursor_name_is_ibeam(std::string_view name);
-// A content id for a picture and hot spot; never 0.
+// A content id for a picture and hot spot, the one the input hook reports
+// for the same shape; never 0.
 uint32_t cursor_content_id(int32_t width, int32_t height, int32_t hot_x, int32_t hot_y,
                            const std::vector<uint32_t>& argb);
 // A shape made from a picture, with its content id.

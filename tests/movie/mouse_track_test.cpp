@@ -1,5 +1,7 @@
 #include "movie/mouse_track.h"
 
+#include "hook/cursor_id.h"
+
 #include <gtest/gtest.h>
 
 #include "movie_fixtures.h"
@@ -54,6 +56,19 @@ Bytes write_track(mouse_track& t) {
 }
 
 }  // namespace
+
+TEST(CursorShapes, IdsAgreeWithTheInputHook) {
+  const std::vector<uint32_t> argb = {0xFF000000, 0x80FFFFFF, 0, 0xFF123456, 1, 2};
+  const std::vector<unsigned long> xfixes(argb.begin(), argb.end());
+  const CursorHandle c = make_cursor(3, 2, 1, 0, argb, false);
+  EXPECT_EQ(c->id, rn_cursor_content_id(3, 2, 1, 0, xfixes.data()));
+  EXPECT_NE(c->id, 0u);
+  register_cursor(c);
+  EXPECT_EQ(find_cursor(c->id), c);
+  EXPECT_FALSE(find_cursor(c->id + 1));
+  EXPECT_TRUE(cursor_name_is_ibeam("xterm"));
+  EXPECT_FALSE(cursor_name_is_ibeam("left_ptr"));
+}
 
 TEST(MouseTrack, ResetGivesTheArrowInEntryZero) {
   mouse_track t;
