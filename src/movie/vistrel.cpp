@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/translation.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_loaders.h"
 #include "imaging/image_surface.h"
@@ -428,7 +429,7 @@ int vistrel::serialize(platform::Archive& ar) {
     make_mouse_sounds();
     version = kMovieVersion;
     platform::log_line(std::string("vistrel::serialize: ") + e.what());
-    platform::show_message(kFileErrorsText, platform::MB_OK);
+    platform::show_message(TranslateText(kFileErrorsText), platform::MB_OK);
     return 1;
   }
   version = kMovieVersion;
@@ -483,10 +484,10 @@ int vistrel::load(const std::filesystem::path& path) {
   } catch (const platform::ArchiveException& e) {
     // Cut or damaged before the frames: nothing usable was read.
     platform::log_line(std::string("vistrel::load: ") + e.what());
-    platform::show_message(kFileErrorsText, platform::MB_OK);
+    platform::show_message(TranslateText(kFileErrorsText), platform::MB_OK);
     result = 0;
   } catch (const std::bad_alloc&) {
-    platform::show_message(kFileErrorsText, platform::MB_OK);
+    platform::show_message(TranslateText(kFileErrorsText), platform::MB_OK);
     result = 0;
   }
   reading_.clear();

@@ -1,0 +1,158 @@
+// Project file speed: a 10-minute 1280 x 720 recording (generated here) is
+// loaded and saved, next to reading and writing the same bytes plainly.
+// Goals: load within twice the plain read, save within twice the plain
+// write (with the same flush to disk), peak memory while loading within 1.5
+// times the file size. Run by hand:
+//   build/bench/movie/bench_movie_file --benchmark_min_time=0.1
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "imaging/frame_codec.h"
+#include "imaging/image_surface.h"
+#include "movie/vistrel.h"
+#include "platform/message_service.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr uint32_t kMinutes = 10, kFramesPerSecond = 5;
+
+std::filesystem::path bench_folder() {
+  static const std::filesystem::path p = [] {
+    auto dir = std::filesystem::temp_directory_path() / ("orv_movie_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+  }();
+  return p;
+}
+
+// A recording: a whole first screen, then changed rectangles of various
+// sizes (text-like noise over flat areas, as screens are) every 200 ms.
+const std::filesystem::path& project_file() {
+  static const std::filesystem::path path = [] {
+    vistrel m;
+    m.name = "bench";
+    m.folder = bench_folder().string();
+    m.capture_rect = m.canvas_rect = m.screen_rect = {0, 0, kWidth, kHeight};
+    m.start_ms = 100000;
+    std::mt19937 rng(1);
+    auto picture = [&](int w, int h) {
+      ImageSurface* s = surface_create(w, h, 32, 0xFF0000, 0xFF00, 0xFF);
+      for (int y = 0; y < h; ++y) {
+        uint8_t* row = s->row(y);
+        const bool text = (y / 8) % 3 != 0;
+        for (int x = 0; x < w * 4; ++x) row[x] = text && (x / 4) % 7 < 5 ? static_cast<uint8_t>(rng()) : 0xF0;
+      }
+      uint32_t length = 0;
+      EncodedFrame* e = lossless_encode(s, &length, kMethodLzo);
+      surface_free(s);
+      return std::make_pair(e, length);
+    };
+    const uint32_t frames = kMinutes * 60 * kFramesPerSecond;
+    for (uint32_t i = 0; i < frames; ++i) {
+      auto f = std::make_unique<rect_item>();
+      f->time_ms = m.start_ms + i * (1000 / kFramesPerSecond);
+      const int w = i == 0 ? kWidth : 64 + static_cast<int>(rng() % 400);
+      const int h = i == 0 ? kHeight : 32 + static_cast<int>(rng() % 200);
+      auto [record, length] = picture(w, h);
+      f->count = 1;
+      f->rects[0] = {0, 0, w, h};
+      f->set_image(0, record, length);
+      m.track.points.push_back({static_cast<int16_t>(i % kWidth), static_cast<int16_t>(i % kHeight), 0, 0, f->time_ms});
+      m.frames.push_back(std::move(f));
+    }
+    m.end_ms = m.start_ms + frames * (1000 / kFramesPerSecond);
+    m.save();
+    return m.project_path();
+  }();
+  return path;
+}
+
+uint64_t peak_rss_kb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+  return 0;
+}
+uint64_t current_rss_kb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6));
+  return 0;
+}
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+std::vector<uint8_t> read_all(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  in.seekg(0, std::ios::end);
+  std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+void BM_ReadFileBytes(benchmark::State& state) {
+  const auto& path = project_file();
+  read_all(path);  // generated and in the page cache before timing
+  for (auto _ : state) benchmark::DoNotOptimize(read_all(path).size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
+void BM_LoadProject(benchmark::State& state) {
+  const auto& path = project_file();
+  const double file_kb = static_cast<double>(std::filesystem::file_size(path)) / 1024;
+  double peak_over_file = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ::malloc_trim(0);  // freed memory would hide what the load takes
+    const uint64_t before = current_rss_kb();
+    reset_peak_rss();
+    state.ResumeTiming();
+    auto m = std::make_unique<vistrel>();
+    if (m->load(path) != 1) state.SkipWithError("load failed");
+    peak_over_file = static_cast<double>(peak_rss_kb() - before) / file_kb;
+  }
+  state.counters["peak_over_file"] = peak_over_file;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
+void BM_WriteFileBytes(benchmark::State& state) {
+  const auto bytes = read_all(project_file());
+  const auto out = bench_folder() / "plain.bin";
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(out.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fflush(f);
+    ::fsync(::fileno(f));  // the save syncs as well
+    std::fclose(f);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
+void BM_SaveProject(benchmark::State& state) {
+  vistrel m;
+  m.load(project_file());
+  m.name = "saved";
+  for (auto _ : state)
+    if (m.save() != 1) state.SkipWithError("save failed");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(std::filesystem::file_size(project_file())));
+}
+
+BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFileBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
+
+}  // namespace
