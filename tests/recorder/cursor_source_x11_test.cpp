@@ -2,12 +2,22 @@
 // clients, the pointer moved by the test.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "hook/cursor_id.h"
 #include "movie/mouse_track.h"
+#include "platform/app_folder.h"
+#include "platform/clock.h"
 #include "recorder/cursor_source.h"
+#include "recorder/hook_binding.h"
+#include "recorder/hook_input.h"
+#include "recorder/hook_receiver.h"
+#include "test_support.h"
 
 // Last: Xlib's macros clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -130,6 +140,147 @@ TEST_F(CursorSourceX11, ACursorRecreatedOverAndOverIsOneTableEntry) {
   EXPECT_EQ(track.cursor_count, 3);
   EXPECT_EQ(track.points.size(), 80u);
   for (const auto& p : track.points) EXPECT_EQ(p.cursor, 1 + (p.time_ms / 100) % 2);
+}
+
+// The recording road in small: the hook reports through the receiver, the
+// "main window" turns each report into an input event for the track, and a
+// "capture thread" adds the pointer at every grab, every 20 ms.
+class Recording final : public platform::MessageService {
+ public:
+  explicit Recording(CursorSource& cursors) : cursors_(cursors) {
+    previous_ = platform::set_message_service(this);
+    grabber_ = std::thread([this] {
+      while (!stop_) {
+        int x = 0, y = 0;
+        if (cursors_.position(&x, &y)) {
+          CursorHandle current;
+          {
+            std::lock_guard g(lock_);
+            current = track.current_cursor;
+          }
+          track.add_point(current, x, y, TRACK_MOVE, platform::GetTickCount());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  ~Recording() override {
+    stop();
+    platform::set_message_service(previous_);
+  }
+  void stop() {
+    stop_ = true;
+    if (grabber_.joinable()) grabber_.join();
+  }
+
+  int message_box(const std::string&, unsigned) override { return platform::IDOK; }
+  void log_line(const std::string&) override {}
+  bool post_message(platform::WindowHandle, uint32_t msg, uintptr_t wparam, intptr_t lparam) override {
+    InputEvent ev;
+    if (!input_event_from_message(msg, wparam, lparam, cursors_, &ev)) return true;
+    // record_input_event of the movie, paused total 0
+    {
+      std::lock_guard g(lock_);
+      track.current_cursor = ev.cursor;
+      track.current_kind = ev.kind;
+    }
+    if (ev.kind) track.add_point(ev.cursor, ev.x, ev.y, ev.kind, ev.tick);
+    ++reports;
+    return true;
+  }
+
+  mouse_track track;
+  std::atomic<int> reports{0};
+
+ private:
+  CursorSource& cursors_;
+  std::mutex lock_;
+  std::atomic<bool> stop_{false};
+  std::thread grabber_;
+  platform::MessageService* previous_;
+};
+
+TEST_F(CursorSourceX11, PointerPositionsCursorImagesAndClicksLandInTheMouseTrack) {
+  ORV_REQUIRE_TOOL("xdotool");
+  Cursor text = XCreateFontCursor(d_, XC_xterm);
+  XFixesSetCursorName(d_, text, "xterm");
+  window(d_, 100, 600, text);
+  window(d_, 300, 600, XCreateFontCursor(d_, XC_left_ptr));
+  point_at(150, 650);
+  const Seen ibeam = seen();
+  point_at(350, 650);
+  const Seen arrow = seen();
+  point_at(20, 20);
+
+  CursorSource cursors;
+  ASSERT_TRUE(cursors.available());
+  const uint32_t start = platform::GetTickCount();
+  Recording rec(cursors);
+  HookMessageReceiver receiver(1);
+  platform::set_app_folder(TARNHOOK_DIR);
+  ASSERT_EQ(LoadHookLibrary(receiver.window()), 6);
+  ASSERT_EQ(testsupport::run("xdotool sleep 0.1 mousemove 150 650 sleep 0.1 click 1 sleep 0.1 mousemove 350 650 "
+                             "sleep 0.1 key x sleep 0.6 click 1 sleep 0.15 click 1 sleep 0.1 mousemove 360 660 "
+                             "sleep 0.3"),
+            0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (rec.reports < 4 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  rec.stop();
+  const uint32_t end = platform::GetTickCount();
+  UnloadHookLibrary();
+  ASSERT_EQ(rec.reports, 4);
+
+  mouse_track& t = rec.track;
+  // The standard arrow, the text cursor met at the click, the arrow met at
+  // the key press, each with the picture the display showed.
+  ASSERT_EQ(t.cursor_count, 3);
+  EXPECT_EQ(t.cursors[1].ibeam, 1u);
+  EXPECT_EQ(t.cursors[1].cursor_copy->argb, ibeam.argb);
+  EXPECT_EQ(t.cursors[1].hot_x, ibeam.hx);
+  EXPECT_EQ(t.cursors[1].hot_y, ibeam.hy);
+  EXPECT_EQ(t.cursors[2].ibeam, 0u);
+  EXPECT_EQ(t.cursors[2].cursor_copy->argb, arrow.argb);
+
+  // A pointer at rest is recorded at most every 50 ms.
+  const track_point* prev = nullptr;
+  for (const auto& p : t.points) {
+    EXPECT_LE(static_cast<int32_t>(start - p.time_ms), 20);
+    EXPECT_LE(static_cast<int32_t>(p.time_ms - end), 0);
+    if (prev && p.kind == TRACK_MOVE && prev->kind == TRACK_MOVE && p.x == prev->x && p.y == prev->y &&
+        p.cursor == prev->cursor) {
+      EXPECT_GE(p.time_ms - prev->time_ms, 50u);
+    }
+    prev = &p;
+  }
+
+  t.classify_clicks(500);
+  std::vector<track_point> events;
+  bool moved_to_last = false;
+  for (const auto& p : t.points) {
+    if (p.kind != TRACK_MOVE)
+      events.push_back(p);
+    else
+      moved_to_last |= p.x == 360 && p.y == 660;
+  }
+  EXPECT_TRUE(moved_to_last);
+  ASSERT_EQ(events.size(), 3u);
+  // The click in the text window, the key press and the double click in the
+  // other window (its first release more than the double-click time after
+  // the single click), each with the cursor shown there.
+  EXPECT_EQ(events[0].kind, TRACK_CLICK);
+  EXPECT_EQ(events[0].x, 150);
+  EXPECT_EQ(events[0].y, 650);
+  EXPECT_EQ(events[0].cursor, 1);
+  EXPECT_EQ(events[1].kind, TRACK_KEY);
+  EXPECT_EQ(events[1].x, 350);
+  EXPECT_EQ(events[1].cursor, 2);
+  EXPECT_EQ(events[2].kind, TRACK_DOUBLE_CLICK);
+  EXPECT_EQ(events[2].x, 350);
+  EXPECT_EQ(events[2].y, 650);
+  EXPECT_EQ(events[2].cursor, 2);
+  EXPECT_LT(events[0].time_ms, events[1].time_ms);
+  EXPECT_LT(events[1].time_ms, events[2].time_ms);
 }
 
 }  // namespace
