@@ -11,6 +11,7 @@
 
 #include "hook/cursor_id.h"
 #include "movie/mouse_track.h"
+#include "movie/vistrel.h"
 #include "platform/app_folder.h"
 #include "platform/clock.h"
 #include "recorder/cursor_source.h"
@@ -156,9 +157,9 @@ class Recording final : public platform::MessageService {
           CursorHandle current;
           {
             std::lock_guard g(lock_);
-            current = track.current_cursor;
+            current = movie.track.current_cursor;
           }
-          track.add_point(current, x, y, TRACK_MOVE, platform::GetTickCount());
+          movie.track.add_point(current, x, y, TRACK_MOVE, platform::GetTickCount());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
@@ -178,18 +179,16 @@ class Recording final : public platform::MessageService {
   bool post_message(platform::WindowHandle, uint32_t msg, uintptr_t wparam, intptr_t lparam) override {
     InputEvent ev;
     if (!input_event_from_message(msg, wparam, lparam, cursors_, &ev)) return true;
-    // record_input_event of the movie, paused total 0
     {
+      // The movie's current cursor is also read by the grabs.
       std::lock_guard g(lock_);
-      track.current_cursor = ev.cursor;
-      track.current_kind = ev.kind;
+      movie.record_input_event(ev.cursor, ev.x, ev.y, ev.kind, ev.tick);
     }
-    if (ev.kind) track.add_point(ev.cursor, ev.x, ev.y, ev.kind, ev.tick);
     ++reports;
     return true;
   }
 
-  mouse_track track;
+  vistrel movie;
   std::atomic<int> reports{0};
 
  private:
@@ -231,7 +230,7 @@ TEST_F(CursorSourceX11, PointerPositionsCursorImagesAndClicksLandInTheMouseTrack
   UnloadHookLibrary();
   ASSERT_EQ(rec.reports, 4);
 
-  mouse_track& t = rec.track;
+  mouse_track& t = rec.movie.track;
   // The standard arrow, the text cursor met at the click, the arrow met at
   // the key press, each with the picture the display showed.
   ASSERT_EQ(t.cursor_count, 3);
