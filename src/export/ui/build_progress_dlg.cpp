@@ -55,7 +55,8 @@ void BuildProgressDlg::showEvent(QShowEvent* e) {
 bool BuildProgressDlg::event(QEvent* e) {
   switch (static_cast<uint32_t>(e->type())) {
     case kRefreshMessage:
-      refresh();
+      // After Cancel nothing the worker reported may show any more.
+      if (!cancelled_) refresh();
       return true;
     case kJobDoneMessage:
       if (!cancelled_) accept();
