@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/image_surface.h"
 #include "items/sound_object.h"
 #include "movie_fixtures.h"
+#include "platform/app_folder.h"
 #include "platform/archive.h"
 #include "test_support.h"
 
@@ -474,4 +476,65 @@ TEST(ProjectFile, HostileFieldsAreTamed) {
   EXPECT_EQ(l.sound_file_name(), std::string(63, 'a'));
   EXPECT_EQ(l.frames.size(), 2u);
   EXPECT_EQ(l.preload_percent, 25u);
+}
+
+TEST(ProjectFile, PointerThemeFromTheProgramFolder) {
+  testsupport::TempDir dir;
+  const auto previous = platform::GetAppFolder();
+  platform::set_app_folder(dir.path());
+  std::filesystem::create_directories(dir / "images");
+  // A 2 x 1 uncompressed 32-bit TGA: one opaque red pixel, one half-transparent white.
+  Le tga;
+  tga.u8(0).u8(0).u8(2).u16(0).u16(0).u8(0).u16(0).u16(0).u16(2).u16(1).u8(32).u8(8);
+  tga.raw({0, 0, 255, 255, 255, 255, 255, 128});
+  testsupport::write_file(dir / "images" / "cur1_0.tga", tga.b);
+
+  FileSpec spec;
+  Bytes file = project_file(spec);
+  const size_t theme_at = 4 + 4 + 1 + 4 + 16 + 16 + 8 + 12 + 13 + 8 + 4 + 6;
+  file[theme_at] = 1;
+  testsupport::write_file(dir / "themed.mvq", file);
+  vistrel m;
+  ASSERT_EQ(m.load(dir / "themed.mvq"), 1);
+  EXPECT_EQ(m.pointer_theme, 1);
+  ASSERT_TRUE(m.pointer_theme_bitmap);
+  EXPECT_EQ(m.pointer_theme_bitmap->width, 2);
+  ImageSurface* s = m.load_cursor_theme();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->bits, 32);
+  EXPECT_EQ(s->red_mask, 0xFF00u);  // the SWF form
+  surface_free(s);
+
+  file[theme_at] = 2;  // no such picture
+  testsupport::write_file(dir / "missing.mvq", file);
+  vistrel n;
+  ASSERT_EQ(n.load(dir / "missing.mvq"), 1);
+  EXPECT_EQ(n.pointer_theme, 0);
+  EXPECT_FALSE(n.pointer_theme_bitmap);
+  n.pointer_theme = 2;
+  EXPECT_EQ(n.load_cursor_theme(), nullptr);
+  EXPECT_EQ(n.pointer_theme, 0);
+  platform::set_app_folder(previous);
+}
+
+namespace {
+struct FakeCapture {
+  int started = 0, saved = 0;
+  int start(int, uint16_t, uint32_t, uint16_t) { return ++started; }
+  void stop() {}
+  int save(const std::filesystem::path&) { return ++saved; }
+  bool pause() { return true; }
+  bool resume() { return true; }
+};
+}  // namespace
+
+TEST(MovieRecord, TheRecorderAttachesItsSoundCapture) {
+  vistrel m;
+  EXPECT_FALSE(m.audio);
+  auto holder = std::make_unique<audio_capture_holder<FakeCapture>>();
+  auto* fake = &holder->capture;
+  m.audio = std::move(holder);
+  EXPECT_EQ(m.audio->start(1, 1, 22050, 16), 1);
+  EXPECT_EQ(m.audio->save("x.wav"), 1);
+  EXPECT_EQ(fake->started, 1);
 }
