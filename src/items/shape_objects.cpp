@@ -3,6 +3,7 @@
 #include <libart_lgpl/art_svp.h>
 
 #include "items/object_profile.h"
+#include "items/property_dialogs.h"
 
 void SvpDeleter::operator()(_ArtSVP* svp) const {
   if (svp) art_svp_free(svp);
@@ -160,4 +161,63 @@ ObjectPtr ellipse_object::clone() const {
   auto* copy = new ellipse_object(0, 0);
   copy_to(*copy);
   return ObjectPtr(copy);
+}
+
+namespace {
+
+// The style dialogs of the shapes exchange each colour word as a colour
+// value and an alpha, and the line width; `kind_field` is the class's kind.
+bool edit_shape_style(timeline_object& o, std::string_view dialog, std::string_view prefix, int32_t* kind,
+                      std::string_view kind_field, platform::WindowHandle parent) {
+  DialogFields f{{"fill_color", int64_t{colour_value(o.fill_color)}},
+                 {"fill_alpha", int64_t{colour_alpha(o.fill_color)}},
+                 {"line_color", int64_t{colour_value(o.line_color)}},
+                 {"line_alpha", int64_t{colour_alpha(o.line_color)}},
+                 {"line_width", int64_t{o.line_width}}};
+  if (kind) f[std::string(kind_field)] = int64_t{*kind};
+  if (run_property_dialog(dialog, f, parent) != platform::IDOK) return false;
+  o.fill_color = make_colour_word(static_cast<uint32_t>(dialog_int(f, "fill_color")),
+                                  static_cast<uint32_t>(dialog_int(f, "fill_alpha")));
+  o.line_color = make_colour_word(static_cast<uint32_t>(dialog_int(f, "line_color")),
+                                  static_cast<uint32_t>(dialog_int(f, "line_alpha")));
+  o.line_width = static_cast<int32_t>(dialog_int(f, "line_width", o.line_width));
+  if (kind) *kind = static_cast<int32_t>(dialog_int(f, kind_field, *kind));
+  // The next new object of the class takes the style just chosen.
+  write_profile_word(prefix, "_fcolor", o.fill_color);
+  write_profile_word(prefix, "_lcolor", o.line_color);
+  write_profile_int(prefix, "_width", o.line_width);
+  if (kind) write_profile_int(prefix, "_type", *kind);
+  return true;
+}
+
+}  // namespace
+
+bool rect_object::edit_properties(platform::WindowHandle parent) {
+  return edit_shape_style(*this, "CRectDlg", "rect", &corner_kind, "corner_kind", parent);
+}
+
+bool line_object::edit_properties(platform::WindowHandle parent) {
+  return edit_shape_style(*this, "CLineDlg", "line", &line_type, "line_type", parent);
+}
+
+bool ellipse_object::edit_properties(platform::WindowHandle parent) {
+  return edit_shape_style(*this, "CEllipsDlg", "ellips", nullptr, {}, parent);
+}
+
+bool loading_bar_object::edit_properties(platform::WindowHandle parent) {
+  // Colours without alpha; every word comes back opaque and no default is kept.
+  DialogFields f{{"line_width", int64_t{line_width}},
+                 {"fill_color", int64_t{colour_value(fill_color)}},
+                 {"line_color", int64_t{colour_value(line_color)}},
+                 {"bar_border_width", int64_t{bar_border_width}},
+                 {"bar_fill_color", int64_t{colour_value(bar_fill_color)}},
+                 {"bar_border_color", int64_t{colour_value(bar_border_color)}}};
+  if (run_property_dialog("CLoadingBarDlg", f, parent) != platform::IDOK) return false;
+  line_width = static_cast<int32_t>(dialog_int(f, "line_width", line_width));
+  fill_color = make_colour_word(static_cast<uint32_t>(dialog_int(f, "fill_color")), 255);
+  line_color = make_colour_word(static_cast<uint32_t>(dialog_int(f, "line_color")), 255);
+  bar_border_width = static_cast<int32_t>(dialog_int(f, "bar_border_width", bar_border_width));
+  bar_fill_color = make_colour_word(static_cast<uint32_t>(dialog_int(f, "bar_fill_color")), 255);
+  bar_border_color = make_colour_word(static_cast<uint32_t>(dialog_int(f, "bar_border_color")), 255);
+  return true;
 }

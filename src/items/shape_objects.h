@@ -21,6 +21,7 @@ class rect_object : public timeline_object {
   void snapshot() override;
   void serialize(platform::Archive& ar) override;
   void release() override;
+  bool edit_properties(platform::WindowHandle parent) override;
   ObjectPtr clone() const override;
 
   int32_t corner_kind = 0;  // 0 square, 1 rounded
@@ -47,6 +48,7 @@ class loading_bar_object : public rect_object {
   void snapshot() override;
   void serialize(platform::Archive& ar) override;
   void release() override;
+  bool edit_properties(platform::WindowHandle parent) override;
   ObjectPtr clone() const override;
 
   SvpPtr bar_path, bar_outline_path;
@@ -64,6 +66,7 @@ class line_object : public timeline_object {
   void snapshot() override;
   void serialize(platform::Archive& ar) override;
   void release() override;
+  bool edit_properties(platform::WindowHandle parent) override;
   ObjectPtr clone() const override;
 
   int32_t line_type = 0;  // 0 plain, 1 arrow at (x1, y1), 2 arrows at both ends
@@ -79,6 +82,7 @@ class ellipse_object : public timeline_object {
   bool is_unchanged() const override;
   void serialize(platform::Archive& ar) override;
   void release() override;
+  bool edit_properties(platform::WindowHandle parent) override;
   ObjectPtr clone() const override;
 
   int32_t cache_x_off = 0, cache_y_off = 0;

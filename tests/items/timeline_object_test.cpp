@@ -410,6 +410,69 @@ TEST(PropertyDialogService, WithoutServiceReportsNoDialogAndTheFakeRecords) {
   EXPECT_FALSE(o.edit_properties(0));
 }
 
+// A dialog that answers with a script of changes.
+class ScriptedDialogs : public PropertyDialogs {
+ public:
+  int run(std::string_view dialog, DialogFields& fields, platform::WindowHandle) override {
+    last_dialog = std::string(dialog);
+    presets = fields;
+    for (auto& [k, v] : changes) fields[k] = v;
+    return answer;
+  }
+  DialogFields changes, presets;
+  std::string last_dialog;
+  int answer = platform::IDOK;
+};
+
+TEST(ShapeDialogs, OkStoresTheStyleAsDefaultsAndCancelChangesNothing) {
+  ScopedObjectProfile profile;
+  ScriptedDialogs dialogs;
+  PropertyDialogs* previous = set_property_dialogs(&dialogs);
+  line_object line(0, 0);
+  line.fill_color = 0x33221180;
+  dialogs.changes = {{"line_type", int64_t{2}}, {"line_color", int64_t{0x0000FF}}, {"line_alpha", int64_t{0x40}},
+                     {"line_width", int64_t{3}}};
+  EXPECT_TRUE(line.edit_properties(0));
+  EXPECT_EQ(dialogs.last_dialog, "CLineDlg");
+  EXPECT_EQ(dialog_int(dialogs.presets, "fill_color"), 0x332211);
+  EXPECT_EQ(dialog_int(dialogs.presets, "fill_alpha"), 0x80);
+  EXPECT_EQ(line.line_type, 2);
+  EXPECT_EQ(line.line_color, 0x0000FF40u);
+  EXPECT_EQ(line.fill_color, 0x33221180u);
+  line_object next(0, 0);
+  EXPECT_EQ(next.line_type, 2) << "the next new line takes the arrow type";
+  EXPECT_EQ(next.line_color, 0x0000FF40u);
+  EXPECT_EQ(next.line_width, 3);
+  // Cancel: nothing changes, nothing is written.
+  dialogs.answer = platform::IDCANCEL;
+  dialogs.changes = {{"corner_kind", int64_t{1}}};
+  rect_object r(0, 0);
+  EXPECT_FALSE(r.edit_properties(0));
+  EXPECT_EQ(r.corner_kind, 0);
+  EXPECT_FALSE(profile.profile().contains("config", "rect_type"));
+  // The loading bar's colours come back opaque and keep no defaults.
+  dialogs.answer = platform::IDOK;
+  dialogs.changes = {{"bar_fill_color", int64_t{0x00FF00}}, {"bar_border_width", int64_t{2}}};
+  loading_bar_object bar(0, 0);
+  EXPECT_TRUE(bar.edit_properties(0));
+  EXPECT_EQ(dialogs.last_dialog, "CLoadingBarDlg");
+  EXPECT_EQ(bar.bar_fill_color, 0x00FF00FFu);
+  EXPECT_EQ(bar.fill_color, 0xFFFFFFFFu);
+  EXPECT_EQ(bar.bar_border_width, 2);
+  EXPECT_FALSE(profile.profile().contains("config", "rect_fcolor"));
+  // An ellipse has no kind key.
+  ellipse_object e(0, 0);
+  dialogs.changes = {};
+  EXPECT_TRUE(e.edit_properties(0));
+  EXPECT_TRUE(profile.profile().contains("config", "ellips_fcolor"));
+  EXPECT_FALSE(profile.profile().contains("config", "ellips_type"));
+  set_property_dialogs(previous);
+  // Until the dialogs exist the operation reports no dialog and changes nothing.
+  testsupport::RecordingMessages messages;
+  EXPECT_FALSE(line.edit_properties(0));
+  EXPECT_EQ(line.line_type, 2);
+}
+
 TEST(SwfConventions, FramesWidthsAndColours) {
   struct Case { uint32_t start, end, movie_start; double speed; int first; int place, remove; };
   const Case cases[] = {
