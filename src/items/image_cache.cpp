@@ -1,12 +1,13 @@
 #include "items/image_cache.h"
 
 #include <QString>
-#include <atomic>
 #include <fstream>
 #include <iterator>
 
+#include "imaging/image_loaders.h"
+#include "imaging/image_surface.h"
+
 namespace {
-std::atomic<StillImageLoader> g_still_loader{nullptr};
 
 std::string lower_extension(const std::string& stored) {
   const size_t slash = stored.find_last_of("/\\");
@@ -23,8 +24,6 @@ bool read_whole_file(const std::filesystem::path& p, std::vector<uint8_t>& out) 
   return !f.bad();
 }
 }  // namespace
-
-void set_still_image_loader(StillImageLoader loader) { g_still_loader = loader; }
 
 std::filesystem::path stored_path_to_file(const std::string& stored) {
   std::string s = stored;
@@ -48,14 +47,21 @@ bool load_image_file(image_cache_entry& entry) {
     entry.gif_frame = 0;
     return true;
   }
-  if (ext != ".jpg" && ext != ".jpe" && ext != ".jpeg" && ext != ".bmp" && ext != ".tga" && ext != ".png")
-    return false;
-  StillImageLoader loader = g_still_loader.load();
-  if (!loader) return false;
-  std::vector<uint8_t> data = loader(file, ext);
-  if (data.empty()) return false;
-  entry.image_data = std::move(data);
-  return true;
+  uint32_t length = 0;
+  EncodedFrame* frame = nullptr;
+  if (ext == ".jpg" || ext == ".jpe" || ext == ".jpeg")
+    frame = lossless_from_jpeg_file(file, &length);
+  else if (ext == ".bmp")
+    frame = lossless_from_bmp_file(file, &length);
+  else if (ext == ".tga")
+    frame = lossless_from_tga_file(file, &length);
+  else if (ext == ".png")
+    frame = lossless_from_png_file(file, &length);
+  if (!frame) return false;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(frame);
+  entry.image_data.assign(bytes, bytes + length);
+  surface_free(frame);
+  return length > 0;
 }
 
 void image_cache_entry::serialize(platform::Archive& ar) {

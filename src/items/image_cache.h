@@ -42,11 +42,6 @@ std::filesystem::path stored_path_to_file(const std::string& stored);
 // Case-insensitive comparison of two stored paths.
 bool same_image_path(const std::string& a, const std::string& b);
 
-// The loaders of still pictures come from the imaging library; it installs
-// them here so that the object store can load files without depending on it.
-using StillImageLoader = std::vector<uint8_t> (*)(const std::filesystem::path& file, const std::string& extension);
-void set_still_image_loader(StillImageLoader loader);
-
 class image_object : public timeline_object {
  public:
   image_object(uint32_t start_ms, uint32_t end_ms);

@@ -13,6 +13,7 @@
 #include "items/shape_objects.h"
 #include "items/sound_object.h"
 #include "items/text_objects.h"
+#include "imaging/frame_codec.h"
 #include "items_test_support.h"
 
 namespace {
@@ -733,6 +734,49 @@ TEST(GroupObject, BoundsOffsetChildrenAndFirstUsers) {
   EXPECT_EQ(late->first_user, 0);
   EXPECT_EQ(early->first_user, 1);
   EXPECT_EQ(users["p.png"], early);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageFiles, FindImageLoadsByExtensionWhateverItsCase) {
+  ORV_REQUIRE_TOOL("convert");
+  testsupport::TempDir dir;
+  ASSERT_EQ(testsupport::run("convert -size 7x5 xc:'#336699' '" + (dir / "Pic.PNG").string() + "'"), 0);
+  ASSERT_EQ(testsupport::run("convert -size 4x3 xc:red '" + (dir / "a.gif").string() + "'"), 0);
+  ASSERT_EQ(testsupport::run("convert -size 4x3 xc:red '" + (dir / "b.tif").string() + "'"), 0);
+  ASSERT_EQ(testsupport::run("convert -size 6x2 xc:blue '" + (dir / "c.Jpeg").string() + "'"), 0);
+  object_store store;
+  image_cache_entry* png = store.find_image((dir / "Pic.PNG").string(), true);
+  ASSERT_NE(png, nullptr);
+  ASSERT_GE(png->image_data.size(), sizeof(EncodedFrame));
+  const auto* header = reinterpret_cast<const EncodedFrame*>(png->image_data.data());
+  EXPECT_EQ(header->width, 7);
+  EXPECT_EQ(header->height, 5);
+  EXPECT_EQ(header->method, kMethodZlib9);
+  // The same path in another case is the same entry; nothing is read again.
+  std::string other_case = (dir / "pic.png").string();
+  EXPECT_EQ(store.find_image(other_case, true), png);
+  EXPECT_EQ(store.images().size(), 1u);
+  image_cache_entry* jpeg = store.find_image((dir / "c.Jpeg").string(), true);
+  ASSERT_NE(jpeg, nullptr);
+  EXPECT_EQ(reinterpret_cast<const EncodedFrame*>(jpeg->image_data.data())->width, 6);
+  // A GIF is kept as its file.
+  image_cache_entry* gif = store.find_image((dir / "a.gif").string(), true);
+  ASSERT_NE(gif, nullptr);
+  EXPECT_TRUE(gif->image_data.empty());
+  EXPECT_EQ(gif->gif_file, testsupport::read_file(dir / "a.gif"));
+  // Unknown extensions and missing files load nothing and keep nothing.
+  EXPECT_EQ(store.find_image((dir / "b.tif").string(), true), nullptr);
+  EXPECT_EQ(store.find_image((dir / "missing.png").string(), true), nullptr);
+  EXPECT_EQ(store.images().size(), 3u);
+  // Without keep the caller owns the new entry.
+  std::unique_ptr<image_cache_entry> owned;
+  object_store other;
+  image_cache_entry* preview = other.find_image((dir / "Pic.PNG").string(), false, &owned);
+  EXPECT_EQ(preview, owned.get());
+  EXPECT_TRUE(other.images().empty());
 }
 
 }  // namespace
