@@ -1,0 +1,491 @@
+#include "export/swf_bitmap_writer.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+#include "export/export_cancel.h"
+#include "export/progress_sink.h"
+#include "export/swf_frame_script.h"
+#include "export/swf_image_prep.h"
+#include "imaging/bitmap.h"
+#include "imaging/frame_codec.h"
+#include "imaging/image_surface.h"
+#include "items/event_object.h"
+#include "items/group_object.h"
+#include "items/image_cache.h"
+#include "items/sound_object.h"
+#include "movie/vistrel.h"
+#include "platform/message_service.h"
+#include "recorder/cursor_bitmaps.h"
+#include "swf/cover_rect_list.h"
+#include "swf/playbar.h"
+#include "swf/swf_bitmaps.h"
+#include "swf/swf_compress.h"
+#include "swf/swf_tags.h"
+
+using platform::MB_ICONWARNING;
+using platform::MB_OK;
+
+namespace {
+
+// A failure that ends the export with a message.
+class ExportFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Placement depths are 16 bits and the long-movie clips sit at 65500.
+constexpr int32_t kLastDepth = SwfMovie::kClipDepth - 1;
+
+struct PointerSlot {
+  SwfBitmapShape* shape = nullptr;
+  int base_x = 0, base_y = 0;
+};
+
+class BitmapWriter {
+ public:
+  BitmapWriter(vistrel& movie, ProgressSink* sink) : movie_(movie), sink_(sink) {}
+
+  void Build();
+  SwfTimeline& timeline() { return timeline_; }
+
+ private:
+  int TakeDepth() {
+    if (depth_ > kLastDepth)
+      throw ExportFailed("The movie needs more pictures than an SWF movie can show in one timeline.");
+    return depth_++;
+  }
+  void Step() {
+    SinkCall(sink_, [&](ProgressSink& s) { s.SetPos(progress_); });
+    ++progress_;
+  }
+  // The frame of a time, or -1 for a time before the start or past the
+  // longest movie the timeline takes.
+  int32_t FrameOf(uint32_t time_ms) const {
+    if (time_ms < movie_.start_ms) return -1;
+    const int64_t index = SwfFrameIndex(time_ms, movie_.start_ms, speed_factor_);
+    if (index + offset_ > SwfTimeline::kMaxFrames) return -1;
+    return static_cast<int32_t>(index);
+  }
+  int TwipX(int p) const { return (p - movie_.canvas_rect.left) * 20 - 2; }
+  int TwipY(int p) const { return (p - movie_.canvas_rect.top) * 20 - 2; }
+
+  void RecordedFrames();
+  void StopFlagsAndEvents();
+  void DefinitionOwners();
+  void Objects();
+  void PointerPass();
+  SwfBitmapShape* MakePointerShape(int slot, const track_point& point, int pos_x, int pos_y);
+  void PointerPosition(const track_point& point, int* x, int* y) const;
+
+  vistrel& movie_;
+  ProgressSink* sink_;
+  SwfTimeline timeline_;
+  CoverRectList cover_;
+  std::vector<std::unique_ptr<SwfBitmapShape>> shapes_;
+  std::vector<std::unique_ptr<SwfCxformWithAlpha>> transforms_;
+  std::vector<std::vector<uint8_t>> pixel_buffers_;
+  SwfStopSource stop_source_;
+  double speed_factor_ = 1.0;
+  int offset_ = 0;
+  int32_t depth_ = 0;
+  int32_t last_frame_ = -1;
+  int32_t progress_ = 0;
+};
+
+void BitmapWriter::Build() {
+  ThrowIfCancelled(sink_);
+  const int32_t total = static_cast<int32_t>(2 * movie_.frames.size() + movie_.objects.objects().size() +
+                                             movie_.track.points.size());
+  SinkCall(sink_, [&](ProgressSink& s) { s.SetRange(total); });
+  const double speed = movie_.play_speed;
+  speed_factor_ = (std::isfinite(speed) && speed > 0) ? 1.0 / speed : 1.0;
+  timeline_.frame_rate = 10;
+  timeline_.version = 7;
+  SwfFrame& first = timeline_.GetFrame(0);
+  first.AddBackgroundColor(movie_.canvas_color);
+  SwfStageVarsSource stage_vars(&movie_, speed_factor_, 0);
+  first.AddDoAction(stage_vars);
+  const movie_rect& canvas = movie_.canvas_rect;
+  if (PlaceStagePlayBar(canvas.left, canvas.top, timeline_, &movie_)) {
+    timeline_.stage_width = (canvas.right - canvas.left) * 20;
+    timeline_.stage_height = (canvas.bottom - canvas.top) * 20;
+  } else {
+    offset_ = 1;
+    depth_ = PlayBarFirstDepth(movie_.control_bar_kind);
+  }
+  RecordedFrames();
+  StopFlagsAndEvents();
+  DefinitionOwners();
+  Objects();
+  PointerPass();
+  timeline_.SetLongMovieFlag(0);
+}
+
+void BitmapWriter::RecordedFrames() {
+  bool first_record = true;
+  for (auto& record : movie_.frames) {
+    ThrowIfCancelled(sink_);
+    Step();
+    int32_t index = 0;
+    if (!first_record) {
+      index = FrameOf(record->time_ms);
+      if (index < 0) continue;
+    }
+    first_record = false;
+    const int32_t number = index + offset_;
+    SwfFrame& frame = timeline_.GetFrame(number);
+    frame.AddBackgroundColor(movie_.canvas_color);
+    const int entries = record->is_switched_off() ? 0 : std::min<int>(record->count, kFrameSlots);
+    for (int slot = 0; slot < entries; ++slot) {
+      const frame_rect& r = record->rects[slot];
+      const uint8_t* data = record->images[slot];
+      const uint32_t size = record->sizes[slot];
+      const int width = r.right - r.left, height = r.bottom - r.top;
+      if (!data || width <= 0 || height <= 0) continue;
+      std::unique_ptr<SwfBitmapShape> shape;
+      if (record->entry_kind[slot] == ENTRY_JPEG) {
+        shape = std::make_unique<SwfBitmapShape>(TwipX(r.left), TwipY(r.top), TwipX(r.right), TwipY(r.bottom),
+                                                 width, height, data, size);
+      } else if (record->entry_kind[slot] == ENTRY_ENCODED && size > kEncodedFrameOverhead) {
+        EncodedFrame header;
+        std::memcpy(&header, data, sizeof header);
+        const uint8_t format = header.bits == 8 ? 3 : header.bits == 16 ? 4 : 5;
+        shape = std::make_unique<SwfBitmapShape>(TwipX(r.left), TwipY(r.top), TwipX(r.right), TwipY(r.bottom),
+                                                 format, width, height, header.palette_entries, false,
+                                                 data + sizeof(EncodedFrame), size - kEncodedFrameOverhead);
+      } else {
+        continue;  // an entry the preparation did not turn into SWF data
+      }
+      shape->SetDepth(TakeDepth());
+      frame.AddObject(*shape);
+      cover_.AddRect(CoverRectangle{r.left, r.top, r.right, r.bottom}, shape.get());
+      shapes_.push_back(std::move(shape));
+    }
+    if (number != last_frame_) {
+      size_t pos = cover_.GetCoveredHeadPosition();
+      while (pos) {
+        auto* covered = static_cast<SwfBitmapShape*>(const_cast<void*>(cover_.GetNextCovered(pos)));
+        if (covered) frame.RemoveObject(*covered);
+      }
+    }
+    last_frame_ = number;
+  }
+}
+
+void BitmapWriter::StopFlagsAndEvents() {
+  for (uint32_t time : movie_.stop_flags) {
+    const int32_t index = FrameOf(time);
+    if (index < 0) continue;  // a flag before the start has no frame
+    timeline_.GetFrame(index + offset_).AddDoAction(stop_source_);
+  }
+  for (auto& event : movie_.events) {
+    const int32_t index = FrameOf(event->time_ms);
+    if (index < 0) continue;
+    SwfFrame& frame = timeline_.GetFrame(index + offset_);
+    if (event->kind == EVENT_ACTIONS)
+      AddEventActions(*event, frame, movie_.play_speed);
+    else if (event->kind == 0)
+      frame.AddDoAction(stop_source_);
+  }
+}
+
+void BitmapWriter::DefinitionOwners() {
+  // The image object that starts first defines the bitmap of its file; the
+  // others only place it.
+  std::map<std::string, image_object*> owners;
+  auto& objects = movie_.objects.objects();
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+    timeline_object* object = it->get();
+    if (object->type == OBJ_IMAGE) {
+      auto* image = static_cast<image_object*>(object);
+      image->first_user = 0;
+      auto found = owners.find(image->path);
+      if (found == owners.end()) {
+        image->first_user = 1;
+        owners[image->path] = image;
+      } else if (found->second->start_ms > image->start_ms) {
+        found->second->first_user = 0;
+        image->first_user = 1;
+        found->second = image;
+      }
+    } else if (object->type == OBJ_GROUP) {
+      static_cast<group_object*>(object)->collect_image_paths(0, owners);
+    }
+  }
+}
+
+void BitmapWriter::Objects() {
+  SwfMovieTimes times;
+  times.start_ms = movie_.start_ms;
+  times.play_speed = movie_.play_speed;
+  times.frame_limit = SwfTimeline::kMaxFrames;
+  const movie_rect& canvas = movie_.canvas_rect;
+  auto& objects = movie_.objects.objects();
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+    ThrowIfCancelled(sink_);
+    Step();
+    timeline_object* object = it->get();
+    // Sounds go into the movie through their MP3 form, which this writer
+    // does not make yet; groups export their children themselves.
+    if (object->type == OBJ_SOUND || !object->visible) continue;
+    if (object->start_ms < movie_.start_ms) object->start_ms = movie_.start_ms;
+    if (object->end_ms < movie_.start_ms) object->end_ms = object->start_ms + 100;
+    if (depth_ > kLastDepth) TakeDepth();  // reports that no depth is left
+    depth_ += object->export_swf(canvas.left, canvas.top, timeline_, times, depth_, offset_);
+    if (depth_ > kLastDepth + 1) TakeDepth();
+  }
+}
+
+void BitmapWriter::PointerPosition(const track_point& point, int* x, int* y) const {
+  const int slot = point.cursor < movie_.track.cursor_count ? point.cursor : 0;
+  const cursor_entry& entry = movie_.track.cursors[slot];
+  const bool second = static_cast<bool>(entry.theme_image);
+  const int hot_x = second ? entry.theme_hot_x : entry.hot_x;
+  const int hot_y = second ? entry.theme_hot_y : entry.hot_y;
+  *x = point.x - hot_x - movie_.canvas_rect.left;
+  *y = point.y - hot_y - movie_.canvas_rect.top;
+}
+
+SwfBitmapShape* BitmapWriter::MakePointerShape(int slot, const track_point& point, int pos_x, int pos_y) {
+  cursor_entry& entry = movie_.track.cursors[slot];
+  Owned<ImageSurface> image;
+  int base_x = pos_x, base_y = pos_y;
+
+  if (movie_.pointer_theme) {
+    image.reset(movie_.load_cursor_theme());
+    if (!image) return nullptr;
+
+    base_x = point.x - movie_.canvas_rect.left - 17;
+    base_y = point.y - movie_.canvas_rect.top - 6;
+  } else if (entry.theme_image) {
+    image.reset(surface_from_dib32(entry.theme_image.get()));
+    if (!image) return nullptr;
+  }
+  std::unique_ptr<SwfBitmapShape> shape;
+  int width = 0, height = 0;
+  if (image) {
+    uint32_t length = 0;
+    Owned<EncodedFrame> encoded(lossless_encode(image.get(), &length, kMethodZlib9));
+    if (!encoded || length <= kEncodedFrameOverhead) return nullptr;
+    width = image->width;
+    height = image->height;
+    shape = std::make_unique<SwfBitmapShape>(base_x * 20 - 2, base_y * 20 - 2, (base_x + width) * 20 - 2,
+                                             (base_y + height) * 20 - 2, uint8_t(5), width, height,
+                                             image->palette_entries, true, encoded->data(),
+                                             length - kEncodedFrameOverhead);
+  } else {
+    if (!entry.image) return nullptr;
+    image.reset(cursor_bitmap_to_image8(entry.image.get(), entry.ibeam ? 1 : 0));
+    if (!image) return nullptr;
+    width = image->width;
+    height = image->height;
+    // The I-beam's white parts show red, so it stays visible on white.
+    auto cxform = entry.ibeam ? std::make_unique<SwfCxformWithAlpha>(true, false, 0, 0, 0, 0, 256, 0, 0, 256)
+                              : std::make_unique<SwfCxformWithAlpha>(false, true, 0, 0, 0, 0, 256, 256, 256, 256);
+    // The shape defines its bitmap from these bytes when it is first added.
+    pixel_buffers_.emplace_back(image->data(), image->data() + image->raw_size());
+    const uint8_t* table = pixel_buffers_.back().data();
+    shape = std::make_unique<SwfBitmapShape>(base_x * 20 - 2, base_y * 20 - 2, (base_x + width) * 20 - 2,
+                                             (base_y + height) * 20 - 2, uint8_t(3), width, height,
+                                             image->palette_entries, true, table + image->palette_bytes(), table,
+                                             cxform.get());
+    transforms_.push_back(std::move(cxform));
+  }
+  shape->SetDepth(TakeDepth());
+  SwfBitmapShape* made = shape.get();
+  shapes_.push_back(std::move(shape));
+  return made;
+}
+
+void BitmapWriter::PointerPass() {
+  mouse_track& track = movie_.track;
+  if (!track.show_pointer) return;
+  std::vector<PointerSlot> slots(kMaxCursors);
+  SwfBitmapShape* current = nullptr;
+  int32_t current_frame = -1;
+  int32_t last_index = 0;
+  bool first = true;
+  const bool smooth = movie_.swf_smooth_track != 0;
+  for (auto it = track.points.begin(); it != track.points.end(); ++it) {
+    ThrowIfCancelled(sink_);
+    Step();
+    const track_point& point = *it;
+    int32_t index = 0;
+    if (!first) {
+      index = FrameOf(point.time_ms);
+      if (index < 0) continue;
+    }
+    first = false;
+    if (last_index > index && last_index != 0) continue;
+    last_index = index;
+    if (point.kind == TRACK_HIDDEN) {
+      if (current) {
+        timeline_.GetFrame(index + offset_).RemoveObject(*current);
+        current = nullptr;
+      }
+      continue;
+    }
+    int start_x, start_y, end_x = 0, end_y = 0;
+    PointerPosition(point, &start_x, &start_y);
+    int64_t span = 1;
+    auto next = std::next(it);
+    if (smooth && next != track.points.end()) {
+      const int32_t next_index = FrameOf(next->time_ms);
+      span = next_index < 0 ? 0 : int64_t(next_index) - index;
+      if (span > 9999 || span < -9999) span = 0;
+      PointerPosition(*next, &end_x, &end_y);
+    }
+    const int slot = point.cursor < track.cursor_count ? point.cursor : 0;
+    for (int64_t f = index; f < index + span; ++f) {
+      SwfFrame& frame = timeline_.GetFrame(static_cast<int32_t>(f + offset_));
+      PointerSlot& s = slots[slot];
+      int x = start_x, y = start_y;
+      if (f != index) {
+        x = static_cast<int>(start_x + (int64_t(end_x) - start_x) * (f - index) / span);
+        y = static_cast<int>(start_y + (int64_t(end_y) - start_y) * (f - index) / span);
+      }
+      if (!s.shape) {
+        SwfBitmapShape* made = MakePointerShape(slot, point, x, y);
+        if (!made) {
+          // No picture for this pointer: take the old one off rather than
+          // leave it standing where the pointer no longer is.
+          if (current) frame.RemoveObject(*current);
+          current = nullptr;
+          continue;
+        }
+        if (movie_.pointer_theme) {
+          const int base_x = point.x - movie_.canvas_rect.left - 17;
+          const int base_y = point.y - movie_.canvas_rect.top - 6;
+          for (int i = 0; i < track.cursor_count && i < kMaxCursors; ++i) slots[i] = {made, base_x, base_y};
+        } else {
+          s = {made, x, y};
+        }
+      } else {
+        s.shape->translate_x = (x - s.base_x) * 20 - 2;
+        s.shape->translate_y = (y - s.base_y) * 20 - 2;
+      }
+      if (current) frame.RemoveObject(*current);
+      frame.AddObject(*s.shape);
+      current = s.shape;
+      current_frame = static_cast<int32_t>(f + offset_);
+    }
+  }
+  if (current) timeline_.GetFrame(current_frame).RemoveObject(*current);
+}
+
+std::string ErrorText(int error) {
+  std::string text = std::strerror(error);
+  if (text.size() > 255) text.resize(255);
+  return text;
+}
+
+std::filesystem::path SiblingTemp(const std::filesystem::path& output, const char* suffix) {
+  std::filesystem::path temp = output;
+  temp += suffix;
+  return temp;
+}
+
+void RemoveQuietly(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+// Writes the timeline to the output: compressed through a file beside it
+// when the movie asks for compression, else straight through the library's
+// own safe write. A failed compression leaves the uncompressed movie.
+void SaveMovie(SwfTimeline& timeline, const std::filesystem::path& output, bool compress, ProgressSink* sink) {
+  ThrowIfCancelled(sink);
+  if (!compress) {
+    if (!timeline.SaveToFile(output)) throw ExportFailed("The movie could not be written: " + timeline.error());
+    return;
+  }
+  const std::filesystem::path plain = SiblingTemp(output, ".fws-part");
+  if (!timeline.SaveToFile(plain)) {
+    RemoveQuietly(plain);
+    throw ExportFailed("The movie could not be written: " + timeline.error());
+  }
+  try {
+    ThrowIfCancelled(sink);
+    if (!CompressSwfFileTo(output, plain)) {
+      std::error_code ec;
+      std::filesystem::rename(plain, output, ec);
+      if (ec) throw ExportFailed("The movie could not be written: " + ec.message());
+    }
+  } catch (...) {
+    RemoveQuietly(plain);
+    throw;
+  }
+  RemoveQuietly(plain);
+}
+
+}  // namespace
+
+int TestOutputFile(const std::filesystem::path& path) {
+  // An existing file is opened for writing without emptying it; a new one
+  // is created and removed again, so a failed export destroys nothing.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return 1;
+  }
+  int error = errno;
+  if (error == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(path.c_str());
+      return 1;
+    }
+    error = errno;
+  }
+  platform::show_message(ErrorText(error), MB_OK);
+  return 0;
+}
+
+int SwfBitmapWriter(const std::filesystem::path& output, vistrel* movie, ProgressSink* sink) {
+  if (!movie) return 0;
+  if (!TestOutputFile(output)) return 0;
+  ResetCharacterIds();
+  try {
+    BitmapWriter writer(*movie, sink);
+    writer.Build();
+    SaveMovie(writer.timeline(), output, movie->swf_compress != 0, sink);
+    ResetCharacterIds();
+    SinkCall(sink, [](ProgressSink& s) { s.Complete(); });
+    return 1;
+  } catch (const ExportCancelled&) {
+  } catch (const ExportFailed& failure) {
+    platform::show_message(failure.what(), MB_OK | MB_ICONWARNING);
+  } catch (const std::bad_alloc&) {
+    platform::show_message("There is not enough memory to build the movie.", MB_OK | MB_ICONWARNING);
+  } catch (const std::exception& failure) {
+    platform::show_message(std::string("The movie could not be built: ") + failure.what(), MB_OK | MB_ICONWARNING);
+  }
+  ResetCharacterIds();
+  return 0;
+}
+
+int ExportProjectAsSwf(const vistrel& project, const std::filesystem::path& output, int quality,
+                       ProgressSink* sink) {
+  try {
+    ThrowIfCancelled(sink);
+    std::unique_ptr<vistrel> clone = project.clone();
+    if (!clone) throw std::bad_alloc();
+    clone->swf_compress = project.swf_compress;  // an export setting the clone does not carry
+    EncodeImagesForSwf(clone.get(), quality, sink, false);
+    return SwfBitmapWriter(output, clone.get(), sink);
+  } catch (const ExportCancelled&) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    platform::show_message("There is not enough memory to build the movie.", MB_OK | MB_ICONWARNING);
+    return 0;
+  }
+}

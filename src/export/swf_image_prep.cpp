@@ -1,0 +1,143 @@
+#include "export/swf_image_prep.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "export/export_cancel.h"
+#include "export/progress_sink.h"
+#include "imaging/frame_codec.h"
+#include "imaging/image_loaders.h"
+#include "imaging/image_surface.h"
+#include "items/button_object.h"
+#include "items/image_cache.h"
+#include "movie/vistrel.h"
+
+void ThrowIfCancelled(const ProgressSink* sink) {
+  if (sink && sink->IsCancelled()) throw ExportCancelled();
+}
+
+namespace {
+
+int JpegQuality(int quality) {
+  if (quality == 1) return 100;
+  if (quality == 2) return 60;
+  return 40;
+}
+
+// Decoded and converted for the SWF tags; null when the data does not decode.
+Owned<ImageSurface> DecodeForSwf(const void* data, size_t size, int target, bool ignore_alpha) {
+  Owned<ImageSurface> image(lossless_decode(data, size));
+  if (!image) return nullptr;
+  ImageSurface* converted = image.get();
+  if (surface_convert_for_swf(&converted, nullptr, target, ignore_alpha) && converted != image.get())
+    image.reset(converted);
+  return image;
+}
+
+// Recorded blocks are many and large: zlib's level 6 makes them a few
+// percent larger than level 9 at a sixth of the time, which is what keeps a
+// long recording's export well ahead of real time.
+constexpr int kRecordedBlockLevel = 6;
+
+void PrepareRecordedEntry(rect_item& frame, int slot, int quality, int jpeg_quality) {
+  if (frame.entry_kind[slot] != ENTRY_ENCODED || !frame.images[slot]) return;
+  if (lossless_is_swf_ready(frame.images[slot], frame.sizes[slot], quality)) return;
+  Owned<ImageSurface> image = DecodeForSwf(frame.images[slot], frame.sizes[slot], quality, true);
+  if (!image) return;
+  uint32_t length = 0;
+  Owned<EncodedFrame> lossless(lossless_encode(image.get(), &length, kRecordedBlockLevel));
+  if (!lossless) return;
+  if (length - kEncodedFrameOverhead > kSwfJpegBlockLimit) {
+    frame.set_image(slot, lossless.release(), length);
+    frame.entry_kind[slot] = ENTRY_ENCODED;
+    return;
+  }
+  uint32_t jpeg_length = 0;
+  Owned<uint8_t> jpeg(surface_to_jpeg(image.get(), &jpeg_length, jpeg_quality));
+  if (!jpeg) {
+    frame.set_image(slot, lossless.release(), length);
+    return;
+  }
+  frame.set_image(slot, jpeg.release(), jpeg_length);
+  frame.entry_kind[slot] = ENTRY_JPEG;
+}
+
+void PrepareCacheEntry(image_cache_entry& entry, int quality, int jpeg_quality) {
+  if (!entry.image_data.empty()) {
+    if (entry.image_data.size() < sizeof(EncodedFrame)) return;
+    EncodedFrame header;
+    std::memcpy(&header, entry.image_data.data(), sizeof header);
+    entry.swf_bits = header.bits;
+    entry.swf_width = header.width;
+    entry.swf_height = header.height;
+    const int target = entry.lossless_only ? 1 : quality;
+    entry.swf_colour_mode = target;
+    Owned<ImageSurface> image = DecodeForSwf(entry.image_data.data(), entry.image_data.size(), target, false);
+    if (!image) return;
+    uint32_t length = 0;
+    Owned<EncodedFrame> lossless(lossless_encode(image.get(), &length, kMethodZlib9));
+    if (!lossless) return;
+    const auto* lossless_bytes = reinterpret_cast<const uint8_t*>(lossless.get());
+    if (entry.swf_bits != 32) {
+      uint32_t jpeg_length = 0;
+      Owned<uint8_t> jpeg(surface_to_jpeg(image.get(), &jpeg_length, jpeg_quality));
+      if (jpeg && jpeg_length < length) {
+        entry.image_data.assign(jpeg.get(), jpeg.get() + jpeg_length);
+        entry.swf_lossless = 0;
+        return;
+      }
+    }
+    entry.image_data.assign(lossless_bytes, lossless_bytes + length);
+    entry.swf_lossless = 1;
+    return;
+  }
+  // An animated GIF: its images are turned into SWF bitmaps by the image
+  // object's own export; here only its screen size is recorded.
+  if (entry.gif_file.size() >= 10) {
+    entry.swf_bits = 8;
+    entry.swf_width = entry.gif_file[6] | (entry.gif_file[7] << 8);
+    entry.swf_height = entry.gif_file[8] | (entry.gif_file[9] << 8);
+    entry.swf_colour_mode = quality;
+  }
+}
+
+void MarkButtonImages(timeline_object& object) {
+  if (object.type != OBJ_BUTTON) return;
+  auto& button = static_cast<button_object&>(object);
+  for (image_cache_entry* image : button.state_images)
+    if (image) image->lossless_only = 1;
+}
+
+}  // namespace
+
+int EncodeImagesForSwf(vistrel* movie, int quality, ProgressSink* sink, bool skip_frames) {
+  if (!movie) return 1;
+  const int jpeg_quality = JpegQuality(quality);
+  int32_t position = 0;
+  SinkCall(sink, [&](ProgressSink& s) {
+    s.SetRange(static_cast<int32_t>(movie->frames.size() + movie->objects.images().size()));
+  });
+  try {
+    if (!skip_frames) {
+      for (auto& frame : movie->frames) {
+        for (int slot = 0; slot < frame->entries() && slot < kFrameSlots; ++slot)
+          PrepareRecordedEntry(*frame, slot, quality, jpeg_quality);
+        SinkCall(sink, [&](ProgressSink& s) { s.SetPos(position); });
+        ++position;
+      }
+    }
+    for (auto& object : movie->objects.objects()) MarkButtonImages(*object);
+    for (auto& entry : movie->objects.images()) {
+      PrepareCacheEntry(*entry, quality, jpeg_quality);
+      SinkCall(sink, [&](ProgressSink& s) { s.SetPos(position); });
+      ++position;
+    }
+    SinkCall(sink, [](ProgressSink& s) { s.Complete(); });
+  } catch (const ExportCancelled&) {
+    throw;
+  } catch (...) {
+    // Any other failure (memory) ends the preparation; the writer then
+    // exports what was prepared.
+  }
+  return 1;
+}

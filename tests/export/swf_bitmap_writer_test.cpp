@@ -1,0 +1,373 @@
+// The SWF export of a project as bitmap blocks, read back by swf-parser and
+// ffmpeg, and compared with the project's own picture.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <atomic>
+#include <map>
+#include <set>
+
+#include "export/progress_sink.h"
+#include "export/swf_bitmap_writer.h"
+#include "export/swf_frame_script.h"
+#include "export/swf_image_prep.h"
+#include "imaging/frame_codec.h"
+#include "imaging/image_surface.h"
+#include "imaging/bitmap.h"
+#include "platform/app_folder.h"
+#include "swf_test_util.h"
+#include "swf_writer_fixture.h"
+#include "test_support.h"
+
+using namespace exporttest;
+
+namespace {
+
+// Tag type names per shown frame.
+std::vector<std::vector<QJsonObject>> TagsByFrame(const QJsonObject& movie) {
+  std::vector<std::vector<QJsonObject>> frames(1);
+  for (const auto& v : movie["tags"].toArray()) {
+    const QJsonObject t = v.toObject();
+    if (t["type"] == "ShowFrame")
+      frames.emplace_back();
+    else
+      frames.back().push_back(t);
+  }
+  return frames;
+}
+
+int CountType(const std::vector<QJsonObject>& tags, const char* type) {
+  int n = 0;
+  for (const auto& t : tags) n += t["type"] == type;
+  return n;
+}
+
+double Fixed8(const QJsonValue& v) {
+  if (v.isObject()) return v.toObject()["epsilons"].toDouble() / 256.0;
+  return v.toDouble();
+}
+
+std::string ActionsHex(const QJsonObject& doAction) {
+  return doAction["actions"].toObject()["hex"].toString().toUpper().toStdString();
+}
+
+// A movie of three recorded frames over a 160 x 120 canvas: a full first
+// picture, two blocks that fall into one SWF frame, and a block repeating
+// an older rectangle exactly.
+std::unique_ptr<vistrel> ThreeStepMovie(std::mt19937& rng) {
+  auto movie = MakeMovie(160, 120, 5000);
+  AddFrame(*movie, 5000, {{{0, 0, 160, 120}, Noise(160, 120, rng)}});
+  AddFrame(*movie, 5300, {{{10, 10, 60, 50}, Noise(50, 40, rng)}});
+  AddFrame(*movie, 5350, {{{40, 30, 100, 90}, Noise(60, 60, rng)}, {{0, 100, 160, 120}, Flat(160, 20, 0x102030)}});
+  AddFrame(*movie, 5800, {{{40, 30, 100, 90}, Noise(60, 60, rng)}});
+  AddFrame(*movie, 4000, {{{0, 0, 160, 120}, Noise(160, 120, rng)}});  // before the start: skipped
+  AddFrame(*movie, 6400, {{{100, 0, 160, 60}, Noise(60, 60, rng)}});
+  return movie;
+}
+
+class CancelAfter final : public NullProgressSink {
+ public:
+  explicit CancelAfter(int steps) : left_(steps) {}
+  void SetPos(int32_t) override { --left_; }
+  bool IsCancelled() const override { return left_ <= 0; }
+
+ private:
+  int left_;
+};
+
+}  // namespace
+
+TEST(SwfBitmapWriter, ExportedPictureEqualsTheProjectsAtEveryFrame) {
+  ORV_REQUIRE_SWF_PARSER();
+  testsupport::TempDir dir;
+  std::mt19937 rng(7);
+  auto project = ThreeStepMovie(rng);
+  // The preparation must leave the project's own data alone.
+  std::vector<std::vector<uint8_t>> before;
+  for (auto& r : project->frames)
+    for (int s = 0; s < r->count; ++s) before.emplace_back(r->images[s], r->images[s] + r->sizes[s]);
+
+  ASSERT_EQ(ExportProjectAsSwf(*project, dir / "m.swf", 1, nullptr), 1);
+  const QJsonObject movie = swftest::ParseSwf(dir / "m.swf");
+  const QJsonObject header = movie["header"].toObject();
+  EXPECT_EQ(header["swfVersion"].toInt(), 7);
+  EXPECT_EQ(header["frameSize"].toObject()["xMax"].toInt(), 3200);
+  EXPECT_EQ(header["frameSize"].toObject()["yMax"].toInt(), 2400);
+  EXPECT_EQ(Fixed8(header["frameRate"]), 10.0);
+
+  const std::vector<Picture> shown = MoviePictures(movie, 160, 120);
+  ASSERT_EQ(shown.size(), 15u) << "frames 0 to 14 (6400 ms)";
+  for (int f = 0; f < int(shown.size()); ++f) {
+    Picture want = ProjectPictureAt(*project, 5000 + f * 100 + 99);
+    // The flat strip became a JPEG block, drawn as the marker colour.
+    if (f >= 3)
+      for (int y = 100; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) want.at(x, y) = 0xFF00FF;
+    EXPECT_TRUE(shown[f] == want) << "frame " << f;
+  }
+
+  const auto frames = TagsByFrame(movie);
+  // Frame 0: background, the script, then the first block at depth 0.
+  ASSERT_GE(frames[0].size(), 4u);
+  EXPECT_EQ(frames[0][0]["type"], "SetBackgroundColor");
+  EXPECT_EQ(frames[0][1]["type"], "DoAction");
+  const auto places = swftest::TagsOfType(movie, "PlaceObject");
+  ASSERT_FALSE(places.empty());
+  EXPECT_EQ(places[0]["depth"].toInt(), 0);
+  // Every recorded frame repeats the background colour.
+  EXPECT_EQ(CountType(frames[3], "SetBackgroundColor"), 2) << "one for each record";
+  EXPECT_EQ(CountType(frames[3], "PlaceObject"), 3) << "both records of 5300 and 5350 ms";
+  // The repeated rectangle removes the one it hides, in its own frame.
+  EXPECT_EQ(CountType(frames[8], "RemoveObject"), 1);
+  EXPECT_EQ(CountType(swftest::TagsOfType(movie, "DefineBitmap"), "DefineBitmap"), 6);
+
+  size_t i = 0;
+  for (auto& r : project->frames)
+    for (int s = 0; s < r->count; ++s, ++i) {
+      EXPECT_EQ(r->entry_kind[s], ENTRY_ENCODED);
+      EXPECT_EQ(std::vector<uint8_t>(r->images[s], r->images[s] + r->sizes[s]), before[i]);
+    }
+}
+
+TEST(SwfBitmapWriter, FfmpegDecodesTheBitmapBlocks) {
+  ORV_REQUIRE_TOOL("ffprobe");
+  testsupport::TempDir dir;
+  std::mt19937 rng(3);
+  auto project = MakeMovie(64, 48, 0);
+  for (int i = 0; i < 5; ++i) AddFrame(*project, i * 200, {{{0, 0, 64, 48}, Noise(64, 48, rng)}});
+  ASSERT_EQ(ExportProjectAsSwf(*project, dir / "f.swf", 1, nullptr), 1);
+  std::string out;
+  ASSERT_EQ(testsupport::run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                             "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" +
+                                 (dir / "f.swf").string() + "'",
+                             &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("64,48"), std::string::npos) << out;
+  EXPECT_NE(out.find(",5"), std::string::npos) << "five blocks decoded: " << out;
+}
+
+TEST(SwfBitmapWriter, ControlBarStopFlagsAndTheFirstFrameScript) {
+  ORV_REQUIRE_SWF_PARSER();
+  testsupport::TempDir dir;
+  std::mt19937 rng(5);
+  platform::set_app_folder(ORV_PROGRAM_DIR);  // where the bar movies are made
+  auto project = MakeMovie(640, 480, 10000);
+  project->control_bar_kind = 2;
+  AddFrame(*project, 10000, {{{0, 0, 64, 48}, Noise(64, 48, rng)}});
+  project->stop_flags = {10000, 12500};
+  ASSERT_EQ(ExportProjectAsSwf(*project, dir / "b.swf", 1, nullptr), 1);
+  const QJsonObject movie = swftest::ParseSwf(dir / "b.swf");
+  const QJsonObject size = movie["header"].toObject()["frameSize"].toObject();
+  EXPECT_EQ(size["xMax"].toInt(), 12800);
+  EXPECT_EQ(size["yMax"].toInt(), 10100);
+
+  // The first frame holds the background, the script and the bar only (the
+  // bar's tags bring ShowFrames of their own); the picture comes after.
+  const auto places = swftest::TagsOfType(movie, "PlaceObject");
+  int first_picture = -1;
+  for (const auto& p : places)
+    if (p["depth"].toInt() >= 64) {
+      first_picture = p["depth"].toInt();
+      break;
+    }
+  EXPECT_EQ(first_picture, 64);
+  const auto actions = swftest::TagsOfType(movie, "DoAction");
+  ASSERT_GE(actions.size(), 3u);
+  // "_stag" = [1, 26]: Push "_stag", 26, 1, 2, "Array"; NewObject; DefineLocal.
+  const std::string script = ActionsHex(actions[0]);
+  const std::string stag =
+      "96" "1D" "00" "005F7374616700" "071A000000" "0701000000" "0702000000" "00417272617900" "40" "3C";
+  EXPECT_NE(script.find(stag), std::string::npos) << script;
+  EXPECT_NE(script.find("00776964746800" "0780020000"), std::string::npos) << "width 640";
+  EXPECT_NE(script.find("006C6F6164656400" "070A000000"), std::string::npos) << "loaded 10";
+  // Stop actions in the frames of the flags, shifted by the bar frame.
+  const auto frames = TagsByFrame(movie);
+  std::vector<int> stops;
+  for (size_t f = 0; f < frames.size(); ++f)
+    for (const auto& t : frames[f])
+      if (t["type"] == "DoAction" && ActionsHex(t) == "0700") stops.push_back(int(f));
+  ASSERT_GE(stops.size(), 2u);
+  EXPECT_EQ(stops[stops.size() - 1] - stops[stops.size() - 2], 25);
+}
+
+TEST(SwfFrameScript, TableOfStopFramesAndEvents) {
+  struct Case {
+    double speed;
+    uint32_t after_ms;
+    int32_t frame;
+  };
+  for (const Case& c : {Case{1.0, 0, 1}, Case{1.0, 2500, 26}, Case{0.5, 2500, 51}, Case{2.0, 1000, 6}}) {
+    auto movie = MakeMovie(100, 100, 3000);
+    movie->play_speed = c.speed;
+    movie->stop_flags = {3000 + c.after_ms};
+    SwfStageVarsSource source(movie.get(), 1.0 / c.speed, 0);
+    SwfActionList list;
+    source.AddToList(list);
+    SwfStream stream;
+    list.Write(stream);
+    std::string hex = swftest::ToHex(swftest::Bytes(stream));
+    std::erase(hex, ' ');
+    char want[16];
+    std::snprintf(want, sizeof want, "07%02X%02X0000", c.frame & 0xFF, (c.frame >> 8) & 0xFF);
+    EXPECT_NE(hex.find(std::string("005F7374616700") + want), std::string::npos) << c.speed << " " << hex;
+  }
+  {
+    // A flag before the start has no frame and is left out of the array.
+    auto early = MakeMovie(100, 100, 3000);
+    early->stop_flags = {2000, 3000};
+    SwfStageVarsSource source(early.get(), 1.0, 0);
+    SwfActionList list;
+    source.AddToList(list);
+    SwfStream stream;
+    list.Write(stream);
+    std::string hex = swftest::ToHex(swftest::Bytes(stream));
+    std::erase(hex, ' ');
+    EXPECT_NE(hex.find("005F7374616700" "0701000000" "0701000000" "00417272617900"), std::string::npos) << hex;
+  }
+  // Without stop flags: exactly four Push/SetVariable pairs.
+  auto plain = MakeMovie(100, 100, 0);
+  SwfStageVarsSource source(plain.get(), 1.0, 0);
+  SwfActionList list;
+  source.AddToList(list);
+  ASSERT_EQ(list.actions().size(), 8u);
+  for (size_t i = 0; i < 8; i += 2) {
+    EXPECT_EQ(list.actions()[i]->code(), 0x96);
+    EXPECT_EQ(list.actions()[i + 1]->code(), 0x1D);
+  }
+
+  SwfTimeline timeline;
+  SwfFrame& frame = timeline.GetFrame(0);
+  event_object only_end;
+  only_end.actions.push_back(std::make_unique<event_action>());
+  only_end.actions.back()->kind = ACTION_END_IF;
+  AddEventActions(only_end, frame, 1.0);
+  EXPECT_TRUE(frame.tags().empty()) << "END IF alone adds no DoAction";
+  event_object branch;
+  for (uint8_t kind : {ACTION_IF, ACTION_STOP, ACTION_ELSE, ACTION_PLAY, ACTION_END_IF}) {
+    branch.actions.push_back(std::make_unique<event_action>());
+    branch.actions.back()->kind = kind;
+  }
+  branch.actions.front()->variable = "v";
+  branch.actions.front()->value = "1";
+  AddEventActions(branch, frame, 1.0);
+  ASSERT_EQ(frame.tags().size(), 1u);
+  std::string hex = swftest::ToHex(swftest::TagBytes(*frame.tags()[0]));
+  std::erase(hex, ' ');
+  // If +5 skips the Jump that skips Stop and the ELSE's Jump; that Jump
+  // skips Play; then the end of the list.
+  EXPECT_NE(hex.find("9D020005009902000600" "07" "9902000100" "06" "00"), std::string::npos) << hex;
+}
+
+TEST(SwfBitmapWriter, PointerMovesSmoothlyAndLeavesAfterTheLastPoint) {
+  ORV_REQUIRE_SWF_PARSER();
+  testsupport::TempDir dir;
+  std::mt19937 rng(9);
+  auto project = MakeMovie(200, 200, 1000);
+  AddFrame(*project, 1000, {{{0, 0, 40, 40}, Noise(40, 40, rng)}});
+  project->track.show_pointer = 1;
+  project->track.cursor_count = 1;
+  cursor_entry& c = project->track.cursors[0];
+  c.hot_x = 0;
+  c.hot_y = 0;
+  c.image = std::shared_ptr<Bitmap>(make_bitmap(8, 16, 32).release());
+  for (int y = 0; y < 8; ++y)  // mask black: the pointer covers all of it
+    for (int x = 0; x < 8; ++x) c.image->top_row(8 + y)[x * 4 + 2] = 200;
+  project->track.points = {{10, 10, 0, TRACK_MOVE, 1000},  {40, 70, 0, TRACK_MOVE, 1300},
+                           {40, 70, 0, TRACK_HIDDEN, 1600}, {50, 50, 0, TRACK_MOVE, 1800},
+                           {60, 60, 0, TRACK_MOVE, 1700},   {80, 80, 0, TRACK_MOVE, 2000}};
+  ASSERT_EQ(ExportProjectAsSwf(*project, dir / "p.swf", 1, nullptr), 1);
+  const QJsonObject movie = swftest::ParseSwf(dir / "p.swf");
+  const auto frames = TagsByFrame(movie);
+  const int depth = 1;  // after the one recorded block
+  std::map<int, std::pair<int, int>> moves;  // frame -> translation
+  std::set<int> removed;
+  for (size_t f = 0; f < frames.size(); ++f)
+    for (const auto& t : frames[f]) {
+      if (t["depth"].toInt() != depth) continue;
+      if (t["type"] == "RemoveObject") removed.insert(int(f));
+      if (t["type"] == "PlaceObject") {
+        const QJsonObject m = t["matrix"].toObject();
+        moves[int(f)] = {m["translateX"].toInt(), m["translateY"].toInt()};
+      }
+    }
+  // 1000 -> 1300 ms: frames 0, 1, 2 at the start, a third and two thirds.
+  ASSERT_TRUE(moves.count(0) && moves.count(1) && moves.count(2) && moves.count(3));
+  EXPECT_EQ(moves[1], std::make_pair(10 * 20 - 2, 20 * 20 - 2));
+  EXPECT_EQ(moves[2], std::make_pair(20 * 20 - 2, 40 * 20 - 2));
+  EXPECT_EQ(moves[3], std::make_pair(30 * 20 - 2, 60 * 20 - 2));
+  EXPECT_TRUE(removed.count(6)) << "hidden at 1600 ms";
+  // 1800 ms is followed by an earlier point: no span, nothing placed; the
+  // earlier point itself is ignored.
+  EXPECT_FALSE(moves.count(7) || moves.count(8));
+  EXPECT_TRUE(moves.count(10));
+  EXPECT_TRUE(removed.count(10)) << "the last frame shows no pointer";
+
+  // Without the show-pointer flag there is no pointer at all.
+  project->track.show_pointer = 0;
+  ASSERT_EQ(ExportProjectAsSwf(*project, dir / "q.swf", 1, nullptr), 1);
+  EXPECT_EQ(swftest::TagsOfType(swftest::ParseSwf(dir / "q.swf"), "PlaceObject").size(), 1u);
+}
+
+TEST(SwfBitmapWriter, FailuresLeaveNothingUnderTheTargetName) {
+  testsupport::TempDir dir;
+  testsupport::RecordingMessages messages;
+  std::mt19937 rng(11);
+  auto project = MakeMovie(64, 64, 0);
+  for (int i = 0; i < 20; ++i) AddFrame(*project, i * 100, {{{0, 0, 64, 64}, Noise(64, 64, rng)}});
+
+  // An output that cannot be created: a message, no file.
+  EXPECT_EQ(ExportProjectAsSwf(*project, dir / "missing" / "m.swf", 1, nullptr), 0);
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+
+  // Cancelled part way: the old file stays as it was, no stray file, no box.
+  testsupport::write_file(dir / "old.swf", {'o', 'l', 'd'});
+  for (int steps : {0, 5, 25}) {
+    CancelAfter sink(steps);
+    EXPECT_EQ(ExportProjectAsSwf(*project, dir / "old.swf", 1, &sink), 0) << steps;
+    EXPECT_EQ(testsupport::read_file(dir / "old.swf"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  }
+  EXPECT_EQ(messages.boxes().size(), 1u);
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
+  EXPECT_EQ(project->frames.front()->entry_kind[0], ENTRY_ENCODED) << "the project is never changed";
+
+  // Written compressed: a CWS file and nothing beside it.
+  project->swf_compress = 1;
+  ASSERT_EQ(ExportProjectAsSwf(*project, dir / "old.swf", 1, nullptr), 1);
+  const auto bytes = testsupport::read_file(dir / "old.swf");
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "CWS");
+  files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
+}
+
+TEST(EncodeImagesForSwf, FlatBlocksBecomeJpegAndLowQualityUsesThePalette) {
+  std::mt19937 rng(13);
+  auto movie = MakeMovie(64, 64, 0);
+  AddFrame(*movie, 0, {{{0, 0, 64, 64}, Flat(64, 64, 0x336699)}, {{0, 0, 32, 32}, Noise(32, 32, rng)}});
+  auto high = movie->clone();
+  EXPECT_EQ(EncodeImagesForSwf(high.get(), 1, nullptr, false), 1);
+  const rect_item& h = *high->frames.front();
+  EXPECT_EQ(h.entry_kind[0], ENTRY_JPEG);
+  EXPECT_EQ(h.images[0][0], 0xFF);
+  EXPECT_EQ(h.images[0][1], 0xD8);
+  EXPECT_EQ(h.entry_kind[1], ENTRY_ENCODED);
+  EXPECT_GT(h.sizes[1] - kEncodedFrameOverhead, kSwfJpegBlockLimit);
+
+  auto low = movie->clone();
+  EncodeImagesForSwf(low.get(), 3, nullptr, false);
+  const rect_item& l = *low->frames.front();
+  ASSERT_EQ(l.entry_kind[1], ENTRY_ENCODED);
+  EncodedFrame header;
+  std::memcpy(&header, l.images[1], sizeof header);
+  EXPECT_EQ(header.bits, 8);
+
+  // Skipping frames leaves them as recorded.
+  auto skipped = movie->clone();
+  EncodeImagesForSwf(skipped.get(), 1, nullptr, true);
+  EXPECT_EQ(skipped->frames.front()->entry_kind[0], ENTRY_ENCODED);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Projects built from known pictures for the export tests, the picture a
+// project shows at a time, and the picture an exported movie shows at a
+// frame (composed from the bitmap blocks swf-parser reads).
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <QJsonObject>
+
+#include "movie/vistrel.h"
+
+namespace exporttest {
+
+// Pixels as 0x00RRGGBB, row by row from the top.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  Picture() = default;
+  Picture(int w, int h, uint32_t fill = 0) : width(w), height(h), pixels(size_t(w) * h, fill) {}
+  uint32_t& at(int x, int y) { return pixels[size_t(y) * width + x]; }
+  uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+  bool operator==(const Picture&) const = default;
+};
+
+// A movie of width x height pixels starting at start_ms, without control
+// bar or pointer, white canvas.
+std::unique_ptr<vistrel> MakeMovie(int width, int height, uint32_t start_ms);
+
+// Noise (stays lossless) or one flat colour (becomes JPEG).
+Picture Noise(int width, int height, std::mt19937& rng);
+Picture Flat(int width, int height, uint32_t colour);
+
+// Appends a recorded frame whose rectangles show the pictures, encoded the
+// way the recorder encodes them (32-bit, LZO).
+struct Block {
+  frame_rect rect;
+  Picture picture;
+};
+void AddFrame(vistrel& movie, uint32_t time_ms, const std::vector<Block>& blocks);
+
+// The project's own picture at a time: the canvas colour under every
+// active recorded frame of the movie up to that time, decoded from the
+// project.
+Picture ProjectPictureAt(const vistrel& movie, uint32_t time_ms);
+
+// The pictures shown by frames 0..n-1 of a parsed movie, composed from its
+// lossless bitmap blocks (JPEG blocks are drawn as the given marker).
+std::vector<Picture> MoviePictures(const QJsonObject& movie, int width, int height);
+
+}  // namespace exporttest
