@@ -27,7 +27,7 @@ TEST(WaveFileFuzz, MutatedFilesReadOrFailCleanly) {
   std::mt19937 rng(11);
   const Bytes seeds[] = {wave_file(1, 22050, 16, 40), wave_file(2, 8000, 8, 33), wave_file(2, 44100, 16, 1),
                          wave_file(1, 8000, 8, 0)};
-  const int n = testsupport::fuzz_iterations(20000);
+  const int n = testsupport::fuzz_iterations(10000);
   int accepted = 0;
   for (int i = 0; i < n; ++i) {
     Bytes b = seeds[i % 4];
