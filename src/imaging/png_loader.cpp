@@ -25,6 +25,8 @@ void read_bytes(png_structp png, png_bytep out, png_size_t n) {
   r->pos += n;
 }
 
+// libpng's messages are neither shown nor logged: an error ends the read.
+void on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void ignore_warning(png_structp, png_const_charp) {}
 
 struct PngContext {
@@ -87,7 +89,7 @@ bool run_png(PngContext* c) {
 ImageSurface* png_decode_surface(const uint8_t* data, size_t length) {
   if (!data || length < 8 || png_sig_cmp(data, 0, 8) != 0) return nullptr;
   auto c = std::make_unique<PngContext>();
-  c->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignore_warning);
+  c->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, ignore_warning);
   if (!c->png) return nullptr;
   c->info = png_create_info_struct(c->png);
   if (!c->info) {
