@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -6,6 +8,11 @@
 #include "platform/ui/qt_message_service.h"
 
 int main(int argc, char** argv) {
+  // Recorded frames are blocks of several MB, allocated and freed at the
+  // capture rate; glibc would hand each back to the kernel and fault it in
+  // again on the next frame.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   platform::set_product_name(ORV_PRODUCT_NAME);
   InstallMessageLogSink();
   QApplication app(argc, argv);
