@@ -1,0 +1,124 @@
+#include "recorder/encoding_worker.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "imaging/frame_codec.h"
+#include "movie/rect_item.h"
+#include "movie/vistrel.h"
+#include "platform/message_service.h"
+#include "recorder/capture_state.h"
+
+namespace {
+std::atomic<vistrel*> g_movie{nullptr};
+std::atomic<void (*)(rect_item*)> g_encode_hook{nullptr};
+std::atomic<unsigned> g_sleeps{0};
+}  // namespace
+
+void set_encode_hook(void (*hook)(rect_item* record)) { g_encode_hook = hook; }
+unsigned encode_worker_sleeps() { return g_sleeps; }
+
+vistrel& capture_movie() {
+  vistrel* m = g_movie.load();
+  return m ? *m : recording_movie();
+}
+
+void set_capture_movie(vistrel* movie) { g_movie = movie; }
+
+int has_pending_frames() {
+  vistrel& m = capture_movie();
+  std::lock_guard<std::mutex> lock(m.lock);
+  return static_cast<int>(m.pending_frames.size());
+}
+
+bool start_encode_worker() {
+  auto& st = capture_state;
+  if (st.worker_thread.joinable()) return true;
+  st.worker_stop = 0;
+  g_sleeps = 0;
+  try {
+    st.worker_thread = std::thread(encode_worker_proc);
+  } catch (const std::system_error&) {
+    platform::log_line("CreateThread error!");
+    return false;
+  }
+  return true;
+}
+
+void stop_encode_worker() {
+  auto& st = capture_state;
+  st.worker_stop = 1;
+  if (st.worker_thread.joinable()) st.worker_thread.join();
+}
+
+void encode_worker_proc() {
+  auto& st = capture_state;
+  vistrel& m = capture_movie();
+  while (st.worker_stop == 0) {
+    rect_item* record = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m.lock);
+      if (!m.pending_frames.empty()) {
+        record = m.pending_frames.front().get();
+        m.frames.push_back(std::move(m.pending_frames.front()));
+        m.pending_frames.pop_front();
+      }
+    }
+    if (record) {
+      if (auto hook = g_encode_hook.load()) hook(record);
+      encode_rect_item(record);
+      if (record->count == 0) {
+        // nothing of this grab could be kept: the frame goes rather than
+        // showing up as a corrupt frame when the project is opened
+        std::lock_guard<std::mutex> lock(m.lock);
+        m.frames.remove_if([record](const std::unique_ptr<rect_item>& f) { return f.get() == record; });
+        platform::log_line("encode_rect_item: empty frame dropped");
+      }
+      continue;  // more may be waiting: sleep only when the list was empty
+    }
+    ++g_sleeps;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void encode_rect_item(rect_item* record) {
+  if (!record) return;
+  const bool gdi = capture_state.use_gdi == 1;
+  int kept = 0;
+  for (int i = 0; i < record->count; ++i) {
+    EncodedFrame* image = nullptr;
+    uint32_t size = 0;
+    if (!gdi) {
+      auto* raw = i < 2 ? static_cast<captured_pixels*>(record->dd_surfaces[i]) : nullptr;
+      if (raw) {
+        const ScreenMasks masks = surface_color_masks();
+        ScreenPixels px;
+        px.pixels = raw->bytes.data();
+        px.width = raw->width;
+        px.height = raw->height;
+        px.pitch = raw->pitch;
+        px.bits = raw->bits;
+        px.red_mask = masks.red;
+        px.green_mask = masks.green;
+        px.blue_mask = masks.blue;
+        image = lossless_from_dd_surface(px, &size, nullptr, kMethodLzo);
+        delete raw;
+      }
+      if (i < 2) record->dd_surfaces[i] = nullptr;
+    } else {
+      DibBits& dib = record->dib_sections[i];
+      if (dib.bits) image = lossless_from_dib_bits(dib, &size, kMethodLzo, 24);
+      delete dib.bitmap;
+      dib = DibBits{};
+    }
+    // entries are kept in order; one whose pixels never existed is left out
+    if (image) {
+      record->rects[kept] = record->rects[i];
+      record->entry_kind[kept] = 2;
+      record->set_image(kept, image, size);
+      ++kept;
+    }
+  }
+  record->count = static_cast<uint8_t>(kept);
+}

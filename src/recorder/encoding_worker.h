@@ -1,0 +1,51 @@
+#pragma once
+// The encoding worker: the capture thread leaves each new frame record, still
+// holding raw pixels, on the recording movie's pending list; this thread moves
+// the records one by one to the frame list (under the movie lock) and
+// compresses their rectangles with the frame codec outside the lock.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class vistrel;
+class rect_item;
+
+// The pixels of one changed rectangle of a shared-memory grab, in the
+// screen's layout (top row first), waiting in a frame record's surface slot
+// until the worker encodes them. The slot owns it until then.
+struct captured_pixels {
+  std::vector<uint8_t> bytes;
+  int width = 0, height = 0, pitch = 0, bits = 0;
+  uint8_t* row(int y) { return bytes.data() + static_cast<size_t>(y) * pitch; }
+};
+
+// The movie the worker and the capture engine fill: the program's recording
+// movie unless a test names another (set before a capture starts).
+vistrel& capture_movie();
+void set_capture_movie(vistrel* movie);  // null: the recording movie again
+
+// Records on the pending list, counted under the movie lock. Thread-safe.
+int has_pending_frames();
+
+// Starts the worker thread (capture_state.worker_thread); false, with
+// "CreateThread error!" in the message log, when it cannot be made.
+bool start_encode_worker();
+// Sets worker_stop and waits for the thread (no-op when none runs).
+void stop_encode_worker();
+
+// The worker's body: while worker_stop is 0, takes the head of the pending
+// list onto the frame list and encodes it; sleeps 10 ms only when the list
+// was empty, so a burst of grabs never piles up raw pixels.
+void encode_worker_proc();
+
+// Compresses every entry of the record (method 10) and releases its raw
+// pixels; entries whose pixels were never made are dropped from the record
+// so that no empty image is ever stored. A null record does nothing.
+void encode_rect_item(rect_item* record);
+
+// Called by the worker with each record it is about to encode, after the
+// record was moved to the frame list and the movie lock released (tests
+// observe the order of things and slow the encoder down). Null: none.
+void set_encode_hook(void (*hook)(rect_item* record));
+// Times the worker has slept since it started (it sleeps only on an empty list).
+unsigned encode_worker_sleeps();
