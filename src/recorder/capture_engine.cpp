@@ -1,0 +1,617 @@
+#include "recorder/capture_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "imaging/bitmap.h"
+#include "imaging/frame_codec.h"
+#include "imaging/image_surface.h"
+#include "movie/rect_item.h"
+#include "movie/vistrel.h"
+#include "platform/app_folder.h"
+#include "platform/clock.h"
+#include "platform/message_service.h"
+#include "platform/profile.h"
+#include "platform/x11/screen_grabber.h"
+#include "recorder/audio_capture.h"
+#include "recorder/encoding_worker.h"
+#include "recorder/frame_diff.h"
+#include "recorder/hook_binding.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A grab that fails is tried again a bounded number of times; after that the
+// grab is skipped (no frame) rather than spinning for ever.
+constexpr int kGrabTries = 20;
+
+std::atomic<bool> g_source_lost{false};
+bool g_grab_ok = false;       // the last step one produced a picture
+bool g_sound_started = false;  // the sound device really records
+
+// Pause between grab steps.
+std::mutex g_pause_lock;
+std::condition_variable g_pause_wake;
+bool g_paused = false;
+uint32_t g_pause_began = 0;
+
+vistrel& movie() { return capture_movie(); }
+
+// The paused total changes on the thread that resumes; it is read under the
+// pause lock so a grab step never races with a resume.
+uint32_t clock_now() {
+  uint32_t paused;
+  {
+    std::lock_guard<std::mutex> lock(g_pause_lock);
+    paused = movie().paused_ms;
+  }
+  return recording_clock(paused);
+}
+
+// Writes a COLORREF into every pixel of a buffer in the screen's layout.
+void fill_pixels(uint8_t* pixels, int pitch, int width, int height, int bits, const platform::ScreenGeometry& g,
+                 uint32_t colorref) {
+  const uint32_t r = colorref & 0xFF, gr = (colorref >> 8) & 0xFF, b = (colorref >> 16) & 0xFF;
+  auto place = [](uint32_t value8, uint32_t mask) -> uint32_t {
+    if (!mask) return 0;
+    const int shift = mask_shift(mask), width = mask_width(mask);
+    return ((value8 >> (8 - std::min(8, width))) << shift) & mask;
+  };
+  const uint32_t v = place(r, g.red_mask) | place(gr, g.green_mask) | place(b, g.blue_mask);
+  const int bytes = bits / 8;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = pixels + static_cast<size_t>(y) * pitch;
+    for (int x = 0; x < width; ++x) std::memcpy(row + x * bytes, &v, bytes);
+  }
+}
+
+// Takes every scale-th pixel of every scale-th row (a software stand-in for
+// the stretching blit onto the reduced surface).
+void reduce(const platform::GrabSurface& from, frame_buffer& to, int scale) {
+  const int bytes = from.bits / 8;
+  for (int y = 0; y < to.height; ++y) {
+    const uint8_t* src = from.pixels + static_cast<size_t>(y) * scale * from.pitch;
+    uint8_t* dst = to.row(y);
+    if (bytes == 4) {
+      for (int x = 0; x < to.width; ++x) std::memcpy(dst + 4 * x, src + static_cast<size_t>(4) * scale * x, 4);
+    } else {
+      for (int x = 0; x < to.width; ++x)
+        std::memcpy(dst + bytes * x, src + static_cast<size_t>(bytes) * scale * x, bytes);
+    }
+  }
+}
+
+void free_capture_buffers() {
+  auto& st = capture_state;
+  st.grab_bitmap.reset();
+  st.back[0].reset();
+  st.back[1].reset();
+  for (auto& d : st.dib) d = {};
+  for (auto& r : st.reduced) r = {};
+  st.row_flags.clear();
+  st.row_flags.shrink_to_fit();
+  st.column_flags.clear();
+  st.column_flags.shrink_to_fit();
+  st.grabber.reset();
+}
+
+// The sound file: the project name + ".wav", else + 1, 2, ... + ".wav", the
+// first that does not exist in the folder; never longer than the 63
+// characters the movie can hold (the name part is shortened on a character
+// boundary).
+std::string choose_sound_file(const std::string& name, const fs::path& folder) {
+  constexpr size_t kMax = 63;
+  for (unsigned n = 0; n < 100000; ++n) {
+    const std::string suffix = (n == 0 ? std::string() : std::to_string(n)) + ".wav";
+    std::string stem = name;
+    if (stem.size() + suffix.size() > kMax) {
+      stem.resize(kMax - suffix.size());
+      // drop a character whose bytes were cut
+      size_t lead = stem.size();
+      while (lead > 0 && (static_cast<unsigned char>(stem[lead - 1]) & 0xC0) == 0x80) --lead;
+      if (lead > 0) {
+        const unsigned char c = static_cast<unsigned char>(stem[lead - 1]);
+        const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (stem.size() - (lead - 1) < need) stem.resize(lead - 1);
+      }
+    }
+    if (stem.empty()) stem = "sound";
+    const std::string file = stem + suffix;
+    std::error_code ec;
+    if (!fs::exists(folder / file, ec)) return file;
+  }
+  return {};
+}
+
+void set_sound_file(const std::string& file) { movie().set_sound_file(file); }
+
+// Undoes a start that got as far as starting the worker.
+void abandon_start(bool hooks_bound) {
+  if (g_sound_started) {
+    if (movie().audio) movie().audio->stop();
+    g_sound_started = false;
+  }
+  if (hooks_bound) UnloadHookLibrary();
+  stop_encode_worker();
+  free_capture_buffers();
+  movie().recording = 0;
+}
+
+int start_capture(bool gdi, platform::WindowHandle window, const capture_rect_t* area, int scale) {
+  auto& st = capture_state;
+  auto& m = movie();
+  // a start never leaves anything of an earlier failed one behind
+  stop_encode_worker();
+  free_capture_buffers();
+  g_source_lost = false;
+  g_grab_ok = false;
+  g_sound_started = false;
+
+  // 1
+  st.worker_stop = 0;
+  capture_tuning.split_gap = 64;
+  st.scale = gdi ? 0 : scale;
+
+  // 2: screen geometry
+  platform::ScreenGrabber::OpenError why;
+  st.grabber = platform::ScreenGrabber::open(
+      gdi ? platform::ScreenGrabber::Kind::plain : platform::ScreenGrabber::Kind::shared_memory, &why);
+  if (!st.grabber) {
+    if (why == platform::ScreenGrabber::OpenError::unsupported_visual) return gdi ? kGdiNoBuffer : kDxNoSurfaceDesc;
+    return gdi ? kGdiNoScreen : kDxNoDisplay;
+  }
+  const auto geo = st.grabber->geometry();
+  st.screen_width = geo.width;
+  st.screen_height = geo.height;
+  st.screen_bits = geo.bits;
+
+  // 4: colour masks of the recorded pixels
+  if (gdi) {
+    set_surface_color_masks(0xFF0000, 0xFF00, 0xFF, geo.bits);
+  } else {
+    set_surface_color_masks(geo.red_mask, geo.green_mask, geo.blue_mask, geo.bits);
+  }
+
+  // 5: the area clamped to the screen
+  capture_rect_t r = area ? *area : capture_rect_t{0, 0, geo.width, geo.height};
+  r.left = std::clamp(r.left, 0, geo.width);
+  r.right = std::clamp(r.right, 0, geo.width);
+  r.top = std::clamp(r.top, 0, geo.height);
+  r.bottom = std::clamp(r.bottom, 0, geo.height);
+  st.capture_rect = r;
+  st.capture_width = r.width();
+  st.capture_height = r.height();
+
+  // 6, 7: buffers, pre-filled with two flat colours so the first grab
+  // compares against something that differs everywhere
+  if (gdi) {
+    st.grab_bitmap = st.capture_width > 0 && st.capture_height > 0
+                         ? st.grabber->create_surface(st.capture_width, st.capture_height)
+                         : nullptr;
+    if (!st.grab_bitmap) {
+      free_capture_buffers();
+      return kGdiNoBuffer;
+    }
+    st.dib[0].allocate(st.capture_width, st.capture_height, geo.bits);
+    st.dib[1].allocate(st.capture_width, st.capture_height, geo.bits);
+    fill_pixels(st.dib[0].pixels.data(), st.dib[0].pitch, st.capture_width, st.capture_height, geo.bits, geo,
+                0x030201);
+    fill_pixels(st.dib[1].pixels.data(), st.dib[1].pitch, st.capture_width, st.capture_height, geo.bits, geo,
+                0x010203);
+  } else {
+    // "offscreen_vmem" names a video-memory staging copy; X has none, the key is read and kept
+    (void)platform::app_profile().get_int("config", "offscreen_vmem", 1);
+    st.back[0] = st.capture_width > 0 && st.capture_height > 0
+                     ? st.grabber->create_surface(st.capture_width, st.capture_height)
+                     : nullptr;
+    if (!st.back[0]) {
+      free_capture_buffers();
+      return kDxNoBuffer;
+    }
+    st.back[1] = st.grabber->create_surface(st.capture_width, st.capture_height);
+    if (!st.back[1]) {
+      free_capture_buffers();
+      return kDxNoSecondBuffer;
+    }
+    fill_pixels(st.back[0]->pixels, st.back[0]->pitch, st.capture_width, st.capture_height, geo.bits, geo,
+                0x030201);
+    fill_pixels(st.back[1]->pixels, st.back[1]->pitch, st.capture_width, st.capture_height, geo.bits, geo,
+                0x010203);
+  }
+
+  // 8, 9: the movie emptied and given the capture's header
+  m.rect_list_remove_all();
+  m.capture_rect = {r.left, r.top, r.right, r.bottom};
+  m.canvas_rect = m.capture_rect;
+  m.flags = 0;
+  m.screen_rect = {0, 0, geo.width, geo.height};
+
+  // 10
+  st.row_flags.assign(st.capture_height, 0);
+  st.column_flags.assign(st.capture_width, 0);
+
+  // 11
+  st.last_grab_ms = st.now_ms = platform::GetTickCount();
+  st.first_grab_ms = 0;
+  st.use_gdi = gdi ? 1 : 0;
+
+  // 12
+  if (!start_encode_worker()) {
+    free_capture_buffers();
+    return gdi ? kGdiNoWorker : kDxNoWorker;
+  }
+
+  // 13
+  m.track.reset();
+
+  // 14: a missing hook library costs the clicks and keys, not the capture
+  const bool hooked = LoadHookLibrary(static_cast<unsigned long>(window)) == 6;
+  if (!hooked) platform::show_message(hook_library_error_text());
+
+  // 15: reduced copies are compared only for large areas
+  if (!gdi && (st.scale == 2 || st.scale == 4)) {
+    if (static_cast<int64_t>(st.capture_width) * st.capture_height >
+        static_cast<int64_t>(geo.width) * geo.height / 8) {
+      st.reduced_rect = {0, 0, st.capture_width / st.scale, st.capture_height / st.scale};
+      for (auto& red : st.reduced) red.allocate(st.reduced_rect.right, st.reduced_rect.bottom, geo.bits);
+      if (st.reduced_rect.right <= 0 || st.reduced_rect.bottom <= 0) {
+        abandon_start(hooked);
+        return kDxNoReducedSurface;
+      }
+    } else {
+      st.scale = 0;
+    }
+  }
+
+  // 16
+  m.paused_ms = 0;
+  m.start_ms = platform::GetTickCount();
+
+  // 17: sound (through the capture the recorder attached to the movie); a
+  // device that does not start leaves the movie without sound
+  set_sound_file({});
+  if (st.record_sound) {
+    if (!m.audio) m.audio = std::make_unique<audio_capture_holder<audio_capture>>();
+    const std::string file = choose_sound_file(m.name, fs::path(m.folder));
+    if (!file.empty() && m.audio &&
+        m.audio->start(recording_format.source, static_cast<uint16_t>(recording_format.channels),
+                      static_cast<uint32_t>(recording_format.sample_rate),
+                      static_cast<uint16_t>(recording_format.bits)) == 1) {
+      set_sound_file(file);
+      g_sound_started = true;
+    } else {
+      platform::log_line("The sound device could not be started; recording without sound");
+    }
+  }
+
+  // 18
+  m.recording = 1;
+  return kCaptureStarted;
+}
+
+void report_grab_error(const char* context) {
+  const auto& g = capture_state.grabber;
+  platform::log_line(std::string(context) + " :" + (g ? g->last_error() : std::string()));
+}
+
+// Saves the recording; when its folder cannot take it, a copy goes to the
+// recovery folder and the user is told where. True when a file was written.
+bool save_recording() {
+  auto& m = movie();
+  if (m.save()) return true;
+  std::time_t now = std::time(nullptr);
+  char stamp[32] = {};
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+  const fs::path folder = platform::user_data_folder() / "recovered";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const std::string old_folder = m.folder;
+  const std::string old_name = m.name;
+  m.folder = folder.string();
+  m.name = old_name + "-" + stamp;
+  // the sound file goes with the project when it could not be written where it was
+  bool saved = m.save();
+  if (saved) {
+    platform::show_message("The recording could not be saved in \"" + old_folder + "\".\nIt was saved as \"" +
+                               (folder / (m.name + ".mvq")).string() + "\".",
+                           platform::MB_OK | platform::MB_ICONWARNING);
+  }
+  return saved;
+}
+
+int close_capture() {
+  auto& st = capture_state;
+  auto& m = movie();
+  // 1, 2
+  m.recording = 0;
+  m.end_ms = clock_now();
+  // 3: the sound, written next to the project
+  if (g_sound_started) {
+    m.audio->stop();
+    g_sound_started = false;
+    if (!st.discard) {
+      const fs::path path = fs::path(m.folder) / m.sound_file;
+      if (m.audio->save(path) != 1) {
+        const fs::path spare = platform::user_data_folder() / "recovered" / m.sound_file;
+        std::error_code ec;
+        fs::create_directories(spare.parent_path(), ec);
+        if (m.audio->save(spare) == 1) {
+          platform::show_message("The sound of the recording could not be saved as \"" + path.string() +
+                                 "\".\nIt was saved as \"" + spare.string() + "\".");
+        } else {
+          platform::log_line("The sound of the recording could not be saved: " + path.string());
+          set_sound_file({});
+        }
+      }
+    }
+  }
+  // 4
+  UnloadHookLibrary();
+  // 5, 6: every queued frame is encoded before the worker stops
+  while (has_pending_frames() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  stop_encode_worker();
+  // 7
+  free_capture_buffers();
+  // 8, 9: the movie is emptied only once it is safely on disk
+  int result = 1;
+  if (!st.discard) {
+    if (!save_recording()) {
+      platform::log_line("The recording could not be saved; it is kept until the next capture");
+      return 0;
+    }
+  }
+  m.remove_all();
+  return result;
+}
+
+}  // namespace
+
+int init_shot_gdi(platform::WindowHandle window, const capture_rect_t* area) {
+  return start_capture(true, window, area, 0);
+}
+
+int init_shot_dx(platform::WindowHandle window, const capture_rect_t* area, int scale) {
+  return start_capture(false, window, area, scale == 2 || scale == 4 ? scale : 0);
+}
+
+void screen_shot_dx_step_one() {
+  auto& st = capture_state;
+  // 1
+  if (st.first_grab_ms == 0) {
+    const uint32_t t = clock_now();
+    st.first_grab_ms = st.last_grab_ms = st.now_ms = t;
+  }
+  // 2: pace the grabs against the recording clock
+  while (capture_tuning.wait_interval == 1) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    st.now_ms = clock_now();
+    if (st.now_ms - st.last_grab_ms > capture_tuning.capture_interval_ms) {
+      st.last_grab_ms = st.now_ms;
+      break;
+    }
+  }
+  g_grab_ok = false;
+  if (!st.grabber) return;
+  // 3, 4: grab into the current buffer (buffers swap by exchanging storage)
+  platform::GrabResult result = platform::GrabResult::failed;
+  if (st.use_gdi == 0) {
+    std::swap(st.back[0], st.back[1]);
+    if (st.scale != 0) std::swap(st.reduced[0], st.reduced[1]);
+    for (int i = 0; i < kGrabTries && result == platform::GrabResult::failed; ++i) {
+      result = st.grabber->grab(*st.back[0], st.capture_rect.left, st.capture_rect.top);
+      if (result == platform::GrabResult::failed) report_grab_error("screen_shot_dx_step_one [2]");
+    }
+    if (result == platform::GrabResult::ok && st.scale != 0) reduce(*st.back[0], st.reduced[0], st.scale);
+  } else {
+    std::swap(st.dib[0], st.dib[1]);
+    for (int i = 0; i < kGrabTries && result == platform::GrabResult::failed; ++i)
+      result = st.grabber->grab(*st.grab_bitmap, st.capture_rect.left, st.capture_rect.top);
+    if (result == platform::GrabResult::ok) {
+      // the device-independent copy is bottom-up, as the plain capture's buffers are
+      const auto& src = *st.grab_bitmap;
+      const size_t row = static_cast<size_t>(src.width) * src.bits / 8;
+      for (int y = 0; y < src.height; ++y)
+        std::memcpy(st.dib[0].row(src.height - 1 - y), src.pixels + static_cast<size_t>(y) * src.pitch, row);
+    }
+  }
+  if (result == platform::GrabResult::screen_gone) g_source_lost = true;
+  g_grab_ok = result == platform::GrabResult::ok;
+  // 5: the pointer
+  int x = 0, y = 0;
+  if (st.grabber->cursor_position(&x, &y)) {
+    auto& track = movie().track;
+    track.add_point(track.current_cursor, x, y, 0, clock_now());
+  }
+}
+
+void screen_shot_dx_step_two() {
+  auto& st = capture_state;
+  st.changed_count = 0;
+  if (!g_grab_ok) return;  // nothing new was grabbed
+  if (st.use_gdi == 0) {
+    if (st.scale != 0) {
+      compare_frame_buffers(st.reduced[0].pixels.data(), st.reduced[1].pixels.data(), st.reduced[0].bits,
+                            st.reduced[0].width, st.reduced[0].height, st.reduced[0].pitch);
+    } else {
+      compare_frame_buffers(st.back[0]->pixels, st.back[1]->pixels, st.back[0]->bits, st.back[0]->width,
+                            st.back[0]->height, st.back[0]->pitch);
+    }
+  } else {
+    compare_frame_buffers(st.dib[0].pixels.data(), st.dib[1].pixels.data(), st.screen_bits, st.capture_width,
+                          st.capture_height, st.dib[0].pitch);
+  }
+}
+
+void screen_shot_dx_step_three() {
+  auto& st = capture_state;
+  if (st.changed_count == 0) return;
+  auto record_owner = std::make_unique<rect_item>();
+  rect_item* record = record_owner.get();
+  record->time_ms = st.now_ms;
+  record->count = static_cast<uint8_t>(st.changed_count);
+  for (int i = 0; i < st.changed_count; ++i) {
+    const capture_rect_t& r = st.changed_rect[i];
+    record->rects[i] = {r.left, r.top, r.right, r.bottom};
+    const int x0 = r.left - st.capture_rect.left, y0 = r.top - st.capture_rect.top;
+    const int w = r.width(), h = r.height();
+    if (st.use_gdi == 0) {
+      // a copy of the rectangle in the screen's layout, for the worker to encode
+      const auto& src = *st.back[0];
+      const int bytes = src.bits / 8;
+      auto* raw = new (std::nothrow) captured_pixels;
+      if (raw) {
+        raw->width = w;
+        raw->height = h;
+        raw->bits = src.bits;
+        raw->pitch = ((w * src.bits + 31) / 32) * 4;
+        try {
+          raw->bytes.resize(static_cast<size_t>(raw->pitch) * h);
+        } catch (const std::bad_alloc&) {
+          delete raw;
+          raw = nullptr;
+        }
+      }
+      if (!raw) {
+        platform::log_line("s_create_surface error!");
+        continue;
+      }
+      for (int y = 0; y < h; ++y)
+        std::memcpy(raw->row(y), src.pixels + static_cast<size_t>(y0 + y) * src.pitch + static_cast<size_t>(x0) * bytes,
+                    static_cast<size_t>(w) * bytes);
+      record->dd_surfaces[i] = raw;
+    } else {
+      // a 24-bit bottom-up copy, as the plain capture stores its rectangles
+      DibBits& dib = record->dib_sections[i];
+      std::unique_ptr<Bitmap> bitmap = create_dib24(w, h, &dib.bits, &dib.stride);
+      if (!bitmap) {
+        platform::log_line("create_bitmap error!");
+        dib = DibBits{};
+        continue;
+      }
+      dib.bitmap = bitmap.release();  // the worker frees it once encoded
+      dib.width = w;
+      dib.height = h;
+      const auto& src = st.dib[0];
+      const ScreenMasks masks = make_screen_masks(st.grabber->geometry().red_mask, st.grabber->geometry().green_mask,
+                                                  st.grabber->geometry().blue_mask, src.bits);
+      const int bytes = src.bits / 8;
+      for (int y = 0; y < h; ++y) {
+        // screen row y0 + y lies at buffer row height - 1 - (y0 + y); the
+        // DIB's row for picture row y lies at its own bottom-up index
+        const uint8_t* s = src.row(st.capture_height - 1 - (y0 + y)) + static_cast<size_t>(x0) * bytes;
+        uint8_t* d = dib.bits + static_cast<size_t>(h - 1 - y) * dib.stride;
+        for (int x = 0; x < w; ++x) {
+          uint32_t v = 0;
+          std::memcpy(&v, s + x * bytes, bytes);
+          const uint32_t red = ((v & masks.red) >> masks.red_shift) << masks.red_widen;
+          const uint32_t green = ((v & masks.green) >> masks.green_shift) << masks.green_widen;
+          const uint32_t blue = ((v & masks.blue) >> masks.blue_shift) << masks.blue_widen;
+          d[3 * x] = static_cast<uint8_t>(blue);
+          d[3 * x + 1] = static_cast<uint8_t>(green);
+          d[3 * x + 2] = static_cast<uint8_t>(red);
+        }
+      }
+    }
+  }
+  auto& m = movie();
+  std::lock_guard<std::mutex> lock(m.lock);
+  m.pending_frames.push_back(std::move(record_owner));
+}
+
+int close_shot_gdi() {
+  try {
+    return close_capture();
+  } catch (...) {
+    // whatever failed, the worker and the hooks do not outlive the capture
+    stop_encode_worker();
+    UnloadHookLibrary();
+    free_capture_buffers();
+    return 0;
+  }
+}
+
+int close_shot_dx() { return close_shot_gdi(); }
+
+bool capture_source_lost() { return g_source_lost; }
+
+std::string recording_sound_file_name(const std::string& name, const std::string& folder) {
+  return choose_sound_file(name, fs::path(folder));
+}
+
+int start_capture_by_type(int capture_type, platform::WindowHandle window, const capture_rect_t* area,
+                          bool* used_gdi) {
+  int result = 0;
+  bool gdi = false;
+  auto dx = [&](int scale) {
+    gdi = false;
+    return init_shot_dx(window, area, scale);
+  };
+  auto plain = [&] {
+    gdi = true;
+    return init_shot_gdi(window, area);
+  };
+  switch (capture_type) {
+    case 0: result = dx(0); if (result != kCaptureStarted) result = plain(); break;
+    case 1: result = plain(); if (result != kCaptureStarted) result = dx(0); break;
+    case 2: result = dx(4); if (result != kCaptureStarted) result = plain(); break;
+    case 3: result = dx(2); if (result != kCaptureStarted) result = plain(); break;
+    default: result = 0; break;
+  }
+  if (used_gdi) *used_gdi = gdi;
+  return result;
+}
+
+void pause_capture() {
+  std::lock_guard<std::mutex> lock(g_pause_lock);
+  if (g_paused) return;
+  g_paused = true;
+  g_pause_began = platform::GetTickCount();
+}
+
+void resume_capture() {
+  {
+    std::lock_guard<std::mutex> lock(g_pause_lock);
+    if (!g_paused) return;
+    // the capture thread waits in wait_while_paused, so the total changes
+    // while no grab step reads the clock
+    movie().paused_ms += platform::GetTickCount() - g_pause_began;
+    g_paused = false;
+  }
+  g_pause_wake.notify_all();
+}
+
+bool capture_paused() {
+  std::lock_guard<std::mutex> lock(g_pause_lock);
+  return g_paused;
+}
+
+void wait_while_paused() {
+  std::unique_lock<std::mutex> lock(g_pause_lock);
+  g_pause_wake.wait(lock, [] { return !g_paused; });
+}
+
+void run_capture_loop(const std::atomic<bool>& stop) {
+  // waits while paused; a stop request while paused ends the loop at once,
+  // otherwise the pass runs to its end
+  auto gate = [&] {
+    std::unique_lock<std::mutex> lock(g_pause_lock);
+    while (g_paused && !stop) g_pause_wake.wait_for(lock, std::chrono::milliseconds(50));
+    return !g_paused;
+  };
+  while (!stop && !g_source_lost) {
+    if (!gate()) break;
+    screen_shot_dx_step_one();
+    if (!gate()) break;
+    screen_shot_dx_step_two();
+    if (!gate()) break;
+    screen_shot_dx_step_three();
+  }
+}
