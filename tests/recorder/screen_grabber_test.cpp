@@ -54,8 +54,9 @@ TEST(ScreenGrabber, BothKindsReadWhatAnIndependentGrabSees) {
 }
 
 TEST(ScreenGrabber, AreaOffTheScreenIsReported) {
-  auto grabber = ScreenGrabber::open(ScreenGrabber::Kind::shared_memory);
-  ASSERT_TRUE(grabber);
+  ScreenGrabber::OpenError why;
+  auto grabber = ScreenGrabber::open(ScreenGrabber::Kind::shared_memory, &why);
+  ASSERT_TRUE(grabber) << static_cast<int>(why);
   auto surface = grabber->create_surface(100, 100);
   ASSERT_TRUE(surface);
   EXPECT_EQ(grabber->grab(*surface, grabber->geometry().width - 50, 0), platform::GrabResult::screen_gone);

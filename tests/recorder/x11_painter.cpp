@@ -1,5 +1,8 @@
 #include "x11_painter.h"
 
+#include <chrono>
+#include <thread>
+
 #include "test_support.h"
 
 // after gtest, whose names Xlib's macros would spoil
@@ -9,7 +12,12 @@
 namespace testsupport {
 
 X11Painter::X11Painter(int x, int y, int width, int height) {
-  Display* d = XOpenDisplay(nullptr);
+  // Xvfb refuses connections for a moment while it resets after its last client left
+  Display* d = nullptr;
+  for (int attempt = 0; attempt < 20 && !d; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    d = XOpenDisplay(nullptr);
+  }
   if (!d) return;
   display_ = d;
   const int screen = DefaultScreen(d);

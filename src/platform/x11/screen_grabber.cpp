@@ -6,9 +6,11 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -107,7 +109,12 @@ std::unique_ptr<ScreenGrabber> ScreenGrabber::open(Kind kind, OpenError* error) 
   g->kind_ = kind;
   g->connection_ = std::make_unique<Connection>();
   Connection& c = *g->connection_;
-  c.display = XOpenDisplay(nullptr);
+  // a server that is resetting (Xvfb does when its last client left) refuses
+  // connections for a moment
+  for (int attempt = 0; attempt < 20 && !c.display; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    c.display = XOpenDisplay(nullptr);
+  }
   if (!c.display) return fail(OpenError::no_display);
   watch_errors(c.display);
   if (kind == Kind::shared_memory && !XShmQueryExtension(c.display)) return fail(OpenError::no_extension);
