@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/archive.h"
+#include "le_bytes.h"
 #include "test_support.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -13,20 +14,7 @@ using platform::ArchiveException;
 
 namespace {
 
-// Little-endian byte assembly for hand-made fixtures.
-struct Le {
-  Bytes b;
-  Le& u8(uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  Le& u16(uint32_t v) { return u8(v).u8(v >> 8); }
-  Le& u32(uint32_t v) { return u16(v).u16(v >> 16); }
-  Le& raw(const Bytes& more) {
-    b.insert(b.end(), more.begin(), more.end());
-    return *this;
-  }
-};
+using testsupport::Le;
 
 // A 40-byte BITMAPINFOHEADER.
 Le& info_header(Le& le, int32_t w, int32_t h, uint16_t bits, uint32_t compression = BI_RGB, uint32_t size_image = 0,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "le_bytes.h"
+
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
 
@@ -14,32 +16,7 @@ namespace moviefix {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Le {
-  Bytes b;
-  Le& u8(uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  Le& u16(uint32_t v) { return u8(v).u8(v >> 8); }
-  Le& u32(uint32_t v) { return u16(v).u16(v >> 16); }
-  Le& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
-  Le& i16(int16_t v) { return u16(static_cast<uint16_t>(v)); }
-  Le& f64(double v) {
-    uint64_t u;
-    std::memcpy(&u, &v, 8);
-    return u32(static_cast<uint32_t>(u)).u32(static_cast<uint32_t>(u >> 32));
-  }
-  Le& raw(const Bytes& more) {
-    b.insert(b.end(), more.begin(), more.end());
-    return *this;
-  }
-  // An archive string in its 8-bit form (short strings only).
-  Le& str(const std::string& s) {
-    u8(static_cast<uint32_t>(s.size()));
-    b.insert(b.end(), s.begin(), s.end());
-    return *this;
-  }
-};
+using testsupport::Le;
 
 // A small 24-bit picture encoded by the frame codec, as the recorder makes them.
 inline Bytes encoded_picture(int width, int height, uint8_t seed, int method = kMethodLzo) {
