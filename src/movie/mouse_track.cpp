@@ -208,15 +208,20 @@ void mouse_track::classify_clicks(uint32_t double_click_ms) {
   if (pending != points.end()) pending->kind = TRACK_CLICK;
 }
 
+// The pointer state that both a copy and a split carry over.
+static void copy_pointer_state(mouse_track& to, const mouse_track& from) {
+  to.last_x = from.last_x;
+  to.last_y = from.last_y;
+  to.current_cursor = from.current_cursor;
+  to.last_cursor = from.last_cursor;
+  to.cursor_count = from.cursor_count;
+  to.show_pointer = from.show_pointer;
+  to.locked = from.locked;
+}
+
 int mouse_track::copy_from(const mouse_track* source) {
   if (!source) return 0;
-  last_x = source->last_x;
-  last_y = source->last_y;
-  current_cursor = source->current_cursor;
-  last_cursor = source->last_cursor;
-  cursor_count = source->cursor_count;
-  show_pointer = source->show_pointer;
-  locked = source->locked;
+  copy_pointer_state(*this, *source);
   click_sound = source->click_sound;
   double_click_sound = source->double_click_sound;
   key_sound = source->key_sound;
@@ -231,13 +236,7 @@ int mouse_track::copy_from(const mouse_track* source) {
 
 int mouse_track::split(mouse_track* source, uint32_t time, int before) {
   if (!source) return 0;
-  last_x = source->last_x;
-  last_y = source->last_y;
-  current_cursor = source->current_cursor;
-  last_cursor = source->last_cursor;
-  cursor_count = source->cursor_count;
-  show_pointer = source->show_pointer;
-  locked = source->locked;
+  copy_pointer_state(*this, *source);
   for (auto it = source->points.begin(); it != source->points.end();) {
     const bool take = before ? it->time_ms < time : it->time_ms >= time;
     auto next = std::next(it);
