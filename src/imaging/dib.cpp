@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "imaging/pixel_access.h"
 #include "platform/archive.h"
 #include "platform/safe_file.h"
 
@@ -449,29 +450,14 @@ void dib_draw(Bitmap* target, int x, int y, int width, int height, const Dib* di
   if (dib) {
     l = layout_of(*dib);
     if (!l) return;
-    // Cut the source rectangle to the picture, moving the destination along.
-    if (x_src < 0) {
-      x -= x_src;
-      width += x_src;
-      x_src = 0;
-    }
-    if (y_src < 0) {
-      y -= y_src;
-      height += y_src;
-      y_src = 0;
-    }
+  }
+  if (!l) x_src = y_src = 0;  // a fill has no source to cut to
+  // Cut the rectangle to both pictures, moving each origin with the other.
+  imaging_detail::clip_copy_axis(x, x_src, width);
+  imaging_detail::clip_copy_axis(y, y_src, height);
+  if (l) {
     width = std::min(width, l->width - x_src);
     height = std::min(height, l->height - y_src);
-  }
-  if (x < 0) {
-    x_src -= x;
-    width += x;
-    x = 0;
-  }
-  if (y < 0) {
-    y_src -= y;
-    height += y;
-    y = 0;
   }
   width = std::min(width, target->width - x);
   height = std::min(height, target->height - y);

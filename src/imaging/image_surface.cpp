@@ -148,26 +148,8 @@ void surface_blit(ImageSurface* dest, int dx, int dy, const ImageSurface* source
                   int height) {
   if (!dest || !source) return;
   // Standard clipping: an origin moved in on one side moves the other with it.
-  if (sx < 0) {
-    dx -= sx;
-    width += sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    dy -= sy;
-    height += sy;
-    sy = 0;
-  }
-  if (dx < 0) {
-    sx -= dx;
-    width += dx;
-    dx = 0;
-  }
-  if (dy < 0) {
-    sy -= dy;
-    height += dy;
-    dy = 0;
-  }
+  imaging_detail::clip_copy_axis(dx, sx, width);
+  imaging_detail::clip_copy_axis(dy, sy, height);
   width = std::min({width, int(source->width) - sx, int(dest->width) - dx});
   height = std::min({height, int(source->height) - sy, int(dest->height) - dy});
   if (width <= 0 || height <= 0) return;

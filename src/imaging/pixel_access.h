@@ -7,6 +7,21 @@
 
 namespace imaging_detail {
 
+// Standard clipping of a copy along one axis: moving the source origin in
+// from below 0 moves the destination with it, and the other way round.
+inline void clip_copy_axis(int& dest, int& source, int& length) {
+  if (source < 0) {
+    dest -= source;
+    length += source;
+    source = 0;
+  }
+  if (dest < 0) {
+    source -= dest;
+    length += dest;
+    dest = 0;
+  }
+}
+
 inline uint32_t load_pixel(const uint8_t* row, int x, int bytes) {
   switch (bytes) {
     case 1:
