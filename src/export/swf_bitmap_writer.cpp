@@ -24,10 +24,13 @@
 #include "movie/vistrel.h"
 #include "platform/message_service.h"
 #include "recorder/cursor_bitmaps.h"
+#include "platform/safe_file.h"
 #include "swf/cover_rect_list.h"
+#include "swf/mp3_codec.h"
 #include "swf/playbar.h"
 #include "swf/swf_bitmaps.h"
 #include "swf/swf_compress.h"
+#include "swf/swf_sound.h"
 #include "swf/swf_tags.h"
 
 using platform::MB_ICONWARNING;
@@ -80,8 +83,18 @@ class BitmapWriter {
   void RecordedFrames();
   void StopFlagsAndEvents();
   void DefinitionOwners();
+  void EventSounds();
   void Objects();
   void PointerPass();
+  void SynchronisedSounds();
+  // The MP3 form of a sound object's file, with its SWF sound fields; false
+  // when there is none.
+  bool SoundMp3(const sound_object& sound, SwfSoundFields* fields, std::vector<uint8_t>* mp3) const;
+  // The frame a sound starts in: one before the movie's start plays from
+  // its first frame; -1 past the longest movie.
+  int32_t SoundStartFrame(const sound_object& sound) const {
+    return sound.start_ms < movie_.start_ms ? 0 : FrameOf(sound.start_ms);
+  }
   SwfBitmapShape* MakePointerShape(int slot, const track_point& point, int pos_x, int pos_y);
   void PointerPosition(const track_point& point, int* x, int* y) const;
 
@@ -92,6 +105,10 @@ class BitmapWriter {
   std::vector<std::unique_ptr<SwfBitmapShape>> shapes_;
   std::vector<std::unique_ptr<SwfCxformWithAlpha>> transforms_;
   std::vector<std::vector<uint8_t>> pixel_buffers_;
+  // Event sounds by file name; stream sounds kept until the file is written,
+  // since their block tags point into them.
+  std::map<std::string, std::unique_ptr<SwfEventSound>> event_sounds_;
+  std::vector<std::unique_ptr<SwfStreamSound>> stream_sounds_;
   SwfStopSource stop_source_;
   double speed_factor_ = 1.0;
   int offset_ = 0;
@@ -124,8 +141,10 @@ void BitmapWriter::Build() {
   RecordedFrames();
   StopFlagsAndEvents();
   DefinitionOwners();
+  EventSounds();
   Objects();
   PointerPass();
+  SynchronisedSounds();
   timeline_.SetLongMovieFlag(0);
 }
 
@@ -220,6 +239,54 @@ void BitmapWriter::DefinitionOwners() {
       static_cast<group_object*>(object)->collect_image_paths(0, owners);
     }
   }
+  // Likewise the event sound that starts first writes its sound's
+  // definition. Only sounds that are exported count, and starts are
+  // compared by frame: within one frame the sound exported first (the later
+  // one in the list) must define it, or a start would come before the
+  // definition it names.
+  std::map<std::string, sound_object*> sound_owners;
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+    if ((*it)->type != OBJ_SOUND) continue;
+    auto* sound = static_cast<sound_object*>(it->get());
+    sound->first_use = 0;
+    if (sound->locked == 1 || !sound->visible) continue;
+    auto found = sound_owners.find(sound->wav_name);
+    if (found == sound_owners.end()) {
+      sound->first_use = 1;
+      sound_owners[sound->wav_name] = sound;
+    } else if (uint32_t(SoundStartFrame(*found->second)) > uint32_t(SoundStartFrame(*sound))) {
+      found->second->first_use = 0;
+      sound->first_use = 1;
+      found->second = sound;
+    }
+  }
+}
+
+bool BitmapWriter::SoundMp3(const sound_object& sound, SwfSoundFields* fields, std::vector<uint8_t>* mp3) const {
+  // Only a file of the project folder: a name from the project must not
+  // lead the encoder to write anywhere else.
+  if (!is_plain_file_name(sound.wav_name)) return false;
+  const std::string& name = sound.wav_name;
+  const std::string mp3_name = (name.size() > 4 ? name.substr(0, name.size() - 4) : name) + ".mp3";
+  const std::filesystem::path folder(movie_.folder);
+  EncodeWavToMp3(*fields, folder / name, folder / mp3_name, movie_.swf_low_sound);
+  return platform::read_file_bytes(folder / mp3_name, mp3);
+}
+
+void BitmapWriter::EventSounds() {
+  auto& objects = movie_.objects.objects();
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+    if ((*it)->type != OBJ_SOUND) continue;
+    const auto& sound = static_cast<const sound_object&>(**it);
+    if (sound.locked == 1 || event_sounds_.count(sound.wav_name)) continue;
+    ThrowIfCancelled(sink_);
+    SwfSoundFields fields;
+    std::vector<uint8_t> mp3;
+    if (!SoundMp3(sound, &fields, &mp3)) continue;
+    event_sounds_[sound.wav_name] = std::make_unique<SwfEventSound>(
+        fields.rate_code, fields.is_16bit, fields.stereo, fields.sample_count, static_cast<uint32_t>(mp3.size()),
+        mp3.data());
+  }
 }
 
 void BitmapWriter::Objects() {
@@ -233,9 +300,19 @@ void BitmapWriter::Objects() {
     ThrowIfCancelled(sink_);
     Step();
     timeline_object* object = it->get();
-    // Sounds go into the movie through their MP3 form, which this writer
-    // does not make yet; groups export their children themselves.
-    if (object->type == OBJ_SOUND || !object->visible) continue;
+    if (object->type == OBJ_SOUND) {
+      auto* sound = static_cast<sound_object*>(object);
+      auto found = event_sounds_.find(sound->wav_name);
+      if (!sound->visible || found == event_sounds_.end()) continue;
+      if (SoundStartFrame(*sound) < 0) continue;  // starts after the longest movie
+      if (sound->start_ms < movie_.start_ms) sound->start_ms = movie_.start_ms;
+      sound->end_ms = movie_.start_ms;
+      found->second->speed_factor = speed_factor_;
+      if (depth_ > kLastDepth) TakeDepth();
+      depth_ += sound->export_swf_sound(canvas.left, canvas.top, timeline_, *found->second, depth_, offset_);
+      continue;
+    }
+    if (!object->visible) continue;  // a group's children are its own to export
     if (object->start_ms < movie_.start_ms) object->start_ms = movie_.start_ms;
     if (object->end_ms < movie_.start_ms) object->end_ms = object->start_ms + 100;
     if (depth_ > kLastDepth) TakeDepth();  // reports that no depth is left
@@ -379,6 +456,34 @@ void BitmapWriter::PointerPass() {
     }
   }
   if (current) timeline_.GetFrame(current_frame).RemoveObject(*current);
+}
+
+void BitmapWriter::SynchronisedSounds() {
+  auto& objects = movie_.objects.objects();
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+    if ((*it)->type != OBJ_SOUND) continue;
+    const auto& sound = static_cast<const sound_object&>(**it);
+    if (sound.locked != 1 || !sound.visible) continue;
+    ThrowIfCancelled(sink_);
+    SwfSoundFields fields;
+    std::vector<uint8_t> mp3;
+    if (!SoundMp3(sound, &fields, &mp3)) continue;
+    auto stream = std::make_unique<SwfStreamSound>(fields.rate_code, fields.is_16bit, fields.stereo, 0,
+                                                   static_cast<uint32_t>(mp3.size()), mp3.data());
+    const int32_t start = SoundStartFrame(sound);
+    if (stream->block_count() == 0 || start < 0) continue;
+    // Blocks follow at one frame per 100 ms of sound, whatever the play
+    // speed: the sound is not stretched.
+    for (size_t b = 0; b < stream->block_count(); ++b) {
+      const SwfStreamSound::Block& block = stream->blocks()[b];
+      if (block.size == 0) continue;
+      const int64_t frame = static_cast<int64_t>(block.time * 0.01 + start + offset_);
+      if (frame > SwfTimeline::kMaxFrames) break;
+      stream->SetCurrentBlock(b);
+      timeline_.GetFrame(static_cast<int32_t>(frame)).AddObject(*stream);
+    }
+    stream_sounds_.push_back(std::move(stream));
+  }
 }
 
 std::string ErrorText(int error) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "imaging/bitmap.h"
-#include "imaging/file_bytes.h"
+#include "platform/safe_file.h"
 #include "imaging/image_loaders.h"
 #include "imaging/pixel_access.h"
 
@@ -296,7 +296,7 @@ uint8_t* surface_to_jpeg(const ImageSurface* surface, uint32_t* out_length, int 
 EncodedFrame* lossless_from_jpeg_file(const std::filesystem::path& path, uint32_t* out_length) {
   if (out_length) *out_length = 0;
   std::vector<uint8_t> bytes;
-  if (!read_whole_file(path, &bytes)) return nullptr;
+  if (!platform::read_file_bytes(path, &bytes)) return nullptr;
   Owned<ImageSurface> s(jpeg_decode_surface(bytes.data(), bytes.size()));
   if (!s) return nullptr;
   return lossless_encode(s.get(), out_length, kMethodZlib9);

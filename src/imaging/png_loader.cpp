@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/file_bytes.h"
+#include "platform/safe_file.h"
 #include "imaging/image_loaders.h"
 
 namespace {
@@ -119,7 +119,7 @@ ImageSurface* png_decode_surface(const uint8_t* data, size_t length) {
 EncodedFrame* lossless_from_png_file(const std::filesystem::path& path, uint32_t* out_length) {
   if (out_length) *out_length = 0;
   std::vector<uint8_t> bytes;
-  if (!imaging_detail::read_whole_file(path, &bytes)) return nullptr;
+  if (!platform::read_file_bytes(path, &bytes)) return nullptr;
   Owned<ImageSurface> s(png_decode_surface(bytes.data(), bytes.size()));
   if (!s) return nullptr;
   return lossless_encode(s.get(), out_length, kMethodZlib9);

@@ -2,24 +2,8 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/file_bytes.h"
+#include "platform/safe_file.h"
 #include "imaging/image_loaders.h"
-
-namespace imaging_detail {
-
-bool read_whole_file(const std::filesystem::path& path, std::vector<uint8_t>* out) {
-  out->clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  return !failed && !out->empty();
-}
-
-}  // namespace imaging_detail
 
 namespace {
 
@@ -105,7 +89,7 @@ ImageSurface* tga_decode_surface(const uint8_t* data, size_t length) {
 EncodedFrame* lossless_from_tga_file(const std::filesystem::path& path, uint32_t* out_length) {
   if (out_length) *out_length = 0;
   std::vector<uint8_t> bytes;
-  if (!imaging_detail::read_whole_file(path, &bytes)) return nullptr;
+  if (!platform::read_file_bytes(path, &bytes)) return nullptr;
   Owned<ImageSurface> s(tga_decode_surface(bytes.data(), bytes.size()));
   if (!s) return nullptr;
   return lossless_encode(s.get(), out_length, kMethodZlib9);

@@ -1,5 +1,8 @@
 #include "items/sound_object.h"
 
+#include "swf/swf_sound.h"
+#include "swf/swf_tags.h"
+
 sound_object::sound_object(uint32_t start, uint32_t end) : timeline_object(start, end) {
   type = OBJ_SOUND;
   x1 = y1 = x2 = y2 = -9999;
@@ -32,6 +35,17 @@ ObjectPtr sound_object::clone() const {
   copy->sound_kind = sound_kind;
   copy->sample_count_2 = sample_count_2;
   return ObjectPtr(copy);
+}
+
+int sound_object::export_swf_sound(int, int, SwfTimeline& timeline, SwfEventSound& sound, int depth,
+                                   int first_frame) {
+  // A start before the movie's start plays from its first frame.
+  const double elapsed = start_ms > end_ms ? static_cast<double>(start_ms - end_ms) : 0.0;
+  const int frame = first_frame + static_cast<int>(elapsed * 0.01 * sound.speed_factor);
+  sound.SetDefined(first_use != 1);
+  sound.SetDepth(depth);
+  timeline.GetFrame(frame).AddObject(sound);
+  return 1;
 }
 
 bool is_plain_file_name(const std::string& name) {

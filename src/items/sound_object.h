@@ -6,6 +6,8 @@
 
 #include "items/timeline_object.h"
 
+class SwfEventSound;
+
 enum SoundKind : uint32_t { SOUND_PLAIN = 0, SOUND_CLICK = 1000, SOUND_KEY = 1001 };
 
 class sound_object : public timeline_object {
@@ -14,6 +16,12 @@ class sound_object : public timeline_object {
   void serialize(platform::Archive& ar) override;
   void draw_handles(QPainter*, int, int, double) override {}
   ObjectPtr clone() const override;
+  // The export of an event sound: starts the sound made from this object's
+  // file in the frame of the start time. The exporter sets end_ms to the
+  // movie start and the sound's speed factor first. Only the object marked
+  // first_use writes the sound's definition. Returns 1 (one depth).
+  int export_swf_sound(int x_origin, int y_origin, SwfTimeline& timeline, SwfEventSound& sound, int depth,
+                       int first_frame);
 
   std::string wav_name;  // relative to the project folder
   uint32_t sample_rate = 0;

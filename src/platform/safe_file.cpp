@@ -9,6 +9,18 @@
 #include <cstring>
 
 namespace platform {
+
+bool read_file_bytes(const std::filesystem::path& path, std::vector<uint8_t>* out) {
+  out->clear();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  return !failed && !out->empty();
+}
 namespace fs = std::filesystem;
 
 SafeFileWriter::~SafeFileWriter() { abandon(); }

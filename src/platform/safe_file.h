@@ -2,11 +2,16 @@
 // Writes a file so that a failure never destroys the previous one: the bytes
 // go to a temporary file in the same folder, which replaces the target only
 // after it was flushed and synced.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace platform {
+
+// The whole file; false for a missing, unreadable or empty one.
+bool read_file_bytes(const std::filesystem::path& path, std::vector<uint8_t>* out);
 
 class SafeFileWriter {
  public:

@@ -3,8 +3,6 @@
 #include <lame/lame.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -20,13 +18,6 @@ namespace {
 std::mutex g_lame;
 
 void Quiet(const char*, va_list) {}
-
-bool ReadWhole(const std::filesystem::path& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 uint8_t RateCodeOf(uint32_t rate) {
   if (rate == 8000) return 0;
@@ -166,7 +157,7 @@ bool EncodeWavToMp3(SwfSoundFields& fields, const std::filesystem::path& wavPath
 
 void ReadMp3Info(const std::filesystem::path& mp3Path, SwfSoundFields& fields) {
   std::vector<uint8_t> data;
-  if (!ReadWhole(mp3Path, data)) return;
+  if (!platform::read_file_bytes(mp3Path, &data)) return;
   const std::vector<Mp3Frame> frames = ScanMp3Frames(data.data(), data.size());
   if (frames.empty()) return;
   const Mp3FrameHeader& h = frames[0].header;
@@ -184,7 +175,7 @@ int CountMp3Samples(size_t length, const uint8_t* bytes) {
 
 int DecodeMp3ToWav(const std::filesystem::path& mp3Path, const std::filesystem::path& wavPath) {
   std::vector<uint8_t> data;
-  if (!ReadWhole(mp3Path, data) || data.empty()) return 0;
+  if (!platform::read_file_bytes(mp3Path, &data) || data.empty()) return 0;
   std::vector<int16_t> samples;
   int channels = 0, rate = 0;
   {

@@ -4,20 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/safe_file.h"
 
 namespace {
-bool ReadWhole(const std::filesystem::path& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 bool BuildCws(const std::vector<uint8_t>& fws, std::vector<uint8_t>& cws) {
   const size_t n = fws.size();
   if (n < 8 || fws[0] != 'F' || fws[1] != 'W' || fws[2] != 'S' || fws[3] < 6) return false;
@@ -36,7 +27,7 @@ bool BuildCws(const std::vector<uint8_t>& fws, std::vector<uint8_t>& cws) {
 
 bool CompressSwfFileTo(const std::filesystem::path& destination, const std::filesystem::path& source) {
   std::vector<uint8_t> fws, cws;
-  if (!ReadWhole(source, fws) || !BuildCws(fws, cws)) return false;
+  if (!platform::read_file_bytes(source, &fws) || !BuildCws(fws, cws)) return false;
   // Through a temporary file, so a failed write never leaves half a movie.
   platform::SafeFileWriter out;
   if (!out.open(destination)) return false;

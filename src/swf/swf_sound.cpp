@@ -164,10 +164,9 @@ SwfEventSound::SwfEventSound(uint8_t rateCode, uint8_t sizeFlag, uint8_t typeFla
 }
 
 void SwfEventSound::AddToFrame(SwfFrame& frame, SwfTimeline*) {
-  if (!defined_) {
-    frame.AddTag(std::move(define_));
-    defined_ = true;
-  }
+  // The definition is written once, whatever the flag is set back to.
+  if (!defined_ && define_) frame.AddTag(std::move(define_));
+  defined_ = true;
   SwfSoundInfo info;
   info.flags4 = 1;
   frame.AddTag(std::make_unique<SwfStartSound>(character_id_, info));

@@ -142,6 +142,10 @@ class SwfEventSound : public SwfPlaceable {
   // the sound again while it plays.
   void AddToFrame(SwfFrame& frame, SwfTimeline* timeline) override;
 
+  // SWF frames per 100 ms of movie time (1 / play speed); the sound objects
+  // that start this sound read it.
+  double speed_factor = 1.0;
+
  private:
   std::unique_ptr<SwfDefineSound> define_;
 };
