@@ -47,6 +47,14 @@ class ExportFailed : public std::runtime_error {
 // Placement depths are 16 bits and the long-movie clips sit at 65500.
 constexpr int32_t kLastDepth = SwfMovie::kClipDepth - 1;
 
+// zlib data in one of the layouts an SWF lossless bitmap takes: 8-bit with
+// a palette, or 32-bit alpha-red-green-blue.
+bool IsSwfLossless(const EncodedFrame& h) {
+  if (h.method < 1 || h.method > 9) return false;
+  if (h.bits == 8) return h.palette_entries > 0 && h.palette_entries <= 256;
+  return h.bits == 32 && h.red_mask == 0xFF00 && h.green_mask == 0xFF0000 && h.blue_mask == 0xFF000000;
+}
+
 struct PointerSlot {
   SwfBitmapShape* shape = nullptr;
   int base_x = 0, base_y = 0;
@@ -95,6 +103,10 @@ class BitmapWriter {
   int32_t SoundStartFrame(const sound_object& sound) const {
     return sound.start_ms < movie_.start_ms ? 0 : FrameOf(sound.start_ms);
   }
+  // A timeline plays one sound stream: the synchronised sound that starts
+  // first streams, later ones play as event sounds.
+  void ChooseStreamedSound();
+  bool IsEventSound(const sound_object& sound) const { return &sound != streamed_; }
   SwfBitmapShape* MakePointerShape(int slot, const track_point& point, int pos_x, int pos_y);
   void PointerPosition(const track_point& point, int* x, int* y) const;
 
@@ -109,6 +121,7 @@ class BitmapWriter {
   // since their block tags point into them.
   std::map<std::string, std::unique_ptr<SwfEventSound>> event_sounds_;
   std::vector<std::unique_ptr<SwfStreamSound>> stream_sounds_;
+  const sound_object* streamed_ = nullptr;
   SwfStopSource stop_source_;
   double speed_factor_ = 1.0;
   int offset_ = 0;
@@ -140,6 +153,7 @@ void BitmapWriter::Build() {
   }
   RecordedFrames();
   StopFlagsAndEvents();
+  ChooseStreamedSound();
   DefinitionOwners();
   EventSounds();
   Objects();
@@ -176,6 +190,12 @@ void BitmapWriter::RecordedFrames() {
       } else if (record->entry_kind[slot] == ENTRY_ENCODED && size > kEncodedFrameOverhead) {
         EncodedFrame header;
         std::memcpy(&header, data, sizeof header);
+        if (!IsSwfLossless(header)) {
+          // The preparation could not convert this block; its data would be
+          // a garbled bitmap.
+          platform::log_line("Recorded block left out of the movie: it could not be converted");
+          continue;
+        }
         const uint8_t format = header.bits == 8 ? 3 : header.bits == 16 ? 4 : 5;
         shape = std::make_unique<SwfBitmapShape>(TwipX(r.left), TwipY(r.top), TwipX(r.right), TwipY(r.bottom),
                                                  format, width, height, header.palette_entries, false,
@@ -249,7 +269,7 @@ void BitmapWriter::DefinitionOwners() {
     if ((*it)->type != OBJ_SOUND) continue;
     auto* sound = static_cast<sound_object*>(it->get());
     sound->first_use = 0;
-    if (sound->locked == 1 || !sound->visible) continue;
+    if (!IsEventSound(*sound) || !sound->visible) continue;
     auto found = sound_owners.find(sound->wav_name);
     if (found == sound_owners.end()) {
       sound->first_use = 1;
@@ -273,16 +293,34 @@ bool BitmapWriter::SoundMp3(const sound_object& sound, SwfSoundFields* fields, s
   return platform::read_file_bytes(folder / mp3_name, mp3);
 }
 
+void BitmapWriter::ChooseStreamedSound() {
+  auto& objects = movie_.objects.objects();
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+    if ((*it)->type != OBJ_SOUND) continue;
+    const auto* sound = static_cast<const sound_object*>(it->get());
+    if (sound->locked != 1 || !sound->visible) continue;
+    if (!streamed_ || sound->start_ms < streamed_->start_ms) {
+      if (streamed_) platform::log_line("Synchronised sound played as an event sound: " + streamed_->wav_name);
+      streamed_ = sound;
+    } else {
+      platform::log_line("Synchronised sound played as an event sound: " + sound->wav_name);
+    }
+  }
+}
+
 void BitmapWriter::EventSounds() {
   auto& objects = movie_.objects.objects();
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
     if ((*it)->type != OBJ_SOUND) continue;
     const auto& sound = static_cast<const sound_object&>(**it);
-    if (sound.locked == 1 || event_sounds_.count(sound.wav_name)) continue;
+    if (!IsEventSound(sound) || !sound.visible || event_sounds_.count(sound.wav_name)) continue;
     ThrowIfCancelled(sink_);
     SwfSoundFields fields;
     std::vector<uint8_t> mp3;
-    if (!SoundMp3(sound, &fields, &mp3)) continue;
+    if (!SoundMp3(sound, &fields, &mp3)) {
+      platform::log_line("Sound left out of the movie: " + sound.wav_name);
+      continue;
+    }
     event_sounds_[sound.wav_name] = std::make_unique<SwfEventSound>(
         fields.rate_code, fields.is_16bit, fields.stereo, fields.sample_count, static_cast<uint32_t>(mp3.size()),
         mp3.data());
@@ -303,7 +341,7 @@ void BitmapWriter::Objects() {
     if (object->type == OBJ_SOUND) {
       auto* sound = static_cast<sound_object*>(object);
       auto found = event_sounds_.find(sound->wav_name);
-      if (!sound->visible || found == event_sounds_.end()) continue;
+      if (!sound->visible || !IsEventSound(*sound) || found == event_sounds_.end()) continue;
       if (SoundStartFrame(*sound) < 0) continue;  // starts after the longest movie
       if (sound->start_ms < movie_.start_ms) sound->start_ms = movie_.start_ms;
       sound->end_ms = movie_.start_ms;
@@ -325,8 +363,14 @@ void BitmapWriter::PointerPosition(const track_point& point, int* x, int* y) con
   const int slot = point.cursor < movie_.track.cursor_count ? point.cursor : 0;
   const cursor_entry& entry = movie_.track.cursors[slot];
   const bool second = static_cast<bool>(entry.theme_image);
-  const int hot_x = second ? entry.theme_hot_x : entry.hot_x;
-  const int hot_y = second ? entry.theme_hot_y : entry.hot_y;
+  int hot_x = second ? entry.theme_hot_x : entry.hot_x;
+  int hot_y = second ? entry.theme_hot_y : entry.hot_y;
+  // The theme's one picture has its own hot spot; the recorded cursors'
+  // would make it jump whenever the cursor changes.
+  if (movie_.pointer_theme) {
+    hot_x = 17;
+    hot_y = 6;
+  }
   *x = point.x - hot_x - movie_.canvas_rect.left;
   *y = point.y - hot_y - movie_.canvas_rect.top;
 }
@@ -417,7 +461,9 @@ void BitmapWriter::PointerPass() {
     if (smooth && next != track.points.end()) {
       const int32_t next_index = FrameOf(next->time_ms);
       span = next_index < 0 ? 0 : int64_t(next_index) - index;
-      if (span > 9999 || span < -9999) span = 0;
+      // After a long pause the point is still shown, without moving on.
+      if (span > 9999) span = 1;
+      if (span < -9999) span = 0;
       PointerPosition(*next, &end_x, &end_y);
     }
     const int slot = point.cursor < track.cursor_count ? point.cursor : 0;
@@ -459,31 +505,33 @@ void BitmapWriter::PointerPass() {
 }
 
 void BitmapWriter::SynchronisedSounds() {
-  auto& objects = movie_.objects.objects();
-  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-    if ((*it)->type != OBJ_SOUND) continue;
-    const auto& sound = static_cast<const sound_object&>(**it);
-    if (sound.locked != 1 || !sound.visible) continue;
-    ThrowIfCancelled(sink_);
-    SwfSoundFields fields;
-    std::vector<uint8_t> mp3;
-    if (!SoundMp3(sound, &fields, &mp3)) continue;
-    auto stream = std::make_unique<SwfStreamSound>(fields.rate_code, fields.is_16bit, fields.stereo, 0,
-                                                   static_cast<uint32_t>(mp3.size()), mp3.data());
-    const int32_t start = SoundStartFrame(sound);
-    if (stream->block_count() == 0 || start < 0) continue;
-    // Blocks follow at one frame per 100 ms of sound, whatever the play
-    // speed: the sound is not stretched.
-    for (size_t b = 0; b < stream->block_count(); ++b) {
-      const SwfStreamSound::Block& block = stream->blocks()[b];
-      if (block.size == 0) continue;
-      const int64_t frame = static_cast<int64_t>(block.time * 0.01 + start + offset_);
-      if (frame > SwfTimeline::kMaxFrames) break;
-      stream->SetCurrentBlock(b);
-      timeline_.GetFrame(static_cast<int32_t>(frame)).AddObject(*stream);
-    }
-    stream_sounds_.push_back(std::move(stream));
+  if (!streamed_) return;
+  const sound_object& sound = *streamed_;
+  ThrowIfCancelled(sink_);
+  SwfSoundFields fields;
+  std::vector<uint8_t> mp3;
+  if (!SoundMp3(sound, &fields, &mp3)) {
+    platform::log_line("Sound left out of the movie: " + sound.wav_name);
+    return;
   }
+  auto stream = std::make_unique<SwfStreamSound>(fields.rate_code, fields.is_16bit, fields.stereo, 0,
+                                                 static_cast<uint32_t>(mp3.size()), mp3.data());
+  const int32_t start = SoundStartFrame(sound);
+  if (stream->block_count() == 0 || start < 0) return;
+  // A sound that starts before the movie loses its beginning, so that the
+  // rest stays in step with the picture.
+  const uint32_t lead = sound.start_ms < movie_.start_ms ? movie_.start_ms - sound.start_ms : 0;
+  // Blocks follow at one frame per 100 ms of sound, whatever the play
+  // speed: the sound is not stretched.
+  for (size_t b = 0; b < stream->block_count(); ++b) {
+    const SwfStreamSound::Block& block = stream->blocks()[b];
+    if (block.size == 0 || block.time < lead) continue;
+    const int64_t frame = static_cast<int64_t>((block.time - lead) * 0.01 + start + offset_);
+    if (frame > SwfTimeline::kMaxFrames) break;
+    stream->SetCurrentBlock(b);
+    timeline_.GetFrame(static_cast<int32_t>(frame)).AddObject(*stream);
+  }
+  stream_sounds_.push_back(std::move(stream));
 }
 
 std::string ErrorText(int error) {

@@ -150,9 +150,13 @@ SwfStreamSound::SwfStreamSound(uint8_t rateCode, uint8_t sizeFlag, uint8_t typeF
 
 void SwfStreamSound::AddToFrame(SwfFrame& frame, SwfTimeline*) {
   if (blocks_.empty() || current_block_ >= blocks_.size()) return;
-  if (current_block_ == 0)
+  // The head goes with the first block written, which is block 0 unless
+  // the exporter skips the sound's beginning.
+  if (!head_written_) {
+    head_written_ = true;
     frame.AddTag(std::make_unique<SwfSoundStreamHead>(6, 2, rate_code_, size_flag_, type_flag_,
                                                       static_cast<uint16_t>(samples_per_frame_)));
+  }
   const Block& b = blocks_[current_block_];
   if (b.size != 0) frame.AddTag(std::make_unique<SwfSoundStreamBlock>(b.size, b.data.data()));
 }

@@ -131,6 +131,7 @@ class SwfStreamSound : public SwfPlaceable {
   uint8_t rate_code_, size_flag_, type_flag_;
   uint32_t samples_per_frame_ = 0;
   size_t current_block_ = 0;
+  bool head_written_ = false;
   std::vector<Block> blocks_;
 };
 

@@ -303,6 +303,12 @@ TEST(SwfBitmapWriter, PointerMovesSmoothlyAndLeavesAfterTheLastPoint) {
   EXPECT_TRUE(moves.count(10));
   EXPECT_TRUE(removed.count(10)) << "the last frame shows no pointer";
 
+  // A point followed by a pause of more than 9999 frames is still shown.
+  project->track.points = {{10, 10, 0, TRACK_MOVE, 1000}, {20, 20, 0, TRACK_MOVE, 1001000}};
+  ASSERT_EQ(ExportProjectAsSwf(*project, dir / "r.swf", 1, nullptr), 1);
+  const auto paused = TagsByFrame(swftest::ParseSwf(dir / "r.swf"));
+  EXPECT_EQ(CountType(paused[0], "PlaceObject"), 2) << "the block and the pointer";
+
   // Without the show-pointer flag there is no pointer at all.
   project->track.show_pointer = 0;
   ASSERT_EQ(ExportProjectAsSwf(*project, dir / "q.swf", 1, nullptr), 1);

@@ -131,8 +131,12 @@ TEST(SwfSoundExport, SynchronisedSoundStreamsOneBlockPerFrame) {
   project->control_bar_kind = 1;
   AddFrame(*project, 1000, {{{0, 0, 80, 60}, Noise(80, 60, rng)}});
   WriteSine(dir / "voice.wav", 44100, 2000);
-  AddSound(*project, "voice.wav", 3000, true);
+  WriteSine(dir / "late.wav", 22050, 300);
+  sound_object* voice = AddSound(*project, "voice.wav", 3000, true);
   AddSound(*project, "silent.wav", 1000, true, false);
+  // A second synchronised sound cannot share the one stream of the movie:
+  // it plays as an event sound.
+  AddSound(*project, "late.wav", 3500, true);
   project->play_speed = 2.0;
 
   ASSERT_EQ(ExportProjectAsSwf(*project, dir / "s.swf", 1, nullptr), 1);
@@ -152,6 +156,8 @@ TEST(SwfSoundExport, SynchronisedSoundStreamsOneBlockPerFrame) {
     previous = frame;
   }
   EXPECT_NEAR(double(blocks.size()), 20.0, 2.0);
+  EXPECT_EQ(FramesOf(movie, "StartSound"), (std::map<int, int>{{13, 1}}));
+  EXPECT_EQ(FramesOf(movie, "DefineSound"), (std::map<int, int>{{13, 1}}));
 
   // ffmpeg finds the stream and reads two seconds of MP3 from it.
   if (!testsupport::have_tool("ffprobe")) return;
@@ -169,4 +175,16 @@ TEST(SwfSoundExport, SynchronisedSoundStreamsOneBlockPerFrame) {
       << out;
   const double seconds = std::filesystem::file_size(dir / "s.raw") / 2.0 / 44100.0;
   EXPECT_NEAR(seconds, 2.0, 0.2);
+
+  // Starting a second before the movie, the sound loses its first second
+  // and the rest keeps in step: the head and the block of 1000 ms of sound
+  // go to the first recorded frame.
+  voice->start_ms = 0;
+  ASSERT_EQ(ExportProjectAsSwf(*project, dir / "t.swf", 1, nullptr), 1);
+  const QJsonObject early = swftest::ParseSwf(dir / "t.swf");
+  EXPECT_EQ(FramesOf(early, "SoundStreamHead"), (std::map<int, int>{{1, 1}}));
+  const auto early_blocks = FramesOf(early, "SoundStreamBlock");
+  ASSERT_FALSE(early_blocks.empty());
+  EXPECT_EQ(early_blocks.begin()->first, 1);
+  EXPECT_NEAR(double(early_blocks.size()), 10.0, 2.0);
 }
