@@ -64,6 +64,18 @@ class mouse_track {
   mouse_track(const mouse_track&) = delete;
   mouse_track& operator=(const mouse_track&) = delete;
 
+  // The pointer the input hook saw last: written on the hook's thread,
+  // read on the capture thread, so both go through the track lock.
+  void set_current(const CursorHandle& cursor, int32_t kind) {
+    std::lock_guard<std::mutex> hold(track_lock);
+    current_cursor = cursor;
+    current_kind = kind;
+  }
+  CursorHandle current() {
+    std::lock_guard<std::mutex> hold(track_lock);
+    return current_cursor;
+  }
+
   int32_t cursor_count = 1;
   cursor_entry cursors[kMaxCursors];
   std::list<track_point> points;

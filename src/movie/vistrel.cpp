@@ -214,8 +214,7 @@ void vistrel::set_recording_names(const std::string& project_name, const std::st
 }
 
 void vistrel::record_input_event(const CursorHandle& cursor, int x, int y, int kind, uint32_t tick) {
-  track.current_cursor = cursor;
-  track.current_kind = kind;
+  track.set_current(cursor, kind);
   if (kind) track.add_point(cursor, x, y, kind, tick - paused_ms);
 }
 

@@ -428,7 +428,7 @@ void screen_shot_dx_step_one() {
   int x = 0, y = 0;
   if (st.grabber->cursor_position(&x, &y)) {
     auto& track = movie().track;
-    track.add_point(track.current_cursor, x, y, 0, clock_now());
+    track.add_point(track.current(), x, y, 0, clock_now());
   }
 }
 
