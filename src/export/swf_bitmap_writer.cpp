@@ -156,6 +156,9 @@ void BitmapWriter::Build() {
   ChooseStreamedSound();
   DefinitionOwners();
   EventSounds();
+  // Every cached picture builds its bitmap shape(s) for the objects to place.
+  const SwfMovieTimes image_times{movie_.start_ms, movie_.play_speed, SwfTimeline::kMaxFrames};
+  for (auto& entry : movie_.objects.images()) entry->export_swf(canvas.left, canvas.top, timeline_, image_times);
   Objects();
   PointerPass();
   SynchronisedSounds();

@@ -1,5 +1,6 @@
 #include "export/swf_image_prep.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,7 +63,41 @@ void PrepareRecordedEntry(rect_item& frame, int slot, int quality, int jpeg_qual
   frame.entry_kind[slot] = ENTRY_JPEG;
 }
 
+// The SWF pixels of each GIF picture: its colour table as red, green, blue,
+// 255 (the transparent entry 0, 0, 0, 0), then its rows padded to 4 bytes.
+// A table shorter than the largest index the picture uses is filled up
+// with black, which is how such pixels are drawn, so no pixel points past it.
+void PrepareGifFrames(image_cache_entry& entry, const GifStream& gif) {
+  std::vector<GifFramePixels> frames;
+  frames.reserve(gif.images.size());
+  for (const GifImage& image : gif.images) {
+    const GifColorMap* map = gif.color_map(image);
+    if (!map) return;
+    uint8_t largest = 0;
+    for (uint8_t index : image.pixels) largest = std::max(largest, index);
+    GifFramePixels frame;
+    frame.table_entries = std::max<uint32_t>(map->count(), uint32_t(largest) + 1);
+    const size_t table = size_t(frame.table_entries) * 4;
+    const size_t row = (size_t(image.width) + 3) & ~size_t(3);
+    frame.bytes.assign(table + row * image.height, 0);
+    for (uint32_t i = 0; i < frame.table_entries; ++i) {
+      uint8_t* e = frame.bytes.data() + size_t(i) * 4;
+      if (int(i) == image.transparent_index) continue;
+      if (int(i) < map->count()) std::memcpy(e, map->rgb.data() + size_t(i) * 3, 3);
+      e[3] = 255;
+    }
+    for (int y = 0; y < image.height; ++y)
+      std::memcpy(frame.bytes.data() + table + size_t(y) * row, image.pixels.data() + size_t(y) * image.width,
+                  image.width);
+    frames.push_back(std::move(frame));
+  }
+  entry.gif_frame_pixels = std::move(frames);
+  entry.swf_ready = true;
+}
+
 void PrepareCacheEntry(image_cache_entry& entry, int quality, int jpeg_quality) {
+  entry.swf_ready = false;
+  entry.gif_frame_pixels.clear();
   if (!entry.image_data.empty()) {
     if (entry.image_data.size() < sizeof(EncodedFrame)) return;
     EncodedFrame header;
@@ -70,8 +105,10 @@ void PrepareCacheEntry(image_cache_entry& entry, int quality, int jpeg_quality) 
     entry.swf_bits = header.bits;
     entry.swf_width = header.width;
     entry.swf_height = header.height;
-    const int target = entry.lossless_only ? 1 : quality;
-    entry.swf_colour_mode = target;
+    entry.swf_colour_mode = entry.lossless_only ? 1 : quality;
+    // Only the true-colour (1) and palette (3) forms exist; the middle
+    // quality differs from the high one in its JPEG quality alone.
+    const int target = entry.swf_colour_mode == 3 ? 3 : 1;
     Owned<ImageSurface> image = DecodeForSwf(entry.image_data.data(), entry.image_data.size(), target, false);
     if (!image) return;
     uint32_t length = 0;
@@ -84,20 +121,23 @@ void PrepareCacheEntry(image_cache_entry& entry, int quality, int jpeg_quality) 
       if (jpeg && jpeg_length < length) {
         entry.image_data.assign(jpeg.get(), jpeg.get() + jpeg_length);
         entry.swf_lossless = 0;
+        entry.swf_ready = true;
         return;
       }
     }
     entry.image_data.assign(lossless_bytes, lossless_bytes + length);
     entry.swf_lossless = 1;
+    entry.swf_ready = true;
     return;
   }
-  // An animated GIF: its images are turned into SWF bitmaps by the image
-  // object's own export; here only its screen size is recorded.
-  if (entry.gif_file.size() >= 10) {
+  // An animated GIF: one bitmap per picture, from the decoded file.
+  if (const GifStream* gif = entry.gif()) {
     entry.swf_bits = 8;
-    entry.swf_width = entry.gif_file[6] | (entry.gif_file[7] << 8);
-    entry.swf_height = entry.gif_file[8] | (entry.gif_file[9] << 8);
+    entry.swf_width = gif->width;
+    entry.swf_height = gif->height;
     entry.swf_colour_mode = quality;
+    entry.swf_lossless = 1;
+    PrepareGifFrames(entry, *gif);
   }
 }
 

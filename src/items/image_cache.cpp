@@ -1,11 +1,17 @@
 #include "items/image_cache.h"
 
 #include <QString>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
+#include "imaging/frame_codec.h"
 #include "imaging/image_loaders.h"
 #include "imaging/image_surface.h"
+#include "swf/swf_bitmaps.h"
 
 namespace {
 
@@ -44,6 +50,7 @@ bool load_image_file(image_cache_entry& entry) {
     if (!read_whole_file(file, bytes) || bytes.size() < 6 || bytes[0] != 'G' || bytes[1] != 'I' || bytes[2] != 'F')
       return false;
     entry.gif_file = std::move(bytes);
+    entry.forget_gif();
     entry.gif_frame = 0;
     return true;
   }
@@ -76,9 +83,97 @@ void image_cache_entry::serialize(platform::Archive& ar) {
   gif_frame = 0;
   image_data.clear();
   gif_file.clear();
+  forget_gif();
   path = ar.read_string();
   image_data = ar.read_block(ar.read_u32());
   if (ar.version() > 16) gif_file = ar.read_block(ar.read_u32());
+}
+
+image_cache_entry::image_cache_entry() = default;
+image_cache_entry::~image_cache_entry() = default;
+
+const GifStream* image_cache_entry::gif() const {
+  if (!gif_decoded_) {
+    gif_decoded_ = true;
+    auto stream = std::make_unique<GifStream>();
+    if (!gif_file.empty() && gif_read_memory(gif_file.data(), gif_file.size(), stream.get())) gif_ = std::move(stream);
+  }
+  return gif_.get();
+}
+
+void image_cache_entry::forget_gif() {
+  gif_.reset();
+  gif_decoded_ = false;
+}
+
+namespace {
+
+// The SWF form of lossless data prepared for SWF: 8-bit pictures with a
+// colour table of 1 to 256 entries (4 bytes an entry when the masks say so)
+// or 32-bit words alpha, red, green, blue. Other data cannot go into an SWF
+// bitmap as it is.
+bool LosslessFormat(const EncodedFrame& h, uint32_t source_bits, uint8_t* format, bool* alpha) {
+  if (h.method == kMethodLzo || h.width == 0 || h.height == 0) return false;
+  if (h.bits == 8) {
+    if (h.palette_entries < 1 || h.palette_entries > 256) return false;
+    *format = 3;
+    *alpha = h.red_mask == 1 && h.green_mask == 2 && h.blue_mask == 3;
+    return true;
+  }
+  if (h.bits == 32 && h.red_mask == surface_masks::kSwfRed && h.green_mask == surface_masks::kSwfGreen &&
+      h.blue_mask == surface_masks::kSwfBlue) {
+    *format = 5;
+    *alpha = source_bits == 32;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool image_cache_entry::export_swf(int, int, SwfTimeline&, const SwfMovieTimes&) {
+  swf_shape_.reset();
+  gif_frame_shapes_.clear();
+  if (!swf_ready) return false;
+  try {
+    if (!image_data.empty()) {
+      const int32_t w = static_cast<int32_t>(swf_width), h = static_cast<int32_t>(swf_height);
+      if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) return false;
+      const int32_t x2 = w * 20 - 2, y2 = h * 20 - 2;
+      if (!swf_lossless) {
+        swf_shape_ = std::make_unique<SwfBitmapShape>(-2, -2, x2, y2, w, h, image_data.data(),
+                                                      static_cast<uint32_t>(image_data.size()));
+        return true;
+      }
+      if (image_data.size() <= kEncodedFrameOverhead) return false;
+      EncodedFrame header;
+      std::memcpy(&header, image_data.data(), sizeof header);
+      uint8_t format = 0;
+      bool alpha = false;
+      if (!LosslessFormat(header, swf_bits, &format, &alpha)) return false;
+      swf_shape_ = std::make_unique<SwfBitmapShape>(
+          -2, -2, x2, y2, format, header.width, header.height, header.palette_entries, alpha,
+          image_data.data() + sizeof(EncodedFrame), static_cast<uint32_t>(image_data.size() - kEncodedFrameOverhead));
+      return true;
+    }
+    const GifStream* stream = gif();
+    if (!stream || gif_frame_pixels.size() != stream->images.size()) return false;
+    for (size_t k = 0; k < stream->images.size(); ++k) {
+      const GifImage& image = stream->images[k];
+      const GifFramePixels& frame = gif_frame_pixels[k];
+      const size_t table = size_t(frame.table_entries) * 4;
+      if (frame.bytes.size() < table + size_t(SwfDefineBitsLossless::RowBytes(3, image.width)) * image.height)
+        return false;
+      gif_frame_shapes_.push_back(std::make_unique<SwfBitmapShape>(
+          -2, -2, image.width * 20 - 2, image.height * 20 - 2, uint8_t(3), image.width, image.height,
+          frame.table_entries, true, frame.bytes.data() + table, frame.bytes.data(), nullptr));
+    }
+    return !gif_frame_shapes_.empty();
+  } catch (const SwfError&) {
+    swf_shape_.reset();
+    gif_frame_shapes_.clear();
+    return false;
+  }
 }
 
 std::unique_ptr<image_cache_entry> image_cache_entry::clone() const {
@@ -111,4 +206,152 @@ ObjectPtr image_object::clone() const {
   copy_to(*copy);
   copy->path = path;
   return ObjectPtr(copy);
+}
+
+namespace {
+
+constexpr int32_t kLastImageDepth = 65499;  // the long-movie clips sit at 65500
+
+// SWF frames of times on the export's clock, kept at or below the frame
+// limit; times are taken as unsigned offsets from the movie start.
+class FrameClock {
+ public:
+  FrameClock(const SwfMovieTimes& movie, int first_frame)
+      : start_(movie.start_ms), first_(first_frame), limit_(movie.frame_limit) {
+    speed_ = (std::isfinite(movie.play_speed) && movie.play_speed > 0) ? movie.play_speed : 1.0;
+  }
+  int64_t frame_of(uint64_t time_ms) const {
+    const uint32_t delta = static_cast<uint32_t>(time_ms) - start_;
+    return first_ + static_cast<int64_t>(std::trunc(delta * 0.01 / speed_));
+  }
+  // The first time (ms) that falls into frame v.
+  uint64_t time_of(int64_t v) const {
+    double t = std::ceil(double(v - first_) * 100.0 * speed_);
+    uint64_t time = start_ + static_cast<uint64_t>(std::max(0.0, t));
+    while (time > start_ && frame_of(time - 1) >= v) --time;
+    while (frame_of(time) < v && time < uint64_t(start_) + std::numeric_limits<uint32_t>::max()) ++time;
+    return time;
+  }
+  bool past_limit(int64_t v) const { return limit_ >= 0 && v > limit_; }
+
+ private:
+  uint32_t start_;
+  int first_;
+  int limit_;
+  double speed_;
+};
+
+int32_t Scale16(int32_t object_pixels, uint32_t picture_pixels) {
+  if (picture_pixels == 0) return 0x10000;
+  const int64_t v = int64_t(object_pixels) * 65536 / picture_pixels;
+  return static_cast<int32_t>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+int image_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie,
+                             int depth, int first_frame) {
+  if (!entry) return 1;
+  // A rectangle dragged past its opposite corner shows the picture where it
+  // lies on the page, not mirrored off to the side.
+  const IntRect r = IntRect{x1, y1, x2, y2}.normalized();
+  const int32_t w = r.right - r.left, h = r.bottom - r.top;
+  if (SwfBitmapShape* shape = entry->swf_shape()) {
+    shape->translate_x = (r.left - x_origin) * 20 - 2;
+    shape->translate_y = (r.top - y_origin) * 20 - 2;
+    shape->scale_x = Scale16(w, entry->swf_width);
+    shape->scale_y = Scale16(h, entry->swf_height);
+    shape->SetDefined(first_user == 0);
+    return swf_place_and_remove(timeline, *shape, depth, swf_object_frames(*this, movie, first_frame, false));
+  }
+  const auto& shapes = entry->gif_frame_shapes();
+  const GifStream* stream = entry->gif();
+  if (shapes.empty() || !stream || stream->images.size() != shapes.size()) return 1;
+  if (start_ms >= end_ms) return 1;
+
+  const FrameClock clock(movie, first_frame);
+  const uint64_t start = start_ms, duration = end_ms - start_ms;
+  const int32_t scale_x = Scale16(w, entry->swf_width), scale_y = Scale16(h, entry->swf_height);
+  auto position = [&](SwfBitmapShape& shape, const GifImage& image) {
+    // The picture's offset in the GIF screen is scaled with the object.
+    shape.translate_x = static_cast<int32_t>((r.left - x_origin) * 20 +
+                                             int64_t(image.left) * 20 * w / std::max<uint32_t>(1, entry->swf_width) - 2);
+    shape.translate_y = static_cast<int32_t>((r.top - y_origin) * 20 +
+                                             int64_t(image.top) * 20 * h / std::max<uint32_t>(1, entry->swf_height) - 2);
+    shape.scale_x = scale_x;
+    shape.scale_y = scale_y;
+  };
+
+  // The first user writes the definitions of all pictures where it starts,
+  // which is no later than any other object of this file shows one of them.
+  const int64_t first_v = clock.frame_of(start);
+  if (clock.past_limit(first_v)) return 1;
+  for (auto& shape : shapes) {
+    if (first_user) {
+      shape->SetDefined(false);
+      shape->SetNotPlaced(true);
+      timeline.GetFrame(static_cast<int32_t>(first_v)).AddObject(*shape);
+      shape->SetNotPlaced(false);
+    }
+  }
+
+  const bool has_base = stream->background_index == 0;
+  SwfBitmapShape* base = nullptr;
+  int32_t base_depth = 0;
+  SwfBitmapShape* previous = nullptr;  // the picture shown last, unless it is the base
+  int32_t previous_depth = 0;
+  int64_t last_v = -1;
+  int placements = 0;
+  uint64_t m = 0;
+  bool stop = false;
+  for (int round = 0; m < duration && !stop; ++round) {
+    for (size_t k = 0; k < shapes.size() && m < duration; ++k) {
+      SwfBitmapShape& shape = *shapes[k];
+      const GifImage& image = stream->images[k];
+      const bool is_base = has_base && k == 0;
+      int64_t v = clock.frame_of(start + m);
+      if (v <= last_v) v = last_v + 1;
+      const bool place = !(is_base && round > 0);
+      if (clock.past_limit(v) || (place && depth + placements > kLastImageDepth)) {
+        stop = true;
+        break;
+      }
+      m += uint64_t(image.delay) * 10 + 10;
+      if (clock.frame_of(start + m) == v) m = clock.time_of(v + 1) - start;
+      SwfFrame& frame = timeline.GetFrame(static_cast<int32_t>(v));
+      if (previous) {
+        previous->SetDepth(previous_depth);
+        frame.RemoveObject(*previous);
+        previous = nullptr;
+      }
+      if (!place) continue;
+      position(shape, image);
+      shape.SetDefined(true);
+      shape.SetDepth(depth + placements);
+      frame.AddObject(shape);
+      last_v = v;
+      if (is_base) {
+        base = &shape;
+        base_depth = depth + placements;
+      } else {
+        previous = &shape;
+        previous_depth = depth + placements;
+      }
+      ++placements;
+    }
+  }
+  if (placements == 0) return 1;
+  int64_t end_v = clock.frame_of(end_ms);
+  if (end_v <= last_v) end_v = last_v + 1;
+  if (clock.past_limit(end_v)) return 1 + placements;
+  SwfFrame& end_frame = timeline.GetFrame(static_cast<int32_t>(end_v));
+  if (previous) {
+    previous->SetDepth(previous_depth);
+    end_frame.RemoveObject(*previous);
+  }
+  if (base) {
+    base->SetDepth(base_depth);
+    end_frame.RemoveObject(*base);
+  }
+  return 1 + placements;
 }

@@ -8,13 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "imaging/gif_reader.h"
 #include "items/timeline_object.h"
 #include "platform/archive.h"
 
+class SwfBitmapShape;
+
+// One picture of an animated GIF in the form its SWF bitmap takes: the
+// colour table (red, green, blue, alpha; the transparent entry all 0), then
+// the rows top to bottom, each padded to a multiple of 4 bytes.
+struct GifFramePixels {
+  uint32_t table_entries = 0;
+  std::vector<uint8_t> bytes;
+};
+
 class image_cache_entry {
  public:
-  image_cache_entry() = default;
-  ~image_cache_entry() = default;
+  image_cache_entry();
+  ~image_cache_entry();
   image_cache_entry(const image_cache_entry&) = delete;
   image_cache_entry& operator=(const image_cache_entry&) = delete;
 
@@ -24,6 +35,21 @@ class image_cache_entry {
   std::unique_ptr<image_cache_entry> clone() const;
   bool has_picture() const { return !image_data.empty() || !gif_file.empty(); }
 
+  // The GIF decoded from gif_file, made on first use; null without a GIF or
+  // when the file does not decode. forget_gif() after changing gif_file.
+  const GifStream* gif() const;
+  void forget_gif();
+
+  // Builds the SWF bitmap shape of a still picture, or one shape per GIF
+  // picture, from what EncodeImagesForSwf prepared; the image objects and
+  // buttons place them. Shape corners are (-2, -2) to (w * 20 - 2,
+  // h * 20 - 2) twips. Nothing is built for an entry the preparation did
+  // not finish (false). The shapes live as long as the entry (the JPEG data
+  // they point at is the entry's).
+  bool export_swf(int stage_x, int stage_y, SwfTimeline& timeline, const SwfMovieTimes& movie);
+  SwfBitmapShape* swf_shape() const { return swf_shape_.get(); }
+  const std::vector<std::unique_ptr<SwfBitmapShape>>& gif_frame_shapes() const { return gif_frame_shapes_; }
+
   std::vector<uint8_t> image_data;  // the picture as an encoded frame; empty for a GIF
   std::string path;                 // the source file path; the cache key
   uint32_t use_count = 0;           // in-use mark of the unused-image sweep
@@ -31,6 +57,16 @@ class image_cache_entry {
   uint8_t lossless_only = 0;
   std::vector<uint8_t> gif_file;  // a complete GIF file, as read from the source or the project
   int32_t gif_frame = 0;
+  // Set by EncodeImagesForSwf once image_data holds the SWF form (JPEG or
+  // lossless in the SWF layout) or gif_frame_pixels are made.
+  bool swf_ready = false;
+  std::vector<GifFramePixels> gif_frame_pixels;  // one per picture of gif()
+
+ private:
+  mutable std::unique_ptr<GifStream> gif_;
+  mutable bool gif_decoded_ = false;
+  std::unique_ptr<SwfBitmapShape> swf_shape_;
+  std::vector<std::unique_ptr<SwfBitmapShape>> gif_frame_shapes_;
 };
 
 // Loads the picture of a file into an entry by its extension (lower-cased):
@@ -48,6 +84,11 @@ class image_object : public timeline_object {
   void serialize(platform::Archive& ar) override;
   void release() override;
   ObjectPtr clone() const override;
+  // A still picture is placed from its start to its end; an animated GIF
+  // shows its pictures in turn, one depth per placement. Returns the depths
+  // used (1 + placements for a GIF).
+  int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
+                 int first_frame) override;
 
   image_cache_entry* entry = nullptr;  // owned by the store
   std::string path;
