@@ -249,11 +249,17 @@ void BitmapWriter::DefinitionOwners() {
     if (object->type == OBJ_IMAGE) {
       auto* image = static_cast<image_object*>(object);
       image->first_user = 0;
+      // As for sounds below: an image that is not exported defines nothing,
+      // and within one frame the one exported first defines the bitmap.
+      if (!image->visible) continue;
+      auto start_frame = [&](const image_object& o) {
+        return uint32_t(o.start_ms < movie_.start_ms ? 0 : FrameOf(o.start_ms));
+      };
       auto found = owners.find(image->path);
       if (found == owners.end()) {
         image->first_user = 1;
         owners[image->path] = image;
-      } else if (found->second->start_ms > image->start_ms) {
+      } else if (start_frame(*found->second) > start_frame(*image)) {
         found->second->first_user = 0;
         image->first_user = 1;
         found->second = image;

@@ -187,6 +187,7 @@ TEST(ImageObjectSwf, StillPictureIsPlacedFromStartToEndAndDefinedOnceForTwoObjec
   AddEntry(*movie, "c:\\pics\\logo.png", EncodePicture(logo, &alpha));
   // The later one lies below, so it is exported first; the earlier one
   // still writes the definition, in its own (earlier) frame.
+  AddImage(*movie, "c:\\pics\\logo.png", 500, 800, {0, 0, 20, 10})->visible = 0;  // not exported
   AddImage(*movie, "c:\\pics\\logo.png", 3000, 4000, {0, 0, 20, 10});
   AddImage(*movie, "c:\\pics\\logo.png", 1000, 2500, {50, 25, 10, 5});  // dragged past its corner
 
@@ -245,6 +246,34 @@ TEST(ImageObjectSwf, StillPictureIsPlacedFromStartToEndAndDefinedOnceForTwoObjec
     const uint32_t r = ((v >> 16) & 0xFF) * a / 255, g = ((v >> 8) & 0xFF) * a / 255, b = (v & 0xFF) * a / 255;
     ASSERT_EQ(d.argb[i], (a << 24) | (r << 16) | (g << 8) | b) << i;
   }
+}
+
+TEST(ImageObjectSwf, TwoObjectsStartingInOneFrameDefineTheBitmapBeforeEitherPlacesIt) {
+  ORV_REQUIRE_SWF_PARSER();
+  testsupport::TempDir dir;
+  auto movie = ImageMovie();
+  movie->play_speed = 2.0;  // 200 ms a frame: 1000 and 1100 ms both fall into frame 5
+  std::vector<uint8_t> alpha;
+  AddEntry(*movie, "c:\\pics\\logo.png", EncodePicture(Logo(&alpha), &alpha));
+  AddImage(*movie, "c:\\pics\\logo.png", 1100, 2000, {0, 0, 20, 10});  // below: exported first
+  AddImage(*movie, "c:\\pics\\logo.png", 1000, 2000, {30, 0, 50, 10});
+  const QJsonObject parsed = Export(*movie, dir, 1);
+  const auto tags = TagsWithFrames(parsed);
+  int defined_at = -1, first_place = -1, shape_id = -1;
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const QJsonObject& t = tags[i].tag;
+    if (t["type"] == "DefineShape" && tags[i].frame == 5) {
+      EXPECT_EQ(defined_at, -1) << "defined once";
+      defined_at = int(i);
+      shape_id = t["id"].toInt();
+    }
+  }
+  for (size_t i = 0; i < tags.size() && first_place < 0; ++i)
+    if (tags[i].tag["type"] == "PlaceObject" && tags[i].tag["characterId"].toInt() == shape_id) first_place = int(i);
+  ASSERT_GE(defined_at, 0);
+  ASSERT_GE(first_place, 0);
+  EXPECT_LT(defined_at, first_place);
+  EXPECT_EQ(tags[first_place].frame, 5);
 }
 
 TEST(ImageObjectSwf, LowQualityKeepsTheLogosTransparencyInAPaletteBitmap) {
