@@ -21,7 +21,7 @@ TEST(GifReaderFuzz, MutatedFilesAreRefusedOrConsistent) {
   for (const auto& seed : seeds) ASSERT_FALSE(seed.empty());
 
   std::mt19937 rng(1141);
-  const int iterations = testsupport::fuzz_iterations(3000);
+  const int iterations = testsupport::fuzz_iterations(20000);
   int accepted = 0;
   for (int i = 0; i < iterations; ++i) {
     std::vector<uint8_t> bytes = seeds[i % seeds.size()];

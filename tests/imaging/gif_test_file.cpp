@@ -37,6 +37,12 @@ std::vector<uint8_t> Encode(const File& file) {
                               uint8_t(f.transparent >= 0 ? f.transparent : 0)};
       ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce) == GIF_OK;
     }
+    // giflib's encoder drops the previous picture's map without freeing it
+    // when the next picture has none.
+    if (gif->Image.ColorMap) {
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
     ColorMapObject* local = MakeMap(f.local_map);
     ok = ok && EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, local) == GIF_OK;
     GifFreeMapObject(local);
