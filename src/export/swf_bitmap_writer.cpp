@@ -255,10 +255,11 @@ void BitmapWriter::DefinitionOwners() {
       auto start_frame = [&](const image_object& o) {
         return uint32_t(o.start_ms < movie_.start_ms ? 0 : FrameOf(o.start_ms));
       };
-      auto found = owners.find(image->path);
+      const std::string key = image_path_key(image->path);  // the key the cache finds the entry by
+      auto found = owners.find(key);
       if (found == owners.end()) {
         image->first_user = 1;
-        owners[image->path] = image;
+        owners[key] = image;
       } else if (start_frame(*found->second) > start_frame(*image)) {
         found->second->first_user = 0;
         image->first_user = 1;

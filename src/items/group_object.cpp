@@ -116,10 +116,12 @@ void group_object::collect_image_paths(int unused, std::map<std::string, image_o
   for (auto& c : children) {
     if (auto* img = dynamic_cast<image_object*>(c.get())) {
       img->first_user = 0;
-      auto it = first_users.find(img->path);
+      // Paths that name one cache entry share one bitmap definition.
+      const std::string key = image_path_key(img->path);
+      auto it = first_users.find(key);
       if (it == first_users.end()) {
         img->first_user = 1;
-        first_users[img->path] = img;
+        first_users[key] = img;
       } else if (it->second->start_ms > img->start_ms) {
         it->second->first_user = 0;
         img->first_user = 1;

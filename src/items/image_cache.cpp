@@ -42,6 +42,8 @@ bool same_image_path(const std::string& a, const std::string& b) {
   return QString::fromStdString(a).toLower() == QString::fromStdString(b).toLower();
 }
 
+std::string image_path_key(const std::string& stored) { return QString::fromStdString(stored).toLower().toStdString(); }
+
 bool load_image_file(image_cache_entry& entry) {
   const std::string ext = lower_extension(entry.path);
   const std::filesystem::path file = stored_path_to_file(entry.path);

@@ -77,6 +77,9 @@ bool load_image_file(image_cache_entry& entry);
 std::filesystem::path stored_path_to_file(const std::string& stored);
 // Case-insensitive comparison of two stored paths.
 bool same_image_path(const std::string& a, const std::string& b);
+// The key under which a stored path finds its cache entry: paths that
+// same_image_path calls equal have one key.
+std::string image_path_key(const std::string& stored);
 
 class image_object : public timeline_object {
  public:

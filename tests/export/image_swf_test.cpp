@@ -188,7 +188,7 @@ TEST(ImageObjectSwf, StillPictureIsPlacedFromStartToEndAndDefinedOnceForTwoObjec
   // The later one lies below, so it is exported first; the earlier one
   // still writes the definition, in its own (earlier) frame.
   AddImage(*movie, "c:\\pics\\logo.png", 500, 800, {0, 0, 20, 10})->visible = 0;  // not exported
-  AddImage(*movie, "c:\\pics\\logo.png", 3000, 4000, {0, 0, 20, 10});
+  AddImage(*movie, "C:\\Pics\\LOGO.png", 3000, 4000, {0, 0, 20, 10});  // the same entry
   AddImage(*movie, "c:\\pics\\logo.png", 1000, 2500, {50, 25, 10, 5});  // dragged past its corner
 
   const auto tags = TagsWithFrames(Export(*movie, dir, 1));
