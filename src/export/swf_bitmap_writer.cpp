@@ -96,7 +96,7 @@ class BitmapWriter {
   void PointerPass();
   void SynchronisedSounds();
   // The MP3 form of a sound object's file, with its SWF sound fields; false
-  // when there is none.
+  // (and a log line naming the sound) when there is none.
   bool SoundMp3(const sound_object& sound, SwfSoundFields* fields, std::vector<uint8_t>* mp3) const;
   // The frame a sound starts in: one before the movie's start plays from
   // its first frame; -1 past the longest movie.
@@ -295,12 +295,16 @@ void BitmapWriter::DefinitionOwners() {
 bool BitmapWriter::SoundMp3(const sound_object& sound, SwfSoundFields* fields, std::vector<uint8_t>* mp3) const {
   // Only a file of the project folder: a name from the project must not
   // lead the encoder to write anywhere else.
-  if (!is_plain_file_name(sound.wav_name)) return false;
+  ThrowIfCancelled(sink_);
   const std::string& name = sound.wav_name;
-  const std::string mp3_name = (name.size() > 4 ? name.substr(0, name.size() - 4) : name) + ".mp3";
-  const std::filesystem::path folder(movie_.folder);
-  EncodeWavToMp3(*fields, folder / name, folder / mp3_name, movie_.swf_low_sound);
-  return platform::read_file_bytes(folder / mp3_name, mp3);
+  if (is_plain_file_name(name)) {
+    const std::string mp3_name = (name.size() > 4 ? name.substr(0, name.size() - 4) : name) + ".mp3";
+    const std::filesystem::path folder(movie_.folder);
+    EncodeWavToMp3(*fields, folder / name, folder / mp3_name, movie_.swf_low_sound);
+    if (platform::read_file_bytes(folder / mp3_name, mp3)) return true;
+  }
+  platform::log_line("Sound left out of the movie: " + name);
+  return false;
 }
 
 void BitmapWriter::ChooseStreamedSound() {
@@ -324,13 +328,9 @@ void BitmapWriter::EventSounds() {
     if ((*it)->type != OBJ_SOUND) continue;
     const auto& sound = static_cast<const sound_object&>(**it);
     if (!IsEventSound(sound) || !sound.visible || event_sounds_.count(sound.wav_name)) continue;
-    ThrowIfCancelled(sink_);
     SwfSoundFields fields;
     std::vector<uint8_t> mp3;
-    if (!SoundMp3(sound, &fields, &mp3)) {
-      platform::log_line("Sound left out of the movie: " + sound.wav_name);
-      continue;
-    }
+    if (!SoundMp3(sound, &fields, &mp3)) continue;
     event_sounds_[sound.wav_name] = std::make_unique<SwfEventSound>(
         fields.rate_code, fields.is_16bit, fields.stereo, fields.sample_count, static_cast<uint32_t>(mp3.size()),
         mp3.data());
@@ -517,13 +517,9 @@ void BitmapWriter::PointerPass() {
 void BitmapWriter::SynchronisedSounds() {
   if (!streamed_) return;
   const sound_object& sound = *streamed_;
-  ThrowIfCancelled(sink_);
   SwfSoundFields fields;
   std::vector<uint8_t> mp3;
-  if (!SoundMp3(sound, &fields, &mp3)) {
-    platform::log_line("Sound left out of the movie: " + sound.wav_name);
-    return;
-  }
+  if (!SoundMp3(sound, &fields, &mp3)) return;
   auto stream = std::make_unique<SwfStreamSound>(fields.rate_code, fields.is_16bit, fields.stereo, 0,
                                                  static_cast<uint32_t>(mp3.size()), mp3.data());
   const int32_t start = SoundStartFrame(sound);
