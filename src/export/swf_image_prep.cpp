@@ -26,10 +26,13 @@ int JpegQuality(int quality) {
 }
 
 // Decoded and converted for the SWF tags; null when the data does not decode.
-Owned<ImageSurface> DecodeForSwf(const void* data, size_t size, int target, bool ignore_alpha) {
+// Only the true-colour (1) and palette (3) forms exist; the middle quality
+// differs from the high one in its JPEG quality alone.
+Owned<ImageSurface> DecodeForSwf(const void* data, size_t size, int quality, bool ignore_alpha) {
   Owned<ImageSurface> image(lossless_decode(data, size));
   if (!image) return nullptr;
   ImageSurface* converted = image.get();
+  const int target = quality == 3 ? 3 : 1;
   if (surface_convert_for_swf(&converted, nullptr, target, ignore_alpha) && converted != image.get())
     image.reset(converted);
   return image;
@@ -106,10 +109,8 @@ void PrepareCacheEntry(image_cache_entry& entry, int quality, int jpeg_quality) 
     entry.swf_width = header.width;
     entry.swf_height = header.height;
     entry.swf_colour_mode = entry.lossless_only ? 1 : quality;
-    // Only the true-colour (1) and palette (3) forms exist; the middle
-    // quality differs from the high one in its JPEG quality alone.
-    const int target = entry.swf_colour_mode == 3 ? 3 : 1;
-    Owned<ImageSurface> image = DecodeForSwf(entry.image_data.data(), entry.image_data.size(), target, false);
+    Owned<ImageSurface> image =
+        DecodeForSwf(entry.image_data.data(), entry.image_data.size(), entry.swf_colour_mode, false);
     if (!image) return;
     uint32_t length = 0;
     Owned<EncodedFrame> lossless(lossless_encode(image.get(), &length, kMethodZlib9));

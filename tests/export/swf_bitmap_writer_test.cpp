@@ -372,6 +372,15 @@ TEST(EncodeImagesForSwf, FlatBlocksBecomeJpegAndLowQualityUsesThePalette) {
   std::memcpy(&header, l.images[1], sizeof header);
   EXPECT_EQ(header.bits, 8);
 
+  // The middle quality takes the true-colour form (only its JPEG differs).
+  auto middle = movie->clone();
+  EncodeImagesForSwf(middle.get(), 2, nullptr, false);
+  const rect_item& m = *middle->frames.front();
+  ASSERT_EQ(m.entry_kind[1], ENTRY_ENCODED);
+  std::memcpy(&header, m.images[1], sizeof header);
+  EXPECT_EQ(header.bits, 32);
+  EXPECT_EQ(header.red_mask, 0xFF00u);
+
   // Skipping frames leaves them as recorded.
   auto skipped = movie->clone();
   EncodeImagesForSwf(skipped.get(), 1, nullptr, true);
