@@ -23,19 +23,6 @@ using namespace exporttest;
 
 namespace {
 
-// Tag type names per shown frame.
-std::vector<std::vector<QJsonObject>> TagsByFrame(const QJsonObject& movie) {
-  std::vector<std::vector<QJsonObject>> frames(1);
-  for (const auto& v : movie["tags"].toArray()) {
-    const QJsonObject t = v.toObject();
-    if (t["type"] == "ShowFrame")
-      frames.emplace_back();
-    else
-      frames.back().push_back(t);
-  }
-  return frames;
-}
-
 int CountType(const std::vector<QJsonObject>& tags, const char* type) {
   int n = 0;
   for (const auto& t : tags) n += t["type"] == type;

@@ -51,19 +51,6 @@ sound_object* AddSound(vistrel& movie, const std::string& name, uint32_t start, 
   return raw;
 }
 
-// Tags per shown frame.
-std::vector<std::vector<QJsonObject>> TagsByFrame(const QJsonObject& movie) {
-  std::vector<std::vector<QJsonObject>> frames(1);
-  for (const auto& v : movie["tags"].toArray()) {
-    const QJsonObject t = v.toObject();
-    if (t["type"] == "ShowFrame")
-      frames.emplace_back();
-    else
-      frames.back().push_back(t);
-  }
-  return frames;
-}
-
 // Frame index -> number of tags of the type in it.
 std::map<int, int> FramesOf(const QJsonObject& movie, const char* type) {
   std::map<int, int> found;

@@ -212,4 +212,16 @@ std::vector<Picture> MoviePictures(const QJsonObject& movie, int width, int heig
   return frames;
 }
 
+std::vector<std::vector<QJsonObject>> TagsByFrame(const QJsonObject& movie) {
+  std::vector<std::vector<QJsonObject>> frames(1);
+  for (const auto& v : movie["tags"].toArray()) {
+    const QJsonObject t = v.toObject();
+    if (t["type"] == "ShowFrame")
+      frames.emplace_back();
+    else
+      frames.back().push_back(t);
+  }
+  return frames;
+}
+
 }  // namespace exporttest

@@ -50,4 +50,7 @@ Picture ProjectPictureAt(const vistrel& movie, uint32_t time_ms);
 // lossless bitmap blocks (JPEG blocks are drawn as the given marker).
 std::vector<Picture> MoviePictures(const QJsonObject& movie, int width, int height);
 
+// The tags of a parsed movie, one list per shown frame.
+std::vector<std::vector<QJsonObject>> TagsByFrame(const QJsonObject& movie);
+
 }  // namespace exporttest
