@@ -34,6 +34,7 @@ void text_object::serialize(platform::Archive& ar) {
 void text_object::release() {
   fill_path.reset();
   outline_path.reset();
+  face_.reset();
 }
 
 ObjectPtr text_object::clone() const {

@@ -7,17 +7,25 @@
 #include <vector>
 
 #include "items/font_record.h"
+#include "items/text_layout.h"
 #include "items/shape_objects.h"
 #include "items/timeline_object.h"
 
 class NoteStyle;
+class SwfFont;
 
 class text_object : public timeline_object {
  public:
   text_object(uint32_t start_ms, uint32_t end_ms);
   void serialize(platform::Archive& ar) override;
+  void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   void release() override;
+  bool edit_properties(platform::WindowHandle parent) override;
   ObjectPtr clone() const override;
+  int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
+                 int first_frame) override;
+  // The embedded font of the text (see build_swf_font); sets swf_text_scale.
+  std::unique_ptr<SwfFont> build_swf_font(const std::string& face_name);
 
   std::string text;  // carriage returns separate paragraphs
   LogFont font;
@@ -26,6 +34,11 @@ class text_object : public timeline_object {
   int32_t cache_x_off = 0, cache_y_off = 0;
   double cache_zoom = 0;
   SvpPtr fill_path, outline_path;
+
+ private:
+  // The face last drawn with, kept while the font and size stay the same.
+  std::unique_ptr<FontFace> face_;
+  LogFont face_font_;
 };
 
 class note_object : public timeline_object {
