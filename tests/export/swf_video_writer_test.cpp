@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <set>
 
 #include "export/progress_sink.h"
 #include "export/swf_bitmap_writer.h"
 #include "export/swf_video_writer.h"
+#include "imaging/bitmap.h"
 #include "platform/app_folder.h"
 #include "swf_test_util.h"
 #include "swf_writer_fixture.h"
@@ -171,6 +173,29 @@ TEST(SwfVideoWriter, ControlBarDepthsAndAVideoPlacedWhereTheCaptureLiesOnTheCanv
   ASSERT_EQ(decoded.size(), 2u);
   EXPECT_TRUE(decoded[0] == Crop(ProjectPictureAt(*project, 99), 16, 8, 96, 64));
   EXPECT_TRUE(decoded[1] == Crop(ProjectPictureAt(*project, 599), 16, 8, 96, 64));
+}
+
+TEST(SwfVideoWriter, ThePointerAndTheObjectsComeAboveTheVideo) {
+  ORV_REQUIRE_SWF_PARSER();
+  testsupport::TempDir dir;
+  std::mt19937 rng(2);
+  auto project = MakeMovie(64, 48, 0);
+  AddFrame(*project, 0, {{{0, 0, 64, 48}, Noise(64, 48, rng)}});
+  project->track.show_pointer = 1;
+  project->track.cursor_count = 1;
+  project->track.cursors[0].image = std::shared_ptr<Bitmap>(make_bitmap(8, 16, 32).release());
+  project->track.points = {{10, 10, 0, TRACK_MOVE, 0}, {40, 30, 0, TRACK_MOVE, 500}};
+  ASSERT_EQ(ExportProjectAsSwf(*project, dir / "p.swf", 1, nullptr, kSwfCompressorScreenVideo), 1);
+  const QJsonObject movie = swftest::ParseSwf(dir / "p.swf");
+  const auto streams = swftest::TagsOfType(movie, "DefineVideoStream");
+  ASSERT_EQ(streams.size(), 1u);
+  std::set<int> video_depths, other_depths;
+  for (const auto& p : swftest::TagsOfType(movie, "PlaceObject")) {
+    if (!p.contains("characterId")) continue;
+    (p["characterId"].toInt() == streams[0]["id"].toInt() ? video_depths : other_depths).insert(p["depth"].toInt());
+  }
+  EXPECT_EQ(video_depths, (std::set<int>{1}));
+  EXPECT_EQ(other_depths, (std::set<int>{2})) << "the pointer takes the next depth";
 }
 
 TEST(SwfVideoWriter, ChosenForTheVideoCompressorWhenTheMovieAndTheAreaFit) {
