@@ -132,8 +132,18 @@ TEST_F(EncodingWorker, SleepsOnlyWhenTheListIsEmpty) {
   // while a capture runs, a backlog is worked off without the 10 ms pauses
   for (int i = 0; i < 300; ++i) movie.pending_frames.emplace_back(make_record(i + 1, i));
   ASSERT_TRUE(start_encode_worker());
-  while (has_pending_frames() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_LE(encode_worker_sleeps(), 1u);
+  // Once the list is empty the worker naps every 10 ms; on a busy machine
+  // this thread may see the empty list late, so the naps of that delay are
+  // allowed for (a worker napping between frames would nap ~300 times).
+  auto last_seen_busy = std::chrono::steady_clock::now();
+  while (has_pending_frames() != 0) {
+    last_seen_busy = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const unsigned sleeps = encode_worker_sleeps();
+  const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                          last_seen_busy).count();
+  EXPECT_LE(sleeps, 2u + unsigned(late / 10));
   close();
   EXPECT_EQ(movie.frames.size(), 300u);
 }
