@@ -176,7 +176,12 @@ void SwfWriterPasses::DefinitionOwners() {
         found->second = image;
       }
     } else if (object->type == OBJ_GROUP) {
-      static_cast<group_object*>(object)->collect_image_paths(0, owners);
+      // Its children are shown with its span; their starts compare by frame
+      // as above.
+      auto frame_of = [this](const timeline_object& o) {
+        return int64_t{uint32_t(o.start_ms < movie_.start_ms ? 0 : FrameOf(o.start_ms))};
+      };
+      static_cast<group_object*>(object)->collect_image_paths(0, owners, frame_of);
     }
   }
   // Likewise the event sound that starts first writes its sound's

@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 
 #include "items/button_object.h"
@@ -10,6 +11,17 @@
 #include "items/object_store.h"
 
 std::atomic<int> g_group_and_field_counter{0};
+
+namespace {
+std::mutex g_edit_view_lock;
+GroupEditViewSource g_edit_view;
+}  // namespace
+
+GroupEditViewSource set_group_edit_view_source(GroupEditViewSource source) {
+  std::lock_guard g(g_edit_view_lock);
+  std::swap(g_edit_view, source);
+  return source;
+}
 
 group_object::group_object(uint32_t start, uint32_t end) : timeline_object(start, end) {
   type = OBJ_GROUP;
@@ -112,23 +124,91 @@ void group_object::mark_images_used(object_store& store) {
   }
 }
 
-void group_object::collect_image_paths(int unused, std::map<std::string, image_object*>& first_users) {
-  for (auto& c : children) {
-    if (auto* img = dynamic_cast<image_object*>(c.get())) {
+namespace {
+void clear_image_flags(group_object& group) {
+  for (auto& c : group.children) {
+    if (auto* img = dynamic_cast<image_object*>(c.get()))
+      img->first_user = 0;
+    else if (auto* g = dynamic_cast<group_object*>(c.get()))
+      clear_image_flags(*g);
+  }
+}
+}  // namespace
+
+void group_object::give_span(timeline_object& child) const {
+  child.start_ms = start_ms;
+  child.end_ms = end_ms;
+  child.visible = visible;
+  child.scene = scene;
+  child.locked = locked;
+}
+
+void group_object::collect_image_paths(int, std::map<std::string, image_object*>& first_users,
+                                       const StartFrame& start_frame) {
+  if (!visible) {
+    clear_image_flags(*this);
+    return;
+  }
+  collect_nested(first_users, start_frame);
+}
+
+void group_object::collect_nested(std::map<std::string, image_object*>& first_users, const StartFrame& start_frame) {
+  auto start_of = [&](const timeline_object& o) { return start_frame ? start_frame(o) : int64_t{o.start_ms}; };
+  // Last to first, as export_swf visits them.
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    timeline_object* c = it->get();
+    give_span(*c);
+    if (auto* img = dynamic_cast<image_object*>(c)) {
       img->first_user = 0;
       // Paths that name one cache entry share one bitmap definition.
       const std::string key = image_path_key(img->path);
-      auto it = first_users.find(key);
-      if (it == first_users.end()) {
+      auto found = first_users.find(key);
+      if (found == first_users.end()) {
         img->first_user = 1;
         first_users[key] = img;
-      } else if (it->second->start_ms > img->start_ms) {
-        it->second->first_user = 0;
+      } else if (start_of(*found->second) > start_of(*img)) {
+        found->second->first_user = 0;
         img->first_user = 1;
-        it->second = img;
+        found->second = img;
       }
-    } else if (auto* g = dynamic_cast<group_object*>(c.get())) {
-      g->collect_image_paths(unused, first_users);
+    } else if (auto* g = dynamic_cast<group_object*>(c)) {
+      g->collect_nested(first_users, start_frame);
     }
   }
+}
+
+void group_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t) {
+  get_bound_rect(x_off, y_off, zoom);
+  // A new, cloned or loaded group has each child render afresh, once.
+  if (snap_width == SNAP_NEVER) {
+    snap_width = 1;
+    for (auto& c : children) c->snap_width = SNAP_NEVER;
+  }
+  // Last to first, so the first child ends on top.
+  for (auto it = children.rbegin(); it != children.rend(); ++it) (*it)->draw(dc, x_off, y_off, zoom, quality, 0);
+}
+
+bool group_object::edit_properties(platform::WindowHandle parent) {
+  GroupEditViewSource source;
+  {
+    std::lock_guard g(g_edit_view_lock);
+    source = g_edit_view;
+  }
+  if (!source) return false;
+  const std::optional<GroupEditView> view = source();
+  if (!view || view->time_ms < start_ms || view->time_ms > end_ms) return false;
+  for (auto& c : children)
+    if (c->hit_test(view->mouse_x, view->mouse_y, view->x_off, view->y_off, view->zoom))
+      return c->edit_properties(parent);
+  return false;
+}
+
+int group_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
+                             int first_frame) {
+  int used = 0;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    give_span(**it);  // on the exporter's copy of the movie
+    used += (*it)->export_swf(x_origin, y_origin, timeline, movie, depth + used, first_frame);
+  }
+  return used;
 }

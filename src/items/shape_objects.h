@@ -3,7 +3,9 @@
 // control-bar placeholder and the loading-screen bar built on them, lines
 // with optional arrow heads, and ellipses.
 #include <cstdint>
+#include <vector>
 
+#include "imaging/vector_canvas.h"
 #include "items/timeline_object.h"
 
 struct _ArtSVP;
@@ -14,6 +16,20 @@ struct SvpDeleter {
 };
 using SvpPtr = std::unique_ptr<_ArtSVP, SvpDeleter>;
 
+// The polygon a line is drawn and exported as, from P to Q with the line
+// width and line type (0 plain, 1 arrow head at P, 2 heads at both ends):
+// 4, 7 or 10 points, none for a zero-length line or an unknown type.
+std::vector<CanvasPoint> line_outline_polygon(CanvasPoint p, CanvasPoint q, int width, int line_type);
+
+// The corner radius a rounded rectangle is drawn with: the radius, but at
+// most half the shorter side, so a small rectangle keeps a path that does
+// not cross itself.
+int rounded_corner_radius(int radius, int width, int height);
+
+// Counts path rebuilds of the shape objects (all threads), so tests can see
+// that redrawing at the same place reuses the cached paths.
+uint64_t shape_path_builds();
+
 class rect_object : public timeline_object {
  public:
   rect_object(uint32_t start_ms, uint32_t end_ms);
@@ -21,18 +37,28 @@ class rect_object : public timeline_object {
   void snapshot() override;
   void serialize(platform::Archive& ar) override;
   void release() override;
+  void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
+  bool hit_test(int x, int y, int x_off, int y_off, double zoom) const override;
   bool edit_properties(platform::WindowHandle parent) override;
   ObjectPtr clone() const override;
+  int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
+                 int first_frame) override;
 
   int32_t corner_kind = 0;  // 0 square, 1 rounded
   int32_t corner_radius = 20;
   int32_t snap_corner_kind = SNAP_NEVER, snap_corner_radius = SNAP_NEVER;
   int32_t cache_x_off = 0, cache_y_off = 0;
   double cache_zoom = 0;
+  // The height of the canvas the paths were built on: they live in its
+  // mirrored coordinates, so a canvas of another height needs new ones.
+  int32_t cache_height = -1;
   SvpPtr fill_path, outline_path;
 
  protected:
   void copy_rect_fields(rect_object& target) const;
+  // Rebuilds the paths when the object or the place it is drawn at changed.
+  void update_paths(VectorCanvas& canvas, int x_off, int y_off, double zoom);
+  virtual void build_paths(VectorCanvas& canvas, int x_off, int y_off, double zoom);
 };
 
 class control_bar_object : public rect_object {
@@ -48,6 +74,7 @@ class loading_bar_object : public rect_object {
   void snapshot() override;
   void serialize(platform::Archive& ar) override;
   void release() override;
+  void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   bool edit_properties(platform::WindowHandle parent) override;
   ObjectPtr clone() const override;
 
@@ -57,6 +84,9 @@ class loading_bar_object : public rect_object {
   int32_t bar_border_width = 0;
   uint32_t snap_bar_border_color = 0x020100FF, snap_bar_fill_color = 0x020100FF;
   int32_t snap_bar_border_width = SNAP_NEVER;
+
+ protected:
+  void build_paths(VectorCanvas& canvas, int x_off, int y_off, double zoom) override;
 };
 
 class line_object : public timeline_object {
@@ -66,13 +96,20 @@ class line_object : public timeline_object {
   void snapshot() override;
   void serialize(platform::Archive& ar) override;
   void release() override;
+  void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
+  bool hit_test(int x, int y, int x_off, int y_off, double zoom) const override;
   bool edit_properties(platform::WindowHandle parent) override;
   ObjectPtr clone() const override;
+  int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
+                 int first_frame) override;
 
   int32_t line_type = 0;  // 0 plain, 1 arrow at (x1, y1), 2 arrows at both ends
   int32_t snap_line_type = SNAP_NEVER;
   int32_t cache_x_off = 0, cache_y_off = 0;
   double cache_zoom = 0;
+  // The height of the canvas the paths were built on: they live in its
+  // mirrored coordinates, so a canvas of another height needs new ones.
+  int32_t cache_height = -1;
   SvpPtr fill_path, outline_path;
 };
 
@@ -82,10 +119,17 @@ class ellipse_object : public timeline_object {
   bool is_unchanged() const override;
   void serialize(platform::Archive& ar) override;
   void release() override;
+  void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
+  bool hit_test(int x, int y, int x_off, int y_off, double zoom) const override;
   bool edit_properties(platform::WindowHandle parent) override;
   ObjectPtr clone() const override;
+  int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
+                 int first_frame) override;
 
   int32_t cache_x_off = 0, cache_y_off = 0;
   double cache_zoom = 0;
+  // The height of the canvas the paths were built on: they live in its
+  // mirrored coordinates, so a canvas of another height needs new ones.
+  int32_t cache_height = -1;
   SvpPtr fill_path, outline_path;
 };
