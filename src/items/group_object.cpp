@@ -188,6 +188,11 @@ void group_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int qua
   for (auto it = children.rbegin(); it != children.rend(); ++it) (*it)->draw(dc, x_off, y_off, zoom, quality, 0);
 }
 
+int group_object::end_drag(int a, int b, int c, int d, int e, int f) {
+  for (auto& child : children) child->end_drag(a, b, c, d, e, f);
+  return timeline_object::end_drag(a, b, c, d, e, f);
+}
+
 bool group_object::edit_properties(platform::WindowHandle parent) {
   GroupEditViewSource source;
   {

@@ -46,6 +46,8 @@ class group_object : public timeline_object {
   IntRect get_bound_rect(int x_off, int y_off, double zoom) const override;
   bool hit_test(int x, int y, int x_off, int y_off, double zoom) const override;
   void offset(int dx, int dy) override;
+  // The children drew their own drag outlines; each forgets its own.
+  int end_drag(int a = 0, int b = 0, int c = 0, int d = 0, int e = 0, int f = 0) override;
   bool edit_properties(platform::WindowHandle parent) override;
   ObjectPtr clone() const override;
   // Exports every child, last to first, with the group's span; returns the

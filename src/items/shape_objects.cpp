@@ -243,7 +243,8 @@ std::vector<CanvasPoint> line_outline_polygon(CanvasPoint p, CanvasPoint q, int 
     double x, y;
   };
   auto pt = [](const D& d) {
-    return CanvasPoint{static_cast<int>(std::trunc(d.x)), static_cast<int>(std::trunc(d.y))};
+    auto to_int = [](double v) { return static_cast<int>(std::trunc(std::clamp(v, -2e9, 2e9))); };
+    return CanvasPoint{to_int(d.x), to_int(d.y)};
   };
   auto side_a = [&](D c) { return D{c.x - w * dy / (2 * len), c.y + w * dx / (2 * len)}; };
   auto side_b = [&](D c) { return D{c.x + w * dy / (2 * len), c.y - w * dx / (2 * len)}; };

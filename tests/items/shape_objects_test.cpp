@@ -305,6 +305,10 @@ TEST(ShapeXorOutline, DrawingAtANewPlaceErasesTheOldOutline) {
   objects.emplace_back(shape<ellipse_object>(50, 40, 10, 10));
   objects.emplace_back(arrow);
   objects.emplace_back(shape<control_bar_object>(5, 5, 100, 30));
+  auto* group = new group_object(0, 1000);  // its children draw and forget their own outlines
+  group->add_child(ObjectPtr(shape<rect_object>(20, 20, 50, 60)));
+  group->add_child(ObjectPtr(shape<ellipse_object>(30, 10, 90, 40)));
+  objects.emplace_back(group);
   for (auto& o : objects) {
     QImage dragged = fresh(), once = fresh();
     {
@@ -404,6 +408,16 @@ TEST(GroupObject, DrawsChildrenFirstOnTopAndInvalidatesThemOnce) {
   EXPECT_EQ((IntRect{g.x1, g.y1, g.x2, g.y2}), (IntRect{-8, -8, 68, 58}));
   g.draw(nullptr, 0, 0, 100, 1, 0);
   EXPECT_EQ(shape_path_builds(), n + 3) << "invalidated once, then cached";
+  // At 200 % the group's rectangle stays in page pixels, so its handles sit
+  // around its children: the children's view bounds (0, 0, 140, 120) less
+  // 2 page pixels.
+  g.get_bound_rect(10, 10, 200);
+  EXPECT_EQ((IntRect{g.x1, g.y1, g.x2, g.y2}), (IntRect{-3, -3, 63, 53}));
+  EXPECT_TRUE(g.hit_handle(0, 0, 0, 10, 10, 200));
+  EXPECT_EQ(g.active_handle, HANDLE_X1Y1);
+  EXPECT_TRUE(g.hit_handle(0, 137, 117, 10, 10, 200));
+  EXPECT_EQ(g.active_handle, HANDLE_X2Y2);
+  EXPECT_FALSE(g.hit_handle(0, 70, 60, 10, 10, 200));
   EXPECT_TRUE(g.hit_test(35, 30, 0, 0, 100));
   EXPECT_TRUE(g.hit_test(4, 4, 0, 0, 100));
   EXPECT_FALSE(g.hit_test(70, 5, 0, 0, 100));
