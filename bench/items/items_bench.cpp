@@ -67,4 +67,34 @@ void BM_CanvasTranslucentEllipse(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasTranslucentEllipse);
 
+// A view repaint with 30 shapes (rectangles, rounded rectangles, lines with
+// arrows, ellipses) over a 1280 x 1024 picture: with the cached paths
+// (argument 0) and with every path built again by a zoom change (1).
+void BM_ShapesRepaint(benchmark::State& state) {
+  const int w = 1280, h = 1024;
+  std::vector<uint8_t> bits(static_cast<size_t>(w) * 3 * h);
+  VectorCanvas c;
+  c.Attach(bits.data(), w, h, w * 3);
+  CurrentCanvasScope scope(&c);
+  std::vector<ObjectPtr> shapes;
+  for (int i = 0; i < 30; ++i) {
+    ObjectPtr o = make_object(i % 3 == 0 ? OBJ_RECT : i % 3 == 1 ? OBJ_LINE : OBJ_ELLIPSE);
+    o->x1 = 20 + i * 35, o->y1 = 30 + i * 20, o->x2 = o->x1 + 200, o->y2 = o->y1 + 120;
+    o->fill_color = 0x3366FF80;
+    o->line_width = 1 + i % 4;
+    if (auto* r = dynamic_cast<rect_object*>(o.get())) r->corner_kind = i % 2;
+    if (auto* l = dynamic_cast<line_object*>(o.get())) l->line_type = i % 3;
+    shapes.push_back(std::move(o));
+  }
+  const bool rebuild = state.range(0) != 0;
+  int frame = 0;
+  for (auto _ : state) {
+    const double zoom = rebuild && (++frame & 1) ? 99 : 100;
+    for (auto& o : shapes) o->draw(nullptr, 0, 0, zoom, 1, 0);
+    benchmark::DoNotOptimize(bits.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(shapes.size()));
+}
+BENCHMARK(BM_ShapesRepaint)->Arg(0)->Arg(1);
+
 }  // namespace
