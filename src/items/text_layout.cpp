@@ -290,7 +290,9 @@ class BlockLayout {
       : m_(m), alignment_(alignment), sink_(sink) {}
 
   // A line, piece by piece: each piece ends after a space.
-  void line(int width, int left, int y, std::string_view text) const {
+  void line(double width, int left, int64_t line_top, std::string_view text) const {
+    // A very long paragraph may run far past any picture; y saturates.
+    const int y = static_cast<int>(std::clamp<int64_t>(line_top, INT32_MIN, INT32_MAX));
     double x = left;
     if (alignment_ == 1)
       x = left + (width - m_.text_width(text)) * 0.5;
@@ -306,9 +308,9 @@ class BlockLayout {
   }
 
   // Returns the height used.
-  int paragraph(int width, int left, std::string_view para, int y) const {
+  int64_t paragraph(double width, int left, std::string_view para, int64_t y) const {
     if (para.empty()) return m_.line_height();
-    int used = 0;
+    int64_t used = 0;
     std::string current, fitted;
     auto break_if_too_wide = [&] {
       // fitted is always a beginning of current; a cut that leaves nothing
@@ -347,8 +349,8 @@ void layout_text_block(const TextMetrics& metrics, int left, int top, int right,
   // Empty pieces (a line that ends with a space) show nothing.
   const TextSegmentSink non_empty = [&](std::string_view seg, double x, int y) { return seg.empty() ? 0.0 : sink(seg, x, y); };
   const BlockLayout layout(metrics, alignment, non_empty);
-  const int width = right - left;
-  int y = top;
+  const double width = double(right) - left;
+  int64_t y = top;
   std::string para;
   for (char ch : text) {
     const auto b = static_cast<uint8_t>(ch);
@@ -452,8 +454,9 @@ void swf_text_block(const TextMetrics& metrics, std::vector<std::unique_ptr<SwfS
     auto st = std::make_unique<SwfStaticText>(std::string(seg), font);
     st->scale_x = scale16;
     st->scale_y = scale16;
-    st->translate_x = static_cast<int32_t>(x * 20);
-    st->translate_y = y * 20;
+    // Far-off coordinates are kept within the matrix's range.
+    st->translate_x = static_cast<int32_t>(std::clamp(x * 20, -2e9, 2e9));
+    st->translate_y = static_cast<int32_t>(std::clamp(y * 20.0, -2e9, 2e9));
     st->SetFillColor(swf_rgba(text_color));
     list.push_back(std::move(st));
     double advance = 0;

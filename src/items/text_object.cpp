@@ -1,5 +1,6 @@
 // The text box on screen, in its property dialog and in the SWF movie.
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "imaging/vector_canvas.h"
@@ -40,8 +41,9 @@ void text_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int qual
   }
   LogFont shown = font;
   if (zoom != 100) {
-    shown.height = static_cast<int32_t>(font.height * f);
-    shown.width = static_cast<int32_t>(font.width * f);
+    auto scaled = [f](int32_t v) { return static_cast<int32_t>(std::clamp(std::trunc(v * f), -2e9, 2e9)); };
+    shown.height = scaled(font.height);
+    shown.width = scaled(font.width);
     // A height that shrinks to 0 would mean the default size, far larger
     // than the text at this zoom.
     if (shown.height == 0 && font.height != 0) shown.height = font.height < 0 ? -1 : 1;
@@ -91,6 +93,10 @@ bool text_object::edit_properties(platform::WindowHandle parent) {
 }
 
 std::unique_ptr<SwfFont> text_object::build_swf_font(const std::string& face_name) {
+  return ::build_swf_font(face_name, font, text, swf_text_scale);
+}
+
+std::unique_ptr<SwfFont> note_object::build_swf_font(const std::string& face_name) {
   return ::build_swf_font(face_name, font, text, swf_text_scale);
 }
 

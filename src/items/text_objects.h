@@ -50,6 +50,8 @@ class note_object : public timeline_object {
   void release() override;
   void offset(int dx, int dy) override;
   ObjectPtr clone() const override;
+  // The embedded font of the note's text; sets swf_text_scale.
+  std::unique_ptr<SwfFont> build_swf_font(const std::string& face_name);
 
   int32_t tip_x = 0, tip_y = 0;
   int32_t last_tip_x = 0, last_tip_y = 0;

@@ -15,6 +15,7 @@
 
 #include "imaging/vector_canvas.h"
 #include "items/text_layout.h"
+#include "items/property_dialogs.h"
 #include "items/text_objects.h"
 #include "items_test_support.h"
 #include "swf/swf_text.h"
@@ -207,6 +208,13 @@ TEST(TextSwfFont, ReferenceSizeScaleAndGlyphs) {
   FT_Load_Char(big.face, 'H', FT_LOAD_NO_BITMAP);
   EXPECT_EQ(font->GetGlyphAdvance(0), (big.face->glyph->advance.x + 32) >> 6);
   EXPECT_FALSE(build_swf_font("qorm", DejaVu(-16), "\r\n", scale));
+  // UTF-8 text: one glyph per code point, whatever its byte length.
+  font = build_swf_font("qorm", DejaVu(-16), "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\xC3\xA9", scale);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->glyph_count(), 3u);
+  EXPECT_EQ(font->FindGlyph(0xE9), 0);
+  EXPECT_EQ(font->FindGlyph(0x65E5), 1);
+  EXPECT_EQ(font->FindGlyph(0x1F600), 2);
 }
 
 TEST(TextSwfFont, StaticTextsFollowTheDrawnLayout) {
@@ -401,10 +409,69 @@ TEST_F(TextObjectTest, EmptyTextExportsTheBoxOnly) {
   EXPECT_EQ(t->export_swf(0, 0, timeline, SwfMovieTimes{}, 1, 0), 1);
 }
 
-TEST_F(TextObjectTest, PropertiesWithoutADialogChangeNothing) {
+// The loading screen's texts use the loading scene's frames; every other
+// text, a group's member too, its own times.
+TEST_F(TextObjectTest, LoadingScreenTextsUseTheLoadingFrames) {
+  auto face = OpenDejaVu(-16);
+  REQUIRE_DEJAVU(face);
+  auto t = MakeText("a", -16);
+  t->x2 = 50;
+  t->y2 = 20;
+  t->scene = 1;
+  SwfTimeline timeline;
+  const SwfMovieTimes movie{0, 1.0, -1};
+  ASSERT_EQ(t->export_swf(0, 0, timeline, movie, 1, 2), 2);
+  EXPECT_EQ(timeline.frame_count(), 2 + 3 + 1);  // placed in frame 0, removed in 2 + 3
+  EXPECT_EQ(timeline.GetFrame(0).tags().size(), 1u + 1 + 1 + 1 + 1);  // shape, place, font, text, place
+  EXPECT_EQ(timeline.GetFrame(5).tags().size(), 2u);
+}
+
+class ScriptedTextDialog : public PropertyDialogs {
+ public:
+  int run(std::string_view dialog, DialogFields& fields, platform::WindowHandle) override {
+    name = std::string(dialog);
+    presets = fields;
+    for (auto& [k, v] : changes) fields[k] = v;
+    return answer;
+  }
+  std::string name;
+  DialogFields changes, presets;
+  int answer = platform::IDOK;
+};
+
+TEST_F(TextObjectTest, PropertiesDialog) {
   auto t = MakeText("keep", -16);
+  EXPECT_FALSE(t->edit_properties(0));  // no dialog installed
+  EXPECT_EQ(t->text, "keep");
+
+  ScriptedTextDialog dialog;
+  PropertyDialogs* previous = set_property_dialogs(&dialog);
+  dialog.answer = platform::IDCANCEL;
+  dialog.changes = {{"text", std::string("new")}};
   EXPECT_FALSE(t->edit_properties(0));
   EXPECT_EQ(t->text, "keep");
+  dialog.answer = platform::IDOK;
+  dialog.changes = {{"text", std::string("new\rtext")},
+                    {"text_color", int64_t{0x80112233}},  // a transparency from the dialog is not kept
+                    {"alignment", int64_t{2}},
+                    {"font_face", std::string("Liberation Serif")},
+                    {"font_height", int64_t{-30}},
+                    {"font_weight", int64_t{700}}};
+  EXPECT_TRUE(t->edit_properties(0));
+  set_property_dialogs(previous);
+  EXPECT_EQ(dialog.name, "CTextDlg");
+  EXPECT_EQ(dialog_text(dialog.presets, "font_face"), "DejaVu Sans");
+  EXPECT_EQ(t->text, "new\rtext");
+  EXPECT_EQ(t->text_color, 0x112233FFu);
+  EXPECT_EQ(t->alignment, 2);
+  EXPECT_EQ(t->font.face(), "Liberation Serif");
+  EXPECT_EQ(t->font.height, -30);
+  // The choices are the defaults of the next text.
+  text_object next(0, 0);
+  EXPECT_EQ(next.font, t->font);
+  EXPECT_EQ(next.alignment, 2);
+  EXPECT_EQ(next.text_color, 0x112233FFu);
+  EXPECT_EQ(next.fill_color, t->fill_color);
 }
 
 }  // namespace
