@@ -6,6 +6,7 @@
 #include "items/button_object.h"
 #include "items/group_object.h"
 #include "items/shape_objects.h"
+#include "items/sound_file_cut.h"
 #include "items/sound_object.h"
 #include "items/text_objects.h"
 
@@ -191,9 +192,141 @@ void object_store::delete_discard_files() {
 
 void object_store::commit_saved_files() {
   for (const std::string& p : delete_on_save_) {
+    // Pasted copies and click sounds share files: one still in use stays.
+    const std::string file = stored_path_to_file(p).filename().string();
+    bool used = false;
+    for (const auto& o : objects_)
+      if (auto* s = dynamic_cast<const sound_object*>(o.get()); s && s->wav_name == file) used = true;
+    if (used) continue;
     std::error_code ec;
     std::filesystem::remove(stored_path_to_file(p), ec);
   }
   delete_on_save_.clear();
   delete_on_discard_.clear();
+}
+
+namespace {
+std::string join_folder(const std::string& folder, const std::string& name) {
+  return (std::filesystem::path(folder) / name).string();
+}
+}  // namespace
+
+void object_store::split(const std::string& folder, object_store& source, uint32_t T, bool take_earlier) {
+  drop_unused_images();
+  ObjectList& from = source.objects_;
+  for (auto it = from.begin(); it != from.end();) {
+    timeline_object& o = **it;
+    auto* sound = o.type == OBJ_SOUND ? static_cast<sound_object*>(&o) : nullptr;
+    if (sound && sound->generated) {  // made again from the track
+      it = from.erase(it);
+      continue;
+    }
+    // One rule for both sides: what starts before T and ends by T is
+    // earlier, what starts at or after T is later, the rest is cut.
+    bool earlier = o.start_ms < T && o.end_ms <= T;
+    bool cut = o.start_ms < T && o.end_ms > T;
+    if (sound && o.start_ms < T) {
+      std::string head = join_folder(folder, sound->wav_name);
+      const std::string old_path = head;
+      const std::string tail =
+          is_plain_file_name(sound->wav_name) ? split_wav_file(head, sound->start_ms, T) : std::string();
+      if (tail.empty()) {
+        earlier = true;  // the sound ends before T (or its file cannot be cut)
+        cut = false;
+      } else {
+        ObjectPtr copy = sound->clone();
+        auto* early = static_cast<sound_object*>(take_earlier ? copy.get() : sound);
+        auto* late = static_cast<sound_object*>(take_earlier ? sound : copy.get());
+        early->wav_name = head;
+        early->end_ms = T;  // the head file lasts exactly until T
+        late->wav_name = tail;
+        late->start_ms = T;
+        source.delete_on_save_.push_back(old_path);
+        source.delete_on_save_.push_back(join_folder(folder, take_earlier ? head : tail));
+        source.delete_on_discard_.push_back(join_folder(folder, head));
+        source.delete_on_discard_.push_back(join_folder(folder, tail));
+        objects_.push_back(std::move(copy));
+        ++it;
+        continue;
+      }
+    }
+    const bool later = !earlier && !cut;
+    if ((take_earlier && earlier) || (!take_earlier && later)) {
+      objects_.push_back(std::move(*it));
+      it = from.erase(it);
+      continue;
+    }
+    if (cut) {
+      ObjectPtr copy = o.clone();
+      if (take_earlier) {
+        copy->end_ms = T;
+        o.start_ms = T;
+      } else {
+        copy->start_ms = T;
+        o.end_ms = T;
+      }
+      objects_.push_back(std::move(copy));
+    }
+    ++it;
+  }
+  for (const auto& e : source.images_) images_.push_back(e->clone());
+  relink();
+}
+
+void object_store::delete_time_range(const std::string& folder, uint32_t from_ms, uint32_t to_ms,
+                                     uint32_t movie_start) {
+  if (to_ms < from_ms) return;
+  const uint32_t F = movie_start + from_ms, T = movie_start + to_ms, span = to_ms - from_ms;
+  for (auto it = objects_.begin(); it != objects_.end();) {
+    timeline_object& o = **it;
+    auto* sound = o.type == OBJ_SOUND ? static_cast<sound_object*>(&o) : nullptr;
+    if (sound && sound->generated) {  // made again from the shifted track
+      ++it;
+      continue;
+    }
+    const bool plain_file = sound && is_plain_file_name(sound->wav_name);
+    const std::string path = sound ? join_folder(folder, sound->wav_name) : std::string();
+    // A sound's extent is what its file plays, whatever the stored end says.
+    if (sound) sound->end_ms = sound->start_ms + static_cast<uint32_t>(plain_file ? wav_duration_ms(path) : 1000);
+    if (o.start_ms >= F && o.end_ms <= T) {
+      it = objects_.erase(it);  // released and freed by the deleter
+      continue;
+    }
+    if (sound && o.start_ms >= T) {
+      o.start_ms -= span;
+      o.end_ms -= span;
+      ++it;
+      continue;
+    }
+    if (sound && o.end_ms <= F) {
+      ++it;
+      continue;
+    }
+    if (sound && plain_file) {
+      const bool starts_inside = o.start_ms > F;
+      const uint32_t offset = starts_inside ? 0 : F - o.start_ms;
+      const uint32_t length = starts_inside ? T - o.start_ms : span;
+      std::string name;
+      const int64_t duration = cut_wav_range(path, offset, length, &name);
+      if (duration != -1) {
+        sound->wav_name = name;
+        delete_on_save_.push_back(path);
+        delete_on_discard_.push_back(join_folder(folder, name));
+        // A sound that lost its head starts where the span was.
+        if (starts_inside) o.start_ms = F;
+        o.end_ms = o.start_ms + static_cast<uint32_t>(duration);
+        ++it;
+        continue;
+      }
+    }
+    if (o.end_ms >= T)
+      o.end_ms -= span;
+    else if (o.end_ms > F)
+      o.end_ms = F;
+    if (o.start_ms >= T)
+      o.start_ms -= span;
+    else if (o.start_ms > F)
+      o.start_ms = F;
+    ++it;
+  }
 }

@@ -55,10 +55,21 @@ class object_store {
   // Points image objects and button state images (also inside groups) at
   // the entries of this store.
   void relink();
+  // Fills this (new, empty) store with the source's share of a split at
+  // split_ms: the earlier side (take_earlier) or the later one. Objects
+  // across the split are cut in two, sound files too (beside the old ones in
+  // `folder`). Generated click sounds are dropped from the source: the movie
+  // makes them again from its track.
+  void split(const std::string& folder, object_store& source, uint32_t split_ms, bool take_earlier);
+  // Removes [movie_start + from_ms, movie_start + to_ms] from every object;
+  // sound files that overlap it are rewritten without the span. Generated
+  // click sounds are left for the movie to make again.
+  void delete_time_range(const std::string& folder, uint32_t from_ms, uint32_t to_ms, uint32_t movie_start);
   void delete_discard_files();
   // After the project was saved completely to its own file: deletes the
   // sound files the save replaced and forgets both lists. (Not done inside
   // serialize, so a failed save or a save to another folder deletes nothing.)
+  // A file that a sound object of the store still plays is kept.
   void commit_saved_files();
 
   ObjectList& objects() { return objects_; }

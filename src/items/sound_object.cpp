@@ -1,5 +1,9 @@
 #include "items/sound_object.h"
 
+#include <vector>
+
+#include "items/sound_file_cut.h"
+#include "platform/safe_file.h"
 #include "swf/swf_sound.h"
 #include "swf/swf_tags.h"
 
@@ -51,4 +55,12 @@ int sound_object::export_swf_sound(int, int, SwfTimeline& timeline, SwfEventSoun
 bool is_plain_file_name(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   return name.find_first_of("/\\:") == std::string::npos;
+}
+
+int64_t wav_duration_ms(const std::string& path) {
+  std::vector<uint8_t> image;
+  if (!platform::read_file_bytes(path, &image)) return 1000;
+  const snd_wav_info_t info = snd_get_wav_info(path, image.data(), image.size());
+  if (info.channels == 0 || info.rate == 0) return 1000;
+  return wav_info_duration_ms(info);
 }

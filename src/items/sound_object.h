@@ -32,6 +32,10 @@ class sound_object : public timeline_object {
   uint8_t generated = 0;   // made by the movie for a recorded click or key; not stored, not copied
 };
 
+// Playing time of a WAV file in ms (all channels counted, truncated); 1000
+// when the file cannot be read or parsed.
+int64_t wav_duration_ms(const std::string& path);
+
 // A name from a project that the program may open, write or delete beside
 // the project: a plain file name (no separators, no drive, not "." or "..").
 bool is_plain_file_name(const std::string& name);

@@ -14,12 +14,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "imaging/dib.h"
 #include "items/event_object.h"
 #include "items/object_store.h"
 #include "movie/mouse_track.h"
 #include "movie/rect_item.h"
+#include "platform/progress_sink.h"
 
 namespace platform {
 class Archive;
@@ -138,6 +140,34 @@ class vistrel {
   // Replaces the generated click and key sound objects from the track.
   void make_mouse_sounds();
 
+  // Whole-movie operations.
+  // Cuts the movie at `time` (strictly inside it): the new movie gets the
+  // part before (before) or from `time` on; the part that starts at `time`
+  // begins with a full picture of the screen then. Null when refused.
+  std::unique_ptr<vistrel> split(uint32_t time, bool before);
+  // Appends `other` 200 ms after this movie's end and lays both out on one
+  // canvas (alignment 0-8: column = a % 3, row = a / 3). Returns 0.
+  int merge(const vistrel& other, int alignment);
+  // Scales the recorded pictures, track and objects to width x height.
+  // 1 when done; 0 when refused (an empty capture area, a size of 0 or
+  // less) or cancelled.
+  static int resize(vistrel& movie, int width, int height, bool smooth, ProgressSink* progress);
+  // Converts every encoded entry that the SWF writers cannot take as it is
+  // to the opaque 32-bit SWF form; 1 when at least one was converted.
+  int export_ready(ProgressSink* progress);
+  // Shrinks frames by re-deriving their changed rectangles against the
+  // screen before them (at most 7 entries a frame). 1 when done, 0 when
+  // refused (a frame with more than two entries, no picture) or when a
+  // frame failed (that frame is left as it was). Defined in orv_movie_ops,
+  // which brings the recorder's differencing.
+  int compress(ProgressSink* progress);
+  // Cuts [start_ms + from, start_ms + to] out of the movie. `at_range` and
+  // `after_range` are the frames whose composition shows the screen at the
+  // first frame inside the range and at the first one after it (both empty
+  // when none). Defined in orv_movie_ops.
+  void delete_time_range(uint32_t from, uint32_t to, const std::vector<const rect_item*>& at_range,
+                         const std::vector<const rect_item*>& after_range);
+
   // Project file.
   int serialize(platform::Archive& ar);
   int save();
@@ -165,6 +195,24 @@ class vistrel {
 
 // The one movie the recorder fills, alive for the whole program.
 vistrel& recording_movie();
+
+// A full picture of the screen at `time`: a clone of the first frame with
+// one entry over the whole capture area, composed from the frames before
+// `time`. Null when the movie has no picture.
+std::unique_ptr<rect_item> keyframe_at(const vistrel& movie, uint32_t time);
+
+// Composition of recorded frames on a capture-size working surface.
+// A surface of the capture size in the format of the first entry found in
+// the frames (null when there is none); the palette comes with it.
+ImageSurface* movie_compose_surface(const vistrel& movie);
+// Paints a frame's active entries at their place (entry - capture origin);
+// an entry that cannot be decoded is left undrawn.
+void movie_compose_frame(ImageSurface* surface, const rect_item& frame, const movie_rect& capture);
+
+// After a merge: joins the first two stream sounds (locked) of the movie
+// into one file when their formats agree; the later one's sound then
+// follows at its own start time. offset_ms is the first part's length.
+void join_merged_sound_tracks(vistrel& movie, uint32_t offset_ms);
 
 // The folder of a file as the movie keeps it (no trailing separator).
 std::string movie_folder_of(const std::filesystem::path& file);

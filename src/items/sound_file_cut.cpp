@@ -1,0 +1,217 @@
+#include "items/sound_file_cut.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "platform/message_service.h"
+#include "platform/safe_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// Walks chunk headers from `from`; the position of the chunk's id, or -1.
+// A size with its top bit set ends the walk, as does a header past the image.
+int64_t find_chunk(const uint8_t* image, size_t size, size_t from, const char* id) {
+  size_t pos = from;
+  while (pos + 8 <= size) {
+    const uint32_t length = le32(image + pos + 4);
+    if (std::memcmp(image + pos, id, 4) == 0) return static_cast<int64_t>(pos);
+    if (length & 0x80000000u) return -1;
+    pos += 8 + ((static_cast<size_t>(length) + 1) & ~size_t(1));
+  }
+  return -1;
+}
+
+void put16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+int block_of(const snd_wav_info_t& info) { return std::max(1, info.width * info.channels); }
+
+// Bytes of sound in `ms`, cut to whole sample frames.
+int64_t bytes_for_ms(const snd_wav_info_t& info, uint32_t ms) {
+  const int64_t bytes = static_cast<int64_t>(static_cast<double>(info.rate) * info.width * info.channels * ms * 0.001);
+  return bytes - bytes % block_of(info);
+}
+
+// The sample bytes of a parsed image.
+std::pair<const uint8_t*, size_t> data_of(const snd_wav_info_t& info, const std::vector<uint8_t>& image) {
+  const size_t start = std::min<size_t>(info.data_offset, image.size());
+  const size_t length = std::min<size_t>(static_cast<size_t>(info.samples) * info.width, image.size() - start);
+  return {image.data() + start, length - length % block_of(info)};
+}
+
+bool write_wav(const fs::path& path, const snd_wav_info_t& info, const std::vector<const uint8_t*>& parts,
+               const std::vector<size_t>& lengths) {
+  uint64_t data = 0;
+  for (size_t n : lengths) data += n;
+  if (data > 0xFFFFFFFFull - 36) return false;
+  std::vector<uint8_t> head;
+  head.insert(head.end(), {'R', 'I', 'F', 'F'});
+  put32(head, static_cast<uint32_t>(36 + data));
+  head.insert(head.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put32(head, 16);
+  put16(head, 1);
+  put16(head, static_cast<uint16_t>(info.channels));
+  put32(head, static_cast<uint32_t>(info.rate));
+  put32(head, static_cast<uint32_t>(info.rate * block_of(info)));
+  put16(head, static_cast<uint16_t>(block_of(info)));
+  put16(head, static_cast<uint16_t>(info.width * 8));
+  head.insert(head.end(), {'d', 'a', 't', 'a'});
+  put32(head, static_cast<uint32_t>(data));
+  platform::SafeFileWriter out;
+  if (!out.open(path)) return false;
+  bool ok = std::fwrite(head.data(), 1, head.size(), out.file()) == head.size();
+  for (size_t i = 0; ok && i < parts.size(); ++i)
+    if (lengths[i]) ok = std::fwrite(parts[i], 1, lengths[i], out.file()) == lengths[i];
+  return ok && out.commit();
+}
+
+bool read_wav(const fs::path& path, const char* context, std::vector<uint8_t>* image, snd_wav_info_t* info) {
+  if (!platform::read_file_bytes(path, image)) return false;
+  *info = snd_get_wav_info(context, image->data(), image->size());
+  return info->channels != 0 && info->rate != 0;
+}
+
+}  // namespace
+
+snd_wav_info_t snd_get_wav_info(const std::string& name, const uint8_t* image, size_t size) {
+  snd_wav_info_t info;
+  if (!image || size < 12 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0) {
+    platform::log_line(name + ": Missing RIFF/WAVE chunks");
+    return {};
+  }
+  const int64_t fmt = find_chunk(image, size, 12, "fmt ");
+  if (fmt < 0 || static_cast<size_t>(fmt) + 24 > size) {
+    platform::log_line(name + ": Missing fmt chunk");
+    return {};
+  }
+  const uint8_t* f = image + fmt + 8;
+  if (le16(f) != 1) {
+    platform::log_line(name + ": Microsoft PCM format only");
+    return {};
+  }
+  info.channels = le16(f + 2);
+  info.rate = static_cast<int>(std::min<uint32_t>(le32(f + 4), 0x7FFFFFFF));
+  const int bits = le16(f + 14);
+  info.width = bits / 8 ? bits / 8 : 1;
+  int64_t loop_end = -1;
+  const int64_t cue = find_chunk(image, size, 12, "cue ");
+  if (cue >= 0 && static_cast<size_t>(cue) + 36 <= size) {
+    info.loop_start = static_cast<int>(std::min<uint32_t>(le32(image + cue + 32), 0x7FFFFFFF));
+    const int64_t list = find_chunk(image, size, static_cast<size_t>(cue), "LIST");
+    if (list >= 0 && static_cast<size_t>(list) + 32 <= size && std::memcmp(image + list + 28, "mark", 4) == 0)
+      loop_end = int64_t(info.loop_start) + le32(image + list + 24);
+  }
+  const int64_t data = find_chunk(image, size, 12, "data");
+  if (data < 0) {
+    platform::log_line(name + ": Missing data chunk");
+    info.data_offset = 0;
+    info.samples = 0;
+    return info;
+  }
+  info.data_offset = static_cast<int>(data + 8);
+  // A chunk may claim more than the file holds: count only what is there.
+  const uint64_t claimed = le32(image + data + 4);
+  const uint64_t present = size > static_cast<size_t>(data + 8) ? size - static_cast<size_t>(data + 8) : 0;
+  int64_t samples = static_cast<int64_t>(std::min(claimed, present) / info.width);
+  if (loop_end >= 0) {
+    if (loop_end > samples) platform::log_line("Sound " + name + " has a bad loop length");
+    samples = std::min(samples, loop_end);
+  }
+  info.samples = static_cast<int>(std::min<int64_t>(samples, 0x7FFFFFFF));
+  if (info.channels == 0 || info.rate == 0) return {};
+  return info;
+}
+
+int64_t wav_info_duration_ms(const snd_wav_info_t& info) {
+  if (info.channels <= 0 || info.rate <= 0) return 0;
+  return static_cast<int64_t>(info.samples) * 1000 / (int64_t(info.channels) * info.rate);
+}
+
+bool snd_write_wav_part(const fs::path& path, const snd_wav_info_t& info, const std::vector<uint8_t>& image,
+                        int64_t split_samples, bool tail) {
+  auto [data, length] = data_of(info, image);
+  size_t cut = static_cast<size_t>(std::clamp<int64_t>(split_samples, 0, INT64_MAX / 8) * info.width);
+  cut = std::min(cut - cut % block_of(info), length);
+  if (tail) return write_wav(path, info, {data + cut}, {length - cut});
+  return write_wav(path, info, {data}, {cut});
+}
+
+bool snd_write_wav_without_range(const fs::path& path, const snd_wav_info_t& info,
+                                 const std::vector<uint8_t>& image, uint32_t start_ms, uint32_t length_ms) {
+  auto [data, length] = data_of(info, image);
+  const int64_t s = bytes_for_ms(info, start_ms);
+  if (s >= static_cast<int64_t>(length) && length > 0) return false;
+  const size_t start = std::min<size_t>(static_cast<size_t>(s), length);
+  const size_t removed = std::min<size_t>(static_cast<size_t>(bytes_for_ms(info, length_ms)), length - start);
+  return write_wav(path, info, {data, data + start + removed}, {start, length - start - removed});
+}
+
+bool snd_write_wav_joined(const fs::path& path, const snd_wav_info_t& info1, const snd_wav_info_t& info2,
+                          const std::vector<uint8_t>& image1, const std::vector<uint8_t>& image2,
+                          uint32_t offset_ms) {
+  auto [data1, length1] = data_of(info1, image1);
+  auto [data2, length2] = data_of(info2, image2);
+  const size_t head = static_cast<size_t>(bytes_for_ms(info1, offset_ms));
+  // Silence is 0x80 for 8-bit samples and 0 for wider ones.
+  std::vector<uint8_t> silence(head > length1 ? head - length1 : 0, info1.width == 1 ? 0x80 : 0);
+  return write_wav(path, info1, {data1, silence.data(), data2},
+                   {std::min(head, length1), silence.size(), length2});
+}
+
+std::string derived_wav_name(const fs::path& folder, const std::string& name, const std::string& letter) {
+  const fs::path p(name);
+  const std::string stem = p.stem().string(), ext = p.extension().string();
+  std::string candidate = stem + letter + ext;
+  std::error_code ec;
+  for (int n = 1; fs::exists(folder / candidate, ec) && n < 100000; ++n)
+    candidate = stem + letter + std::to_string(n) + ext;
+  return candidate;
+}
+
+std::string split_wav_file(std::string& path, uint32_t start_ms, uint32_t split_ms) {
+  if (split_ms <= start_ms || path.empty()) return {};
+  std::vector<uint8_t> image;
+  snd_wav_info_t info;
+  if (!read_wav(path, "tm", &image, &info)) return {};
+  const uint32_t offset = split_ms - start_ms;
+  if (offset > wav_info_duration_ms(info)) return {};
+  int64_t split = static_cast<int64_t>(static_cast<double>(offset) * info.rate * info.channels * 0.001);
+  split -= split % info.channels;  // a whole sample frame
+  const fs::path file(path);
+  const fs::path folder = file.parent_path();
+  const std::string name = file.filename().string();
+  const std::string head = derived_wav_name(folder, name, "o");
+  if (!snd_write_wav_part(folder / head, info, image, split, false)) return {};
+  const std::string tail = derived_wav_name(folder, name, "v");
+  if (!snd_write_wav_part(folder / tail, info, image, split, true)) {
+    std::error_code ec;
+    fs::remove(folder / head, ec);
+    return {};
+  }
+  path = head;
+  return tail;
+}
+
+int64_t cut_wav_range(const std::string& path, uint32_t start_ms, uint32_t length_ms, std::string* new_name) {
+  std::vector<uint8_t> image;
+  snd_wav_info_t info;
+  if (!read_wav(path, "vm", &image, &info)) return -1;
+  const fs::path file(path);
+  const std::string name = derived_wav_name(file.parent_path(), file.filename().string(), "v");
+  const fs::path target = file.parent_path() / name;
+  if (!snd_write_wav_without_range(target, info, image, start_ms, length_ms)) return -1;
+  if (!read_wav(target, "vm", &image, &info)) return -1;
+  if (new_name) *new_name = name;
+  return wav_info_duration_ms(info);
+}
