@@ -9,6 +9,23 @@
 #include "items/text_objects.h"
 #include "swf/swf_text.h"
 
+namespace {
+
+// Page pixels relative to the origin, in twips, kept well inside the range
+// of SWF coordinates.
+int32_t twips(int page, int origin) {
+  const int64_t t = (int64_t{page} - origin) * 20;
+  return static_cast<int32_t>(std::clamp<int64_t>(t, -(int64_t{1} << 29), int64_t{1} << 29));
+}
+
+// The same for the text's own rectangle, in pixels.
+int pixels(int page, int origin, int extra = 0) {
+  const int64_t p = int64_t{page} - origin + extra;
+  return static_cast<int>(std::clamp<int64_t>(p, -(int64_t{1} << 24), int64_t{1} << 24));
+}
+
+}  // namespace
+
 void text_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t) {
   if (!dc) return;
   const IntRect r = view_rect(x_off, y_off, zoom);
@@ -21,7 +38,7 @@ void text_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int qual
   const double f = zoom * 0.01;
   if (VectorCanvas* canvas = current_canvas()) {
     if (!is_unchanged() || !fill_path || !outline_path || f != cache_zoom || x_off != cache_x_off ||
-        y_off != cache_y_off) {
+        y_off != cache_y_off || canvas->height() != cache_height_) {
       fill_path.reset();
       outline_path.reset();
       const int ax = view_coord(x_off, x1, zoom), ay = view_coord(y_off, y1, zoom);
@@ -35,6 +52,7 @@ void text_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int qual
       cache_zoom = f;
       cache_x_off = x_off;
       cache_y_off = y_off;
+      cache_height_ = canvas->height();
     }
     canvas->render_svp(fill_path.get(), fill_color);
     canvas->render_svp(outline_path.get(), line_color);
@@ -107,8 +125,8 @@ int text_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, c
   const SwfObjectFrames frames = swf_object_frames(*this, movie, first_frame, true);
   const IntRect r = IntRect{x1, y1, x2, y2}.normalized();
   {
-    SwfRectangle box(to_twips(r.left, x_origin), to_twips(r.top, y_origin), to_twips(r.right, x_origin),
-                     to_twips(r.bottom, y_origin));
+    SwfRectangle box(twips(r.left, x_origin), twips(r.top, y_origin), twips(r.right, x_origin),
+                     twips(r.bottom, y_origin));
     box.SetFillColor(swf_rgba(fill_color));
     box.SetLineColor(swf_rgba(line_color));
     box.line_width = swf_line_width(line_width);
@@ -120,8 +138,8 @@ int text_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, c
   if (!face) return 1;
   // The text sits 4 pixels below the top of its box.
   std::vector<std::unique_ptr<SwfStaticText>> list;
-  swf_text_block(*face, list, r.left - x_origin, r.top + 4 - y_origin, r.right - x_origin, r.bottom + 4 - y_origin,
-                 text, text_color, swf_font.get(), swf_text_scale, alignment);
+  swf_text_block(*face, list, pixels(r.left, x_origin), pixels(r.top, y_origin, 4), pixels(r.right, x_origin),
+                 pixels(r.bottom, y_origin, 4), text, text_color, swf_font.get(), swf_text_scale, alignment);
   int used = 1;
   for (auto& item : list) used += swf_place_and_remove(timeline, *item, depth + used, frames);
   return used;

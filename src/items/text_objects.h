@@ -39,6 +39,9 @@ class text_object : public timeline_object {
   // The face last drawn with, kept while the font and size stay the same.
   std::unique_ptr<FontFace> face_;
   LogFont face_font_;
+  // The box paths live in the mirrored coordinates of the canvas they were
+  // built for, so a canvas of another height needs them anew.
+  int32_t cache_height_ = -1;
 };
 
 class note_object : public timeline_object {

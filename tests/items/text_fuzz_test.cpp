@@ -44,6 +44,10 @@ TEST(TextFuzz, RandomTextsLayOutDrawAndExport) {
     t.y1 = std::uniform_int_distribution<int>(-50, 100)(rng);
     t.x2 = std::uniform_int_distribution<int>(-50, 200)(rng);
     t.y2 = std::uniform_int_distribution<int>(-50, 200)(rng);
+    if (i % 7 == 3) {  // coordinates from a corrupt file
+      t.x1 = INT32_MIN;
+      t.y2 = INT32_MAX;
+    }
     img.fill(Qt::white);
     {
       QPainter p(&img);
