@@ -32,7 +32,10 @@ IntRect IntRect::normalized() const {
 }
 
 int view_coord(int off, int p, double zoom) {
-  return static_cast<int>(std::trunc(off + p * zoom * 0.01));
+  // Kept within a range where the margins and handle sizes added to view
+  // coordinates cannot overflow, whatever a project file put in the corners.
+  constexpr double limit = 1 << 29;
+  return static_cast<int>(std::trunc(std::clamp(off + p * zoom * 0.01, -limit, limit)));
 }
 
 void object_deleter::operator()(timeline_object* object) const {
