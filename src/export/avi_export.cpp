@@ -1,0 +1,468 @@
+#include "export/avi_export.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "export/export_cancel.h"
+#include "export/progress_sink.h"
+#include "imaging/bitmap.h"
+#include "imaging/frame_codec.h"
+#include "imaging/image_loaders.h"
+#include "imaging/image_surface.h"
+#include "imaging/vector_canvas.h"
+#include "items/sound_object.h"
+#include "movie/vistrel.h"
+#include "platform/message_service.h"
+
+using platform::MB_ICONWARNING;
+using platform::MB_OK;
+namespace video = platform::video;
+
+namespace {
+
+constexpr uint32_t kSlotMs = 100;  // ten frames a second
+constexpr uint32_t kCinepak = 0x64697663;  // "cvid"
+
+class ExportFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- writer
+
+AviWriter::AviWriter() = default;
+AviWriter::~AviWriter() { Abandon(); }
+
+bool AviWriter::Fail(const std::string& why) {
+  if (error_.empty()) error_ = why;
+  return false;
+}
+
+bool AviWriter::Open(const std::filesystem::path& path, const video::FrameFormat& input, uint32_t type,
+                     uint32_t handler, int quality) {
+  Abandon();
+  error_.clear();
+  frame_count_ = 0;
+  type_ = type;
+  handler_ = handler;
+  quality_ = quality;
+  input_ = input;
+  if (!file_.create(path)) return Fail(file_.error());
+  if (!CreateVideoStream(input)) {
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+bool AviWriter::CreateVideoStream(const video::FrameFormat& input) {
+  video::AviStreamInfo info;
+  info.type = video::fourcc("vids");
+  info.handler = 0;
+  info.scale = 1;
+  info.rate = 1000 / kSlotMs;
+  info.frame_right = int16_t(input.width);
+  info.frame_bottom = int16_t(input.height);
+  video::FrameFormat output = input;
+  if (!(type_ == video::kNoCompressor && handler_ == video::kNoCompressor)) {
+    compressor_ = video::open_compressor(type_, handler_);
+    if (!compressor_) return Fail("The video compressor is not available.");
+    const auto format = compressor_->output_format(input);
+    if (!format) return Fail("The video compressor cannot take frames of this size.");
+    if (compressor_->max_compressed_size(input) < 1) return Fail("The video compressor cannot take frames of this size.");
+    if (!compressor_->begin(input, int(info.rate), quality_)) return Fail("The video compressor refused to start.");
+    output = *format;
+    info.handler = handler_;
+  }
+  video_stream_ = file_.add_stream(info, output.bytes());
+  if (video_stream_ < 0) return Fail("The video stream could not be made.");
+  return true;
+}
+
+bool AviWriter::AddAudio(const std::filesystem::path& wav, int64_t lead_ms) {
+  if (!file_.is_open() || frame_count_ > 0 || audio_stream_ >= 0) return Fail("The sound comes too late.");
+  auto reader = std::make_unique<video::WavReader>();
+  if (!reader->open(wav)) return Fail(reader->error());
+  const video::WaveFormatEx& f = reader->format();
+  const uint64_t shift = uint64_t(lead_ms < 0 ? -lead_ms : lead_ms) * f.samples_per_sec / 1000;
+  if (lead_ms < 0)
+    reader->skip(shift);
+  else
+    silence_frames_ = shift;
+  audio_total_ = silence_frames_ + reader->frames() - std::min(reader->frames(), lead_ms < 0 ? shift : 0);
+  if (audio_total_ > 0xFFFFFFFFull) return Fail("The sound is too long for an AVI file.");
+  video::AviStreamInfo info;
+  info.type = video::fourcc("auds");
+  info.handler = 0;
+  info.scale = f.block_align;
+  info.rate = f.samples_per_sec * f.block_align;
+  info.sample_size = f.block_align;
+  audio_stream_ = file_.add_stream(info, f.bytes());
+  if (audio_stream_ < 0) return Fail("The sound stream could not be made.");
+  wav_ = std::move(reader);
+  return true;
+}
+
+bool AviWriter::WriteAudioUpTo(uint64_t ms) {
+  if (!wav_) return true;
+  const video::WaveFormatEx& f = wav_->format();
+  const uint64_t target = ms == UINT64_MAX ? audio_total_ : std::min(audio_total_, ms * f.samples_per_sec / 1000);
+  while (audio_frames_ < target) {
+    // A second a chunk, so that sound and pictures stay close in the file.
+    const uint64_t count = std::min<uint64_t>(f.samples_per_sec, audio_total_ - audio_frames_);
+    buffer_.clear();
+    uint64_t silent = std::min(count, silence_frames_);
+    if (silent) {
+      buffer_.assign(size_t(silent) * f.block_align, f.bits_per_sample == 8 ? 0x80 : 0);
+      silence_frames_ -= silent;
+    }
+    if (count > silent && wav_->read(count - silent, &buffer_) != count - silent)
+      return Fail(wav_->error().empty() ? "The sound file could not be read." : wav_->error());
+    if (!file_.write(audio_stream_, buffer_, true, uint32_t(count))) return Fail(file_.error());
+    audio_frames_ += count;
+  }
+  return true;
+}
+
+bool AviWriter::WriteFrame(const video::FrameView& frame) {
+  if (!file_.is_open() || video_stream_ < 0) return Fail("The file is not open.");
+  if (frame.width != input_.width || frame.height != input_.height) return Fail("A frame of the wrong size.");
+  // The sound up to this frame's end goes first, a second at a time.
+  if (!WriteAudioUpTo((uint64_t(frame_count_) + 1) * kSlotMs)) return false;
+  bool ok;
+  if (compressor_) {
+    bool key = false;
+    if (!compressor_->compress(frame, frame_count_ == 0, frame_count_, &buffer_, &key))
+      return Fail("A frame could not be compressed.");
+    ok = file_.write(video_stream_, buffer_, key, 1);
+  } else {
+    // DIB rows: bottom row first, each padded to four bytes.
+    const size_t row = (size_t(frame.width) * 3 + 3) & ~size_t(3);
+    std::vector<std::span<const uint8_t>> rows;
+    rows.reserve(size_t(frame.height));
+    const uint8_t pad[4] = {0, 0, 0, 0};
+    const size_t visible = size_t(frame.width) * 3;
+    const bool padded_rows = size_t(frame.stride) >= row;
+    for (int y = frame.height - 1; y >= 0; --y) {
+      const uint8_t* p = frame.top_row + size_t(y) * frame.stride;
+      if (padded_rows) {
+        rows.emplace_back(p, row);
+      } else {
+        rows.emplace_back(p, visible);
+        rows.emplace_back(pad, row - visible);
+      }
+    }
+    // Every uncompressed frame stands on its own: each is a key frame.
+    ok = file_.write(video_stream_, rows, true, 1);
+  }
+  if (!ok) return Fail(file_.error());
+  ++frame_count_;
+  return true;
+}
+
+bool AviWriter::Close() {
+  if (!file_.is_open()) return Fail("The file is not open.");
+  bool ok = WriteAudioUpTo(UINT64_MAX);
+  if (compressor_) compressor_->end();
+  compressor_.reset();
+  wav_.reset();
+  if (!ok) {
+    file_.abandon();
+    return false;
+  }
+  if (!file_.finish()) return Fail(file_.error());
+  return true;
+}
+
+void AviWriter::Abandon() {
+  if (compressor_) compressor_->end();
+  compressor_.reset();
+  wav_.reset();
+  file_.abandon();
+  video_stream_ = audio_stream_ = -1;
+  silence_frames_ = audio_frames_ = audio_total_ = 0;
+}
+
+// ---------------------------------------------------------------- export
+
+AviFrameSize AviOutputSize(int capture_width, int capture_height, const AviExportSettings& s) {
+  AviFrameSize out{capture_width, capture_height, false};
+  if (capture_width <= 0 || capture_height <= 0) return AviFrameSize{};
+  if (s.largest_width < capture_width || s.largest_height < capture_height) {
+    // Fitted into the largest size with the capture's aspect.
+    const double ratio = double(capture_width) / capture_height;
+    if (s.largest_width < ratio * s.largest_height) {
+      out.width = s.largest_width;
+      out.height = int(s.largest_width / ratio);
+    } else {
+      out.height = s.largest_height;
+      out.width = int(ratio * s.largest_height);
+    }
+    out.scaled = true;
+  }
+  const bool cinepak = s.compressor_type == video::kCompressorType && s.compressor_handler == kCinepak;
+  if (s.width_multiple_of_4 || cinepak) out.width &= ~3;
+  if (s.height_multiple_of_4 || cinepak) out.height &= ~3;
+  if (out.width <= 0 || out.height <= 0) return AviFrameSize{};
+  return out;
+}
+
+namespace {
+
+class AviExporter {
+ public:
+  AviExporter(const AviExportSettings& settings, const vistrel& project)
+      : s_(settings), project_(project), cap_(project.capture_rect) {}
+
+  void Run();
+
+ private:
+  void PaintRecordedFrame(const rect_item& record);
+  void WriteSlot(uint64_t time);
+  void DrawObjects(uint32_t time);
+  void DrawPointer(uint32_t time);
+  void Progress(int32_t position) {
+    SinkCall(s_.sink, [&](ProgressSink& sink) { sink.SetPos(position); });
+  }
+
+  const AviExportSettings& s_;
+  const vistrel& project_;
+  const movie_rect cap_;
+  int cap_w_ = 0, cap_h_ = 0;
+  AviFrameSize size_;
+  AviWriter writer_;
+  Owned<ImageSurface> base_, frame_;
+  object_store objects_;  // the export's own copy: drawing may change objects
+  std::vector<track_point> points_;
+};
+
+void AviExporter::Run() {
+  cap_w_ = cap_.right - cap_.left;
+  cap_h_ = cap_.bottom - cap_.top;
+  size_ = AviOutputSize(cap_w_, cap_h_, s_);
+  SinkCall(s_.sink, [&](ProgressSink& sink) { sink.SetRange(int32_t(project_.frames.size())); });
+  if (size_.width <= 0) throw ExportFailed("The movie has no picture to export.");
+  const video::FrameFormat format = video::FrameFormat::rgb24(size_.width, size_.height);
+  const int quality = std::clamp(s_.quality, 0, 100) * 100;
+  if (!writer_.Open(s_.path, format, s_.compressor_type, s_.compressor_handler, quality))
+    throw ExportFailed("The AVI file could not be written: " + writer_.error());
+  if (s_.riff_limit_for_tests) writer_.set_riff_limit_for_tests(s_.riff_limit_for_tests);
+
+  if (s_.sound) {
+    // The synchronised sound: the first one shown.
+    for (const auto& object : project_.objects.objects()) {
+      if (object->type != OBJ_SOUND || object->locked != 1 || !object->visible) continue;
+      const auto& sound = static_cast<const sound_object&>(*object);
+      // Only a file of the project folder.
+      if (!is_plain_file_name(sound.wav_name)) {
+        platform::log_line("Sound left out of the AVI file: " + sound.wav_name);
+        break;
+      }
+      const int64_t lead = int64_t(sound.start_ms) - int64_t(project_.start_ms);
+      if (!writer_.AddAudio(std::filesystem::path(project_.folder) / sound.wav_name, lead))
+        platform::log_line("Sound left out of the AVI file: " + writer_.error());
+      break;
+    }
+  }
+
+  base_.reset(surface_create(cap_w_, cap_h_, 24, surface_masks::kDibRed, surface_masks::kDibGreen,
+                             surface_masks::kDibBlue));
+  frame_.reset(surface_create(cap_w_, cap_h_, 24, surface_masks::kDibRed, surface_masks::kDibGreen,
+                              surface_masks::kDibBlue));
+  if (!base_ || !frame_) throw ExportFailed("The movie's picture is too large for an AVI file.");
+  objects_.copy_from(project_.objects);
+  if (s_.pointer && project_.track.show_pointer)
+    points_.assign(project_.track.points.begin(), project_.track.points.end());
+
+  // Slot k shows the project at start + 100 k ms: the recorded frames
+  // before that time (the first frame from the first slot on), with the
+  // objects and the pointer of that time.
+  uint64_t off = uint64_t(project_.start_ms) + kSlotMs;
+  bool first = true;
+  int32_t done = 0;
+  const size_t count = project_.frames.size();
+  size_t index = 0;
+  for (const auto& record : project_.frames) {
+    ThrowIfCancelled(s_.sink);
+    const uint64_t t = record->time_ms;
+    if (first) {
+      PaintRecordedFrame(*record);
+      WriteSlot(project_.start_ms);
+      while (t >= off) {
+        WriteSlot(off);
+        off += kSlotMs;
+      }
+      first = false;
+    } else {
+      while (t >= off) {
+        WriteSlot(off);
+        off += kSlotMs;
+      }
+      PaintRecordedFrame(*record);
+      if (index + 1 == count) {
+        WriteSlot(off);
+        off += kSlotMs;
+      }
+      Progress(done++);
+    }
+    ++index;
+  }
+  // Pointer, objects and sound go on to the project's end.
+  if (count > 0) {
+    while (off <= project_.end_ms) {
+      WriteSlot(off);
+      off += kSlotMs;
+    }
+  }
+  ThrowIfCancelled(s_.sink);
+  if (!writer_.Close()) throw ExportFailed("The AVI file could not be written: " + writer_.error());
+}
+
+void AviExporter::PaintRecordedFrame(const rect_item& record) {
+  const int entries = record.is_switched_off() ? 0 : std::min<int>(record.count, kFrameSlots);
+  for (int slot = 0; slot < entries; ++slot) {
+    const uint8_t* data = record.images[slot];
+    if (!data || !record.sizes[slot]) continue;
+    Owned<ImageSurface> image;
+    if (record.entry_kind[slot] == ENTRY_JPEG)
+      image.reset(jpeg_decode_surface(data, record.sizes[slot]));
+    else
+      image.reset(lossless_decode(data, record.sizes[slot]));
+    if (!image) continue;  // the decoder has said why
+    const frame_rect& r = record.rects[slot];
+    surface_blit(base_.get(), r.left - cap_.left, r.top - cap_.top, image.get(), 0, 0, image->width, image->height);
+  }
+}
+
+void AviExporter::WriteSlot(uint64_t time64) {
+  ThrowIfCancelled(s_.sink);
+  const uint32_t time = uint32_t(std::min<uint64_t>(time64, UINT32_MAX));
+  std::memcpy(frame_->pixels(), base_->pixels(), base_->pixel_bytes());
+  DrawObjects(time);
+  if (!points_.empty()) DrawPointer(time);
+  video::FrameView view;
+  Owned<ImageSurface> scaled;
+  if (size_.scaled) {
+    scaled.reset(surface_resize_smooth(frame_.get(), size_.width, size_.height));
+    if (!scaled) throw std::bad_alloc();
+    view = {scaled->row(0), scaled->pitch, size_.width, size_.height};
+  } else {
+    view = {frame_->row(0), frame_->pitch, size_.width, size_.height};
+  }
+  if (!writer_.WriteFrame(view)) throw ExportFailed("The AVI file could not be written: " + writer_.error());
+}
+
+void AviExporter::DrawObjects(uint32_t time) {
+  // As the editor shows them: shown objects of the movie's own scene, the
+  // last of the list first, so that the first ends on top.
+  std::vector<timeline_object*> due;
+  auto& list = objects_.objects();
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    timeline_object* o = it->get();
+    if (o->type == OBJ_SOUND || !o->visible || o->scene != 0) continue;
+    if (o->start_ms <= time && time <= o->end_ms) due.push_back(o);
+  }
+  if (due.empty()) return;
+  VectorCanvas canvas;
+  // The frame is top-down: the canvas takes its last row and a negative stride.
+  canvas.Attach(frame_->row(cap_h_ - 1), cap_w_, cap_h_, -int(frame_->pitch));
+  CurrentCanvasScope scope(&canvas);
+  QImage image(frame_->pixels(), cap_w_, cap_h_, frame_->pitch, QImage::Format_BGR888);
+  QPainter painter(&image);
+  for (timeline_object* o : due) o->draw(&painter, -cap_.left, -cap_.top, 100.0, 1, time);
+  painter.end();
+  canvas.Detach();
+}
+
+void AviExporter::DrawPointer(uint32_t time) {
+  // A: the last point at or before the time (the first when all are later);
+  // B: the first point after it, towards which the pointer moves.
+  auto after = std::upper_bound(points_.begin(), points_.end(), time,
+                                [](uint32_t t, const track_point& p) { return t < p.time_ms; });
+  const track_point& a = after == points_.begin() ? points_.front() : *std::prev(after);
+  if (a.kind == TRACK_HIDDEN) return;
+  double x = a.x, y = a.y;
+  if (after != points_.end() && after->time_ms != a.time_ms && time >= a.time_ms) {
+    const double f = double(time - a.time_ms) / double(after->time_ms - a.time_ms);
+    x = std::trunc(a.x + (after->x - a.x) * f);
+    y = std::trunc(a.y + (after->y - a.y) * f);
+  }
+  const mouse_track& track = project_.track;
+  const int slot = a.cursor < track.cursor_count && a.cursor < kMaxCursors ? a.cursor : 0;
+  const cursor_entry& entry = track.cursors[slot];
+
+  if (entry.theme_image && entry.theme_image->bits == 32) {
+    // A picture with its own alpha: blended over the frame (premultiplied
+    // colours), at its own size.
+    const Bitmap& b = *entry.theme_image;
+    const int left = int(x) - entry.theme_hot_x - cap_.left, top = int(y) - entry.theme_hot_y - cap_.top;
+    for (int j = 0; j < b.height; ++j) {
+      const int fy = top + j;
+      if (fy < 0 || fy >= cap_h_) continue;
+      const uint8_t* src = b.top_row(j);
+      uint8_t* dst = frame_->row(fy);
+      for (int i = 0; i < b.width; ++i) {
+        const int fx = left + i;
+        if (fx < 0 || fx >= cap_w_) continue;
+        const uint8_t* p = src + i * 4;
+        uint8_t* d = dst + fx * 3;
+        const int keep = 255 - p[3];
+        for (int c = 0; c < 3; ++c) d[c] = uint8_t(std::min(255, p[c] + (d[c] * keep + 127) / 255));
+      }
+    }
+    return;
+  }
+  if (!entry.image || entry.image->height < 2) return;
+  // Mask above, colour below: the screen keeps its pixels where the mask is
+  // white and takes the colour elsewhere; the I-beam inverts what it covers.
+  const Bitmap& b = *entry.image;
+  const int h = b.height / 2;
+  const int bpp = b.bits / 8;
+  const int left = int(x) - entry.hot_x - cap_.left, top = int(y) - entry.hot_y - cap_.top;
+  for (int j = 0; j < h; ++j) {
+    const int fy = top + j;
+    if (fy < 0 || fy >= cap_h_) continue;
+    const uint8_t* mask = b.top_row(j);
+    const uint8_t* colour = b.top_row(h + j);
+    uint8_t* dst = frame_->row(fy);
+    for (int i = 0; i < b.width; ++i) {
+      const int fx = left + i;
+      if (fx < 0 || fx >= cap_w_) continue;
+      uint8_t* d = dst + fx * 3;
+      const uint8_t* m = mask + i * bpp;
+      const uint8_t* c = colour + i * bpp;
+      for (int k = 0; k < 3; ++k) d[k] = entry.ibeam ? uint8_t(d[k] ^ c[k]) : uint8_t(((d[k] ^ c[k]) & m[k]) ^ c[k]);
+    }
+  }
+}
+
+}  // namespace
+
+bool ExportAviFile(const AviExportSettings& settings) {
+  if (!settings.project || settings.largest_width <= 0 || settings.largest_height <= 0) return false;
+  bool written = false;
+  try {
+    AviExporter exporter(settings, *settings.project);
+    exporter.Run();
+    written = true;
+  } catch (const ExportCancelled&) {
+    return false;  // the user knows; the dialog reports nothing more
+  } catch (const ExportFailed& failure) {
+    platform::show_message(failure.what(), MB_OK | MB_ICONWARNING);
+  } catch (const std::bad_alloc&) {
+    platform::show_message("There is not enough memory to build the movie.", MB_OK | MB_ICONWARNING);
+  } catch (const std::exception& failure) {
+    platform::show_message(std::string("The movie could not be built: ") + failure.what(), MB_OK | MB_ICONWARNING);
+  }
+  try {
+    SinkCall(settings.sink, [](ProgressSink& sink) { sink.Complete(); });
+  } catch (const ExportCancelled&) {
+  }
+  return written;
+}
