@@ -12,6 +12,7 @@
 
 #include "export/avi_export.h"
 #include "export/progress_sink.h"
+#include "items/shape_objects.h"
 #include "items/sound_object.h"
 #include "movie/cursor_image.h"
 #include "swf_writer_fixture.h"
@@ -551,4 +552,44 @@ TEST(AviExport, LargestSizeScalesThePicture) {
   EXPECT_LE(left[2], 5);
   EXPECT_GE(right[2], 250);  // and the red half on the right
   EXPECT_LE(right[0], 5);
+}
+
+// Objects are drawn as the editor shows them: at their time, the first of
+// the list on top, hidden ones left out, placed relative to the capture.
+TEST(AviExport, ObjectsStackAsInTheEditor) {
+  ORV_REQUIRE_TOOL("ffmpeg");
+  testsupport::TempDir dir;
+  const int w = 60, h = 40;
+  auto movie = MakeMovie(w, h, 0);
+  movie->capture_rect = movie->canvas_rect = {100, 50, 100 + w, 50 + h};
+  AddFrame(*movie, 0, {{{100, 50, 100 + w, 50 + h}, Flat(w, h, 0xFFFFFF)}});
+  AddFrame(*movie, 900, {{{100, 50, 101, 51}, Flat(1, 1, 0xFFFFFF)}});
+  auto add_rect = [&](int l, int t, int r, int b, uint32_t colour, uint32_t end, bool visible) {
+    auto o = std::make_unique<rect_object>(0, end);
+    o->x1 = l;
+    o->y1 = t;
+    o->x2 = r;
+    o->y2 = b;
+    o->fill_color = colour;
+    o->line_color = NO_COLOR;
+    o->line_width = 0;
+    o->visible = visible ? 1 : 0;
+    movie->objects.append_object(ObjectPtr(o.release()));
+  };
+  add_rect(110, 60, 130, 80, make_colour_word(0x0000FF, 255), 500, true);   // red, on top, until 0.5 s
+  add_rect(120, 60, 150, 80, make_colour_word(0xFF0000, 255), 2000, true);  // blue below it
+  add_rect(100, 82, 160, 90, make_colour_word(0x00FF00, 255), 2000, false); // hidden green
+  ASSERT_TRUE(ExportAviFile(Uncompressed(dir / "o.avi", *movie)));
+  const auto frames = DecodeFrames(dir / "o.avi", w, h, dir);
+  ASSERT_EQ(frames.size(), 11u);
+  auto pixel = [&](size_t k, int x, int y) {
+    const uint8_t* p = &frames[k][(size_t(y) * w + x) * 3];
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  };
+  EXPECT_EQ(pixel(2, 25, 20), 0xFF0000u);  // the overlap shows the first object
+  EXPECT_EQ(pixel(2, 40, 20), 0x0000FFu);
+  EXPECT_EQ(pixel(2, 15, 20), 0xFF0000u);
+  EXPECT_EQ(pixel(2, 30, 36), 0xFFFFFFu);  // the hidden one is not drawn
+  EXPECT_EQ(pixel(8, 25, 20), 0x0000FFu);  // after its end only the lower one
+  EXPECT_EQ(pixel(8, 15, 20), 0xFFFFFFu);
 }
