@@ -39,7 +39,8 @@ int block_of(const snd_wav_info_t& info) { return std::max(1, info.width * info.
 
 // Bytes of sound in `ms`, cut to whole sample frames.
 int64_t bytes_for_ms(const snd_wav_info_t& info, uint32_t ms) {
-  const int64_t bytes = static_cast<int64_t>(static_cast<double>(info.rate) * info.width * info.channels * ms * 0.001);
+  const double exact = static_cast<double>(info.rate) * info.width * info.channels * ms * 0.001;
+  const int64_t bytes = static_cast<int64_t>(std::min(exact, 9.0e18));
   return bytes - bytes % block_of(info);
 }
 
@@ -50,11 +51,18 @@ std::pair<const uint8_t*, size_t> data_of(const snd_wav_info_t& info, const std:
   return {image.data() + start, length - length % block_of(info)};
 }
 
-bool write_wav(const fs::path& path, const snd_wav_info_t& info, const std::vector<const uint8_t*>& parts,
-               const std::vector<size_t>& lengths) {
+// One run of the new file's data: bytes, or `length` bytes of `fill` when
+// `bytes` is null (silence is written in blocks, never allocated whole).
+struct run_of_data {
+  const uint8_t* bytes;
+  uint64_t length;
+  uint8_t fill = 0;
+};
+
+bool write_wav(const fs::path& path, const snd_wav_info_t& info, const std::vector<run_of_data>& runs) {
   uint64_t data = 0;
-  for (size_t n : lengths) data += n;
-  if (data > 0xFFFFFFFFull - 36) return false;
+  for (const auto& r : runs) data += r.length;
+  if (data > 0xFFFFFFFFull - 36) return false;  // more than a WAV file can describe
   std::vector<uint8_t> head;
   head.insert(head.end(), {'R', 'I', 'F', 'F'});
   put32(head, static_cast<uint32_t>(36 + data));
@@ -63,7 +71,7 @@ bool write_wav(const fs::path& path, const snd_wav_info_t& info, const std::vect
   put16(head, 1);
   put16(head, static_cast<uint16_t>(info.channels));
   put32(head, static_cast<uint32_t>(info.rate));
-  put32(head, static_cast<uint32_t>(info.rate * block_of(info)));
+  put32(head, static_cast<uint32_t>(uint64_t(info.rate) * uint64_t(block_of(info))));
   put16(head, static_cast<uint16_t>(block_of(info)));
   put16(head, static_cast<uint16_t>(info.width * 8));
   head.insert(head.end(), {'d', 'a', 't', 'a'});
@@ -71,8 +79,20 @@ bool write_wav(const fs::path& path, const snd_wav_info_t& info, const std::vect
   platform::SafeFileWriter out;
   if (!out.open(path)) return false;
   bool ok = std::fwrite(head.data(), 1, head.size(), out.file()) == head.size();
-  for (size_t i = 0; ok && i < parts.size(); ++i)
-    if (lengths[i]) ok = std::fwrite(parts[i], 1, lengths[i], out.file()) == lengths[i];
+  std::vector<uint8_t> block;
+  for (const auto& r : runs) {
+    if (!ok) break;
+    if (r.bytes) {
+      if (r.length) ok = std::fwrite(r.bytes, 1, r.length, out.file()) == r.length;
+      continue;
+    }
+    block.assign(65536, r.fill);
+    for (uint64_t left = r.length; ok && left > 0;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+      ok = std::fwrite(block.data(), 1, n, out.file()) == n;
+      left -= n;
+    }
+  }
   return ok && out.commit();
 }
 
@@ -143,8 +163,8 @@ bool snd_write_wav_part(const fs::path& path, const snd_wav_info_t& info, const 
   auto [data, length] = data_of(info, image);
   size_t cut = static_cast<size_t>(std::clamp<int64_t>(split_samples, 0, INT64_MAX / 8) * info.width);
   cut = std::min(cut - cut % block_of(info), length);
-  if (tail) return write_wav(path, info, {data + cut}, {length - cut});
-  return write_wav(path, info, {data}, {cut});
+  if (tail) return write_wav(path, info, {{data + cut, length - cut}});
+  return write_wav(path, info, {{data, cut}});
 }
 
 bool snd_write_wav_without_range(const fs::path& path, const snd_wav_info_t& info,
@@ -154,7 +174,7 @@ bool snd_write_wav_without_range(const fs::path& path, const snd_wav_info_t& inf
   if (s >= static_cast<int64_t>(length) && length > 0) return false;
   const size_t start = std::min<size_t>(static_cast<size_t>(s), length);
   const size_t removed = std::min<size_t>(static_cast<size_t>(bytes_for_ms(info, length_ms)), length - start);
-  return write_wav(path, info, {data, data + start + removed}, {start, length - start - removed});
+  return write_wav(path, info, {{data, start}, {data + start + removed, length - start - removed}});
 }
 
 bool snd_write_wav_joined(const fs::path& path, const snd_wav_info_t& info1, const snd_wav_info_t& info2,
@@ -162,11 +182,13 @@ bool snd_write_wav_joined(const fs::path& path, const snd_wav_info_t& info1, con
                           uint32_t offset_ms) {
   auto [data1, length1] = data_of(info1, image1);
   auto [data2, length2] = data_of(info2, image2);
-  const size_t head = static_cast<size_t>(bytes_for_ms(info1, offset_ms));
+  const uint64_t head = static_cast<uint64_t>(bytes_for_ms(info1, offset_ms));
   // Silence is 0x80 for 8-bit samples and 0 for wider ones.
-  std::vector<uint8_t> silence(head > length1 ? head - length1 : 0, info1.width == 1 ? 0x80 : 0);
-  return write_wav(path, info1, {data1, silence.data(), data2},
-                   {std::min(head, length1), silence.size(), length2});
+  const uint8_t silence = info1.width == 1 ? 0x80 : 0;
+  return write_wav(path, info1,
+                   {{data1, std::min<uint64_t>(head, length1)},
+                    {nullptr, head > length1 ? head - length1 : 0, silence},
+                    {data2, length2}});
 }
 
 std::string derived_wav_name(const fs::path& folder, const std::string& name, const std::string& letter) {

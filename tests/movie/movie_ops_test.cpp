@@ -414,3 +414,50 @@ TEST(MovieExportReady, ConvertsEntriesToTheSwfForm) {
   for (const auto& f : m.frames) EXPECT_TRUE(lossless_is_swf_ready(f->images[0], f->sizes[0], 1));
   EXPECT_EQ(m.export_ready(nullptr), 0) << "nothing left to convert";
 }
+
+TEST(JoinMergedSoundTracks, JoinsStreamSoundsAtTheLaterOnesStart) {
+  ORV_REQUIRE_TOOL("sox");
+  testsupport::TempDir dir;
+  auto sox = [&](const char* name, const char* format, const char* seconds) {
+    ASSERT_EQ(testsupport::run(std::string("sox -n ") + format + " '" + (dir / name).string() + "' synth " +
+                               seconds + " sine 440 2>/dev/null"),
+              0);
+  };
+  sox("a.wav", "-r 8000 -c 1 -b 8", "0.5");
+  sox("b.wav", "-r 8000 -c 1 -b 8", "0.5");
+  sox("c.wav", "-r 11025 -c 1 -b 8", "0.5");
+  auto stream = [](vistrel& m, const char* name, uint32_t start) {
+    auto* s = new sound_object(start, start + 500);
+    s->wav_name = name;
+    s->locked = 1;
+    m.objects.append_object(ObjectPtr(s));
+    return s;
+  };
+  vistrel m;
+  m.folder = dir.path().string();
+  auto* later = stream(m, "b.wav", 2700);
+  auto* kept = stream(m, "a.wav", 1000);
+  (void)later;
+  join_merged_sound_tracks(m, 1500);
+  ASSERT_EQ(m.objects.objects().size(), 1u);
+  EXPECT_EQ(kept->wav_name, "am.wav");
+  // 1700 ms from the kept sound's start to the later one's, then its 0.5 s;
+  // the gap after the kept sound's own 0.5 s is 8-bit silence (0x80).
+  std::string samples;
+  testsupport::run("sox --i -s '" + (dir / "am.wav").string() + "'", &samples);
+  EXPECT_EQ(std::stol(samples), 8000 * 17 / 10 + 4000);
+  const auto bytes = testsupport::read_file(dir / "am.wav");
+  ASSERT_GE(bytes.size(), 44u + 13600);
+  for (size_t i = 44 + 4000; i < 44 + 13600; ++i) ASSERT_EQ(bytes[i], 0x80) << i;
+
+  // Different formats join nothing; the later sound is no longer a stream.
+  vistrel other;
+  other.folder = dir.path().string();
+  auto* first = stream(other, "a.wav", 0);
+  auto* second = stream(other, "c.wav", 1000);
+  join_merged_sound_tracks(other, 500);
+  EXPECT_EQ(other.objects.objects().size(), 2u);
+  EXPECT_EQ(first->wav_name, "a.wav");
+  EXPECT_EQ(first->locked, 1);
+  EXPECT_EQ(second->locked, 0);
+}
