@@ -160,6 +160,7 @@ std::unique_ptr<vistrel> vistrel::split(uint32_t t, bool before) {
 }
 
 int vistrel::merge(const vistrel& other, int alignment) {
+  if (&other == this) return 0;  // appending a movie to itself would never end
   alignment = std::clamp(alignment, 0, 8);
   // Offsets of this movie and of the other, per axis.
   auto place = [](int32_t a0, int32_t a1, int32_t b0, int32_t b1, int k, int32_t* this_off, int32_t* other_off) {
