@@ -17,6 +17,7 @@
 #include "imaging/palette.h"
 #include "imaging/vector_canvas.h"
 #include "items/group_object.h"
+#include "items/shape_objects.h"
 #include "movie/vistrel.h"
 #include "swf_writer_fixture.h"
 #include "test_support.h"
@@ -403,6 +404,32 @@ TEST_F(GifExportTest, ObjectsAreDrawnInLayerOrderWhileTheirTimeRuns) {
   Paint(want, 10, 10, 30, 30, kBlue);
   Paint(want, 32, 32, 38, 38, kGreen);
   EXPECT_EQ(CountDifferences(frames[3], want), 0);
+}
+
+TEST_F(GifExportTest, ShapeObjectsDrawThroughTheVectorCanvasOutlinesIncluded) {
+  auto movie = MakeMovie(40, 30, 0);
+  AddFrame(*movie, 0, {{{0, 0, 40, 30}, Flat(40, 30, kWhite)}});
+  movie->end_ms = 500;
+  auto rect = std::make_unique<rect_object>(0, 1000);
+  rect->x1 = 30, rect->y1 = 20, rect->x2 = 10, rect->y2 = 10;  // corners given the other way round
+  rect->fill_color = make_colour_word(0x0000FF, 255);  // red
+  rect->line_color = make_colour_word(0xFF0000, 255);  // blue
+  rect->line_width = 2;
+  movie->objects.append_object(ObjectPtr(rect.release()));
+  ASSERT_EQ(ExportGifFile(Out(), movie.get(), nullptr, 0), 1);
+  const std::vector<Picture> frames = Frames(Out(), dir_.path());
+  ASSERT_EQ(frames.size(), 1u);
+  const Picture& f = frames[0];
+  for (int y = 12; y < 18; ++y)
+    for (int x = 12; x < 28; ++x) EXPECT_EQ(f.at(x, y), kRed) << x << "," << y;
+  EXPECT_EQ(f.at(5, 5), kWhite);
+  EXPECT_EQ(f.at(35, 25), kWhite);
+  // The outline straddles the rectangle's edges, also left of and above
+  // its corner.
+  for (auto [x, y] : {std::pair{9, 15}, std::pair{20, 9}, std::pair{30, 15}, std::pair{20, 20}}) {
+    EXPECT_NE(f.at(x, y), kWhite) << x << "," << y;
+    EXPECT_NE(f.at(x, y), kRed) << x << "," << y;
+  }
 }
 
 TEST_F(GifExportTest, PointerFollowsTheTrackWithStepsOfItsOwn) {
