@@ -21,7 +21,9 @@ endfunction()
 # "fuzz" marks the bounded mutation tests the sanitizer build runs,
 # "threads" the tests the ThreadSanitizer build runs.
 function(orv_test_program folder)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  # SERIAL: the program's tests run alone (they keep time with a sound
+  # server or a device and miss it on a busy machine).
+  cmake_parse_arguments(A "SERIAL" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   # The AddressSanitizer build makes only "fuzz" programs, the
   # ThreadSanitizer build only "threads" programs.
   if(ORVANTO_SANITIZE MATCHES "thread" AND NOT "threads" IN_LIST A_LABELS)
@@ -42,6 +44,9 @@ function(orv_test_program folder)
   if(A_LABELS)
     list(GET A_LABELS 0 label)
     set(props LABELS ${label})
+  endif()
+  if(A_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   if(props)
     gtest_discover_tests(${target} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
