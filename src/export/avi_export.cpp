@@ -27,11 +27,6 @@ namespace {
 constexpr uint32_t kSlotMs = 100;  // ten frames a second
 constexpr uint32_t kCinepak = 0x64697663;  // "cvid"
 
-class ExportFailed : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- writer
@@ -446,20 +441,17 @@ void AviExporter::DrawPointer(uint32_t time) {
 
 bool ExportAviFile(const AviExportSettings& settings) {
   if (!settings.project || settings.largest_width <= 0 || settings.largest_height <= 0) return false;
-  bool written = false;
-  try {
-    AviExporter exporter(settings, *settings.project);
-    exporter.Run();
-    written = true;
-  } catch (const ExportCancelled&) {
-    return false;  // the user knows; the dialog reports nothing more
-  } catch (const ExportFailed& failure) {
-    platform::show_message(failure.what(), MB_OK | MB_ICONWARNING);
-  } catch (const std::bad_alloc&) {
-    platform::show_message("There is not enough memory to build the movie.", MB_OK | MB_ICONWARNING);
-  } catch (const std::exception& failure) {
-    platform::show_message(std::string("The movie could not be built: ") + failure.what(), MB_OK | MB_ICONWARNING);
-  }
+  bool cancelled = false;
+  const bool written = RunExportJob([&] {
+    try {
+      AviExporter exporter(settings, *settings.project);
+      exporter.Run();
+    } catch (const ExportCancelled&) {
+      cancelled = true;  // the user knows; the dialog reports nothing more
+      throw;
+    }
+  });
+  if (cancelled) return false;
   try {
     SinkCall(settings.sink, [](ProgressSink& sink) { sink.Complete(); });
   } catch (const ExportCancelled&) {

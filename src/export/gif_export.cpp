@@ -47,12 +47,6 @@ void blit_keyed(uint8_t* dest, int dest_width, int dest_height, const uint8_t* s
 
 namespace {
 
-// A failure that ends the export with a message.
-class ExportFailed : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // The three working buffers hold one byte a pixel each; a capture larger
 // than this is refused rather than left to exhaust the memory.
 constexpr int64_t kMaxScreenPixels = int64_t(1) << 28;
@@ -605,20 +599,11 @@ void GifExporter::Emit(PendingImage&& image) {
 
 int ExportGifFile(const std::filesystem::path& output, vistrel* movie, ProgressSink* sink, int pointer_flag) {
   if (!movie) return 0;
-  try {
+  return RunExportJob([&] {
     GifExporter exporter(*movie, sink, pointer_flag == 1);
     exporter.Run(output);
     SinkCall(sink, [](ProgressSink& s) { s.Complete(); });
-    return 1;
-  } catch (const ExportCancelled&) {
-  } catch (const ExportFailed& failure) {
-    platform::show_message(failure.what(), MB_OK | MB_ICONWARNING);
-  } catch (const std::bad_alloc&) {
-    platform::show_message("There is not enough memory to build the movie.", MB_OK | MB_ICONWARNING);
-  } catch (const std::exception& failure) {
-    platform::show_message(std::string("The movie could not be built: ") + failure.what(), MB_OK | MB_ICONWARNING);
-  }
-  return 0;
+  }) ? 1 : 0;
 }
 
 int ExportProjectAsGif(const vistrel& project, const std::filesystem::path& output, ProgressSink* sink,

@@ -13,10 +13,6 @@
 #include "items/image_cache.h"
 #include "movie/vistrel.h"
 
-void ThrowIfCancelled(const ProgressSink* sink) {
-  if (sink && sink->IsCancelled()) throw ExportCancelled();
-}
-
 namespace {
 
 int JpegQuality(int quality) {

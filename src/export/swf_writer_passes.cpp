@@ -483,21 +483,14 @@ int RunSwfWriter(const std::filesystem::path& output, vistrel* movie, ProgressSi
   if (!movie) return 0;
   if (!TestOutputFile(output)) return 0;
   ResetCharacterIds();
-  try {
+  const bool written = RunExportJob([&] {
     std::unique_ptr<SwfWriterPasses> writer = make(*movie, sink);
     writer->Build();
     SaveMovie(writer->timeline(), output, movie->swf_compress != 0, sink);
     ResetCharacterIds();
     SinkCall(sink, [](ProgressSink& s) { s.Complete(); });
-    return 1;
-  } catch (const ExportCancelled&) {
-  } catch (const ExportFailed& failure) {
-    platform::show_message(failure.what(), MB_OK | MB_ICONWARNING);
-  } catch (const std::bad_alloc&) {
-    platform::show_message("There is not enough memory to build the movie.", MB_OK | MB_ICONWARNING);
-  } catch (const std::exception& failure) {
-    platform::show_message(std::string("The movie could not be built: ") + failure.what(), MB_OK | MB_ICONWARNING);
-  }
+  });
+  if (written) return 1;
   ResetCharacterIds();
   return 0;
 }

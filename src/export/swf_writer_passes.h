@@ -17,18 +17,13 @@
 #include "export/swf_frame_script.h"
 #include "items/sound_object.h"
 #include "movie/vistrel.h"
+#include "export/export_cancel.h"
 #include "swf/swf_actions.h"
 #include "swf/swf_bitmaps.h"
 #include "swf/swf_sound.h"
 #include "swf/swf_tags.h"
 
 class ProgressSink;
-
-// A failure that ends the export with a message.
-class ExportFailed : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class SwfWriterPasses {
  public:

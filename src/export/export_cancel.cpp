@@ -1,0 +1,28 @@
+#include "export/export_cancel.h"
+
+#include <new>
+#include <string>
+
+#include "export/progress_sink.h"
+#include "platform/message_service.h"
+
+void ThrowIfCancelled(const ProgressSink* sink) {
+  if (sink && sink->IsCancelled()) throw ExportCancelled();
+}
+
+bool RunExportJob(const std::function<void()>& job) {
+  using platform::MB_ICONWARNING;
+  using platform::MB_OK;
+  try {
+    job();
+    return true;
+  } catch (const ExportCancelled&) {
+  } catch (const ExportFailed& failure) {
+    platform::show_message(failure.what(), MB_OK | MB_ICONWARNING);
+  } catch (const std::bad_alloc&) {
+    platform::show_message("There is not enough memory to build the movie.", MB_OK | MB_ICONWARNING);
+  } catch (const std::exception& failure) {
+    platform::show_message(std::string("The movie could not be built: ") + failure.what(), MB_OK | MB_ICONWARNING);
+  }
+  return false;
+}
