@@ -18,70 +18,13 @@
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
 #include "movie/vistrel.h"
+#include "recorded_tutorial.h"
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
 constexpr uint32_t kSeconds = 300;
-constexpr uint32_t kFrameMs = 200;  // a recording at 5 frames a second
 
-// Screen-like content: flat panels with lines of "text" (short runs of dark
-// pixels) that change with the seed.
-Owned<ImageSurface> ScreenPicture(int w, int h, uint32_t seed) {
-  Owned<ImageSurface> s(surface_create(w, h, 32, 0xFF0000, 0x00FF00, 0x0000FF));
-  std::mt19937 rng(seed);
-  const uint32_t panel = 0xF0F0F0 - (seed % 7) * 0x101010;
-  for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(s->row(y));
-    const bool text_row = (y % 18) >= 4 && (y % 18) < 14;
-    for (int x = 0; x < w; ++x) row[x] = (x < 200) ? 0xD8DCE4 : panel;
-    if (!text_row) continue;
-    for (int x = 210; x < w - 10;) {
-      const int word = 8 + rng() % 40;
-      for (int i = 0; i < word && x + i < w; ++i)
-        if (rng() % 3) row[x + i] = 0x202020 + (rng() % 64) * 0x010101;
-      x += word + 6;
-    }
-  }
-  return s;
-}
-
-void AddBlock(rect_item& record, int left, int top, int w, int h, uint32_t seed) {
-  Owned<ImageSurface> picture = ScreenPicture(w, h, seed);
-  uint32_t length = 0;
-  EncodedFrame* encoded = lossless_encode(picture.get(), &length, kMethodLzo);
-  const int slot = record.count++;
-  record.rects[slot] = {left, top, left + w, top + h};
-  record.entry_kind[slot] = ENTRY_ENCODED;
-  record.set_image(slot, encoded, length);
-}
-
-// Five minutes of a tutorial: a full first screen, a line of typing every
-// frame, a text panel that scrolls every two seconds and a window that opens
-// every half minute.
-std::unique_ptr<vistrel> RecordedProject() {
-  auto movie = std::make_unique<vistrel>();
-  movie->init();
-  movie->canvas_rect = movie->screen_rect = movie->capture_rect = {0, 0, kWidth, kHeight};
-  movie->start_ms = 100000;
-  movie->control_bar_kind = 0;
-  movie->track.show_pointer = 0;
-  uint32_t seed = 1;
-  for (uint32_t t = 0; t < kSeconds * 1000; t += kFrameMs) {
-    auto record = std::make_unique<rect_item>();
-    record->time_ms = movie->start_ms + t;
-    if (t == 0) {
-      AddBlock(*record, 0, 0, kWidth, kHeight, seed++);
-    } else {
-      AddBlock(*record, 220, 600 + (t / 6000 % 5) * 18, 480, 18, seed++);
-      if (t % 2000 == 0) AddBlock(*record, 220, 100, 900, 400, seed++);
-      if (t % 30000 == 0) AddBlock(*record, 300, 150, 700, 450, seed++);
-    }
-    movie->frames.push_back(std::move(record));
-  }
-  movie->end_ms = movie->start_ms + kSeconds * 1000;
-  return movie;
-}
+std::unique_ptr<vistrel> RecordedProject() { return benchexport::RecordedTutorial({kSeconds, true, false}); }
 
 void BM_ExportFiveMinutesOf720p(benchmark::State& state) {
   static std::unique_ptr<vistrel> project = RecordedProject();
