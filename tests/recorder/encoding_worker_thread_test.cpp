@@ -106,7 +106,14 @@ std::atomic<int> g_encoded_outside_lock{0}, g_encoded_total{0}, g_on_frame_list{
 void observe(rect_item* record) {
   vistrel* m = g_observed_movie;
   ++g_encoded_total;
-  if (m->lock.try_lock()) {
+  // Other threads take the lock for a moment (the stop polls the list), so
+  // one failed try proves nothing; the worker holding it would fail them all.
+  bool locked = false;
+  for (int attempt = 0; attempt < 10000 && !locked; ++attempt) {
+    locked = m->lock.try_lock();
+    if (!locked) std::this_thread::yield();
+  }
+  if (locked) {
     ++g_encoded_outside_lock;
     for (const auto& f : m->frames)
       if (f.get() == record) ++g_on_frame_list;
