@@ -6,8 +6,12 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/le_bytes.h"
+
 namespace {
 
+using platform::le16;
+using platform::le32;
 constexpr uint32_t kLocalHeaderSig = 0x04034b50;
 constexpr uint32_t kCentralHeaderSig = 0x02014b50;
 constexpr uint32_t kEndSig = 0x06054b50;
@@ -17,11 +21,6 @@ constexpr size_t kEndSize = 22;
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool fail(std::string* error, const char* why) {
   if (error) *error = why;

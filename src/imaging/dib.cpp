@@ -7,15 +7,13 @@
 
 #include "imaging/pixel_access.h"
 #include "platform/archive.h"
+#include "platform/le_bytes.h"
 #include "platform/safe_file.h"
 
 namespace {
 
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
+using platform::le16;
+using platform::le32;
 void put16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -79,13 +77,13 @@ struct DibLayout {
       case 4: index = (r[x >> 1] >> ((x & 1) ? 0 : 4)) & 15; break;
       case 8: index = r[x]; break;
       case 16: {
-        const uint32_t v = get16(r + 2 * x);
+        const uint32_t v = le16(r + 2 * x);
         return argb(0, channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
       }
       case 24: return argb(0, r[3 * x + 2], r[3 * x + 1], r[3 * x]);
       default: {
-        if (!bitfields) return get32(r + 4 * x);
-        const uint32_t v = get32(r + 4 * x);
+        if (!bitfields) return le32(r + 4 * x);
+        const uint32_t v = le32(r + 4 * x);
         return argb(0, channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
       }
     }
@@ -114,7 +112,7 @@ std::optional<DibLayout> layout_of(const Dib& dib) {
     if (l.bits != 16 && l.bits != 32) return std::nullopt;
     if (dib.bytes.size() < offset + 12) return std::nullopt;
     l.bitfields = true;
-    for (int i = 0; i < 3; ++i) l.masks[i] = get32(dib.bytes.data() + offset + 4 * i);
+    for (int i = 0; i < 3; ++i) l.masks[i] = le32(dib.bytes.data() + offset + 4 * i);
     offset += 12;
   } else if (h.biCompression != BI_RGB) {
     return std::nullopt;
@@ -222,17 +220,17 @@ std::vector<uint8_t> expand_rle(const uint8_t* p, size_t n, int width, int heigh
 
 BitmapInfoHeader BitmapInfoHeader::parse(const uint8_t* p) {
   BitmapInfoHeader h;
-  h.biSize = get32(p);
-  h.biWidth = static_cast<int32_t>(get32(p + 4));
-  h.biHeight = static_cast<int32_t>(get32(p + 8));
-  h.biPlanes = get16(p + 12);
-  h.biBitCount = get16(p + 14);
-  h.biCompression = get32(p + 16);
-  h.biSizeImage = get32(p + 20);
-  h.biXPelsPerMeter = static_cast<int32_t>(get32(p + 24));
-  h.biYPelsPerMeter = static_cast<int32_t>(get32(p + 28));
-  h.biClrUsed = get32(p + 32);
-  h.biClrImportant = get32(p + 36);
+  h.biSize = le32(p);
+  h.biWidth = static_cast<int32_t>(le32(p + 4));
+  h.biHeight = static_cast<int32_t>(le32(p + 8));
+  h.biPlanes = le16(p + 12);
+  h.biBitCount = le16(p + 14);
+  h.biCompression = le32(p + 16);
+  h.biSizeImage = le32(p + 20);
+  h.biXPelsPerMeter = static_cast<int32_t>(le32(p + 24));
+  h.biYPelsPerMeter = static_cast<int32_t>(le32(p + 28));
+  h.biClrUsed = le32(p + 32);
+  h.biClrImportant = le32(p + 36);
   return h;
 }
 
@@ -252,7 +250,7 @@ void BitmapInfoHeader::store(uint8_t* p) const {
 
 uint32_t bitmap_pixel(const Bitmap& b, int x, int y) {
   const uint8_t* r = b.top_row(y);
-  if (b.bits == 32) return get32(r + 4 * x);
+  if (b.bits == 32) return le32(r + 4 * x);
   return argb(0, r[3 * x + 2], r[3 * x + 1], r[3 * x]);
 }
 
@@ -270,14 +268,14 @@ void bitmap_set_pixel(Bitmap& b, int x, int y, uint32_t value) {
 uint32_t dib_num_colors(std::span<const uint8_t> header) {
   if (header.size() < 4) return 0;
   uint32_t bits = 0;
-  if (get32(header.data()) == kCoreHeaderSize) {
+  if (le32(header.data()) == kCoreHeaderSize) {
     if (header.size() < kCoreHeaderSize) return 0;
-    bits = get16(header.data() + 10);
+    bits = le16(header.data() + 10);
   } else {
     if (header.size() < BitmapInfoHeader::kSize) return 0;
-    const uint32_t used = get32(header.data() + 32);
+    const uint32_t used = le32(header.data() + 32);
     if (used) return used;
-    bits = get16(header.data() + 14);
+    bits = le16(header.data() + 14);
   }
   switch (bits) {
     case 1: return 2;
@@ -289,11 +287,11 @@ uint32_t dib_num_colors(std::span<const uint8_t> header) {
 
 uint32_t dib_color_table_size(std::span<const uint8_t> header) {
   if (header.size() < 4) return 0;
-  if (get32(header.data()) == kCoreHeaderSize) return dib_num_colors(header) * 3;
+  if (le32(header.data()) == kCoreHeaderSize) return dib_num_colors(header) * 3;
   uint32_t size = dib_num_colors(header) * 4;
   // Bit-field masks sit between a 40-byte header and the bits as well.
-  if (header.size() >= BitmapInfoHeader::kSize && get32(header.data()) == BitmapInfoHeader::kSize &&
-      get32(header.data() + 16) == BI_BITFIELDS)
+  if (header.size() >= BitmapInfoHeader::kSize && le32(header.data()) == BitmapInfoHeader::kSize &&
+      le32(header.data() + 16) == BI_BITFIELDS)
     size += 12;
   return size;
 }
@@ -311,7 +309,7 @@ int dib_info(const Dib* dib, BitmapInfoHeader* out) {
 }
 
 std::optional<LogPalette> dib_create_palette(std::span<const uint8_t> header) {
-  if (header.size() < BitmapInfoHeader::kSize || get32(header.data()) != BitmapInfoHeader::kSize) return std::nullopt;
+  if (header.size() < BitmapInfoHeader::kSize || le32(header.data()) != BitmapInfoHeader::kSize) return std::nullopt;
   const BitmapInfoHeader h = BitmapInfoHeader::parse(header.data());
   const uint32_t n = dib_num_colors(header);
   LogPalette pal;
@@ -414,7 +412,7 @@ std::optional<Dib> dib_from_bitmap(const Bitmap* bitmap, uint32_t compression, u
       continue;
     }
     for (int x = 0; x < bitmap->width; ++x) {
-      uint32_t v = bitmap->bits == 32 ? get32(src + 4 * x) : argb(0, src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+      uint32_t v = bitmap->bits == 32 ? le32(src + 4 * x) : argb(0, src[3 * x + 2], src[3 * x + 1], src[3 * x]);
       if (bit_count <= 8) v = nearest_index(table, v);
       put_dib_pixel(dst, x, bit_count, v);
     }
@@ -486,22 +484,22 @@ std::optional<Dib> dib_from_file_bytes(std::span<const uint8_t> file) {
   const size_t n = file.size();
   size_t off = 0;
   uint64_t bits_offset = 0;
-  if (n >= kFileHeaderSize && get16(f) == kBitmapFileType) {
-    bits_offset = get32(f + 10);
+  if (n >= kFileHeaderSize && le16(f) == kBitmapFileType) {
+    bits_offset = le32(f + 10);
     off = kFileHeaderSize;
   }
   if (n < off + 4) return std::nullopt;
-  const uint32_t header_size = get32(f + off);
+  const uint32_t header_size = le32(f + off);
   BitmapInfoHeader h;
   std::vector<uint8_t> masks;
   std::vector<uint8_t> table;
   size_t pos = off + header_size;
   if (header_size == kCoreHeaderSize) {
     if (n < off + kCoreHeaderSize) return std::nullopt;
-    h.biWidth = get16(f + off + 4);
-    h.biHeight = get16(f + off + 6);
-    h.biPlanes = get16(f + off + 8);
-    h.biBitCount = get16(f + off + 10);
+    h.biWidth = le16(f + off + 4);
+    h.biHeight = le16(f + off + 6);
+    h.biPlanes = le16(f + off + 8);
+    h.biBitCount = le16(f + off + 10);
     if (!valid_depth(h.biBitCount) || h.biBitCount == 16 || h.biBitCount == 32) return std::nullopt;
     const uint32_t colors = h.biBitCount <= 8 ? 1u << h.biBitCount : 0;
     if (n < pos + colors * 3) return std::nullopt;
@@ -521,7 +519,7 @@ std::optional<Dib> dib_from_file_bytes(std::span<const uint8_t> file) {
         pos += 12;
       }
       masks.assign(f + at, f + at + 12);
-      const uint32_t r = get32(masks.data()), g = get32(masks.data() + 4), b = get32(masks.data() + 8);
+      const uint32_t r = le32(masks.data()), g = le32(masks.data() + 4), b = le32(masks.data() + 8);
       if ((h.biBitCount == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF) ||
           (h.biBitCount == 16 && r == 0x7C00 && g == 0x3E0 && b == 0x1F)) {
         h.biCompression = BI_RGB;  // the plain layout, said the long way
@@ -592,7 +590,7 @@ std::array<uint8_t, kFileHeaderSize> file_header(const Dib& dib) {
   std::array<uint8_t, kFileHeaderSize> fh{};
   put16(fh.data(), kBitmapFileType);
   put32(fh.data() + 2, static_cast<uint32_t>(dib.bytes.size() + kFileHeaderSize));
-  put32(fh.data() + 10, static_cast<uint32_t>(kFileHeaderSize + get32(dib.bytes.data()) +
+  put32(fh.data() + 10, static_cast<uint32_t>(kFileHeaderSize + le32(dib.bytes.data()) +
                                               dib_color_table_size(dib.bytes)));
   return fh;
 }
@@ -622,7 +620,7 @@ int bitmap_serialize(BitmapHandle& bitmap, platform::Archive& ar) {
   // checked, except that its size lets a bad record be stepped over whole.
   uint8_t fh[kFileHeaderSize];
   ar.read_bytes(fh, sizeof fh);
-  const uint32_t record_size = get32(fh + 2);
+  const uint32_t record_size = le32(fh + 2);
   Dib dib;
   dib.bytes.resize(BitmapInfoHeader::kSize);
   ar.read_bytes(dib.bytes.data(), BitmapInfoHeader::kSize);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/le_bytes.h"
 #include "platform/message_service.h"
 #include "platform/safe_file.h"
 
@@ -11,8 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+using platform::le16;
+using platform::le32;
 
 // Walks chunk headers from `from`; the position of the chunk's id, or -1.
 // A size with its top bit set ends the walk, as does a header past the image.

@@ -5,14 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/le_bytes.h"
+
 namespace platform::video {
-
-namespace {
-
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-}  // namespace
 
 std::vector<uint8_t> WaveFormatEx::bytes() const {
   std::vector<uint8_t> b(18);
@@ -58,23 +53,23 @@ bool WavReader::open(const std::filesystem::path& path) {
   uint8_t head[12];
   if (std::fread(head, 1, 12, file_) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
     return refuse("not a WAV file");
-  const uint64_t riff_end = std::min<uint64_t>(file_size, 8 + uint64_t(get32(head + 4)));
+  const uint64_t riff_end = std::min<uint64_t>(file_size, 8 + uint64_t(le32(head + 4)));
   uint64_t pos = 12;
   bool have_format = false;
   while (pos + 8 <= riff_end) {
     uint8_t chunk[8];
     if (::fseeko(file_, off_t(pos), SEEK_SET) != 0 || std::fread(chunk, 1, 8, file_) != 8) break;
-    const uint64_t size = get32(chunk + 4);
+    const uint64_t size = le32(chunk + 4);
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < 16) return refuse("format chunk too short");
       uint8_t f[16];
       if (std::fread(f, 1, 16, file_) != 16) return refuse("file too short");
-      format_.format_tag = get16(f);
-      format_.channels = get16(f + 2);
-      format_.samples_per_sec = get32(f + 4);
-      format_.avg_bytes_per_sec = get32(f + 8);
-      format_.block_align = get16(f + 12);
-      format_.bits_per_sample = get16(f + 14);
+      format_.format_tag = le16(f);
+      format_.channels = le16(f + 2);
+      format_.samples_per_sec = le32(f + 4);
+      format_.avg_bytes_per_sec = le32(f + 8);
+      format_.block_align = le16(f + 12);
+      format_.bits_per_sample = le16(f + 14);
       format_.extra_size = 0;
       have_format = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
