@@ -128,6 +128,11 @@ bool Decode(GifFileType* gif, GifStream& out) {
     image.height = static_cast<uint16_t>(desc.Height);
     pixel_bytes += uint64_t(image.width) * image.height;
     if (pixel_bytes > kMaxGifPixelBytes) return false;
+    // An LZW code takes at least two bits and stands for at most 4096
+    // pixels, so the bytes left bound what the picture can fill: a short
+    // file cannot make us allocate a large one.
+    const auto* input = static_cast<const MemoryInput*>(gif->UserData);
+    if (uint64_t(image.width) * image.height > uint64_t(input->size - input->pos) * 16384) return false;
     if (!ReadRows(gif, image)) return false;
     out.images.push_back(std::move(image));
   }
