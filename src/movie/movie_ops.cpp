@@ -104,24 +104,7 @@ std::unique_ptr<vistrel> vistrel::split(uint32_t t, bool before) {
   if (t <= start_ms || t >= end_ms) return nullptr;
   std::unique_ptr<vistrel> m(new (std::nothrow) vistrel);
   if (!m) return nullptr;
-  m->swf_low_sound = swf_low_sound;
-  m->capture_rect = capture_rect;
-  m->folder = folder;
-  m->name = name;
-  m->magic = magic;
-  m->version = version;
-  m->reserved_byte = reserved_byte;
-  m->frame_count = frame_count;
-  m->screen_rect = screen_rect;
-  m->control_bar_kind = control_bar_kind;
-  m->has_loading_screen = has_loading_screen;
-  m->loading = loading;
-  m->canvas_rect = canvas_rect;
-  m->canvas_color = canvas_color;
-  m->author = author;
-  m->description = description;
-  m->pointer_theme = pointer_theme;
-  std::memcpy(m->sound_file, sound_file, sizeof sound_file);
+  copy_header_to(*m);
   if (before) {
     m->start_ms = start_ms;
     m->end_ms = t;

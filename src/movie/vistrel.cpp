@@ -129,28 +129,11 @@ std::unique_ptr<vistrel> vistrel::clone() const {
   if (!m) return nullptr;
   for (const auto& e : events) m->events.push_back(e->clone());
   m->swf_smooth_track = swf_smooth_track;
-  m->swf_low_sound = swf_low_sound;
-  m->capture_rect = capture_rect;
-  m->folder = folder;
-  m->name = name;
   m->play_speed = play_speed;
-  m->magic = magic;
   m->start_ms = start_ms;
   m->end_ms = end_ms;
-  m->version = version;
-  m->reserved_byte = reserved_byte;
-  m->frame_count = frame_count;
-  m->screen_rect = screen_rect;
   m->preload_percent = preload_percent;
-  m->control_bar_kind = control_bar_kind;
-  m->has_loading_screen = has_loading_screen;
-  m->loading = loading;
-  m->canvas_rect = canvas_rect;
-  m->canvas_color = canvas_color;
-  m->author = author;
-  m->description = description;
-  m->pointer_theme = pointer_theme;
-  std::memcpy(m->sound_file, sound_file, sizeof sound_file);
+  copy_header_to(*m);
   for (const auto& f : frames) {
     auto copy = f->clone();
     if (copy) m->frames.push_back(std::move(copy));
@@ -159,6 +142,27 @@ std::unique_ptr<vistrel> vistrel::clone() const {
   m->track.copy_from(&track);
   m->objects.copy_from(objects);
   return m;
+}
+
+void vistrel::copy_header_to(vistrel& m) const {
+  m.swf_low_sound = swf_low_sound;
+  m.capture_rect = capture_rect;
+  m.folder = folder;
+  m.name = name;
+  m.magic = magic;
+  m.version = version;
+  m.reserved_byte = reserved_byte;
+  m.frame_count = frame_count;
+  m.screen_rect = screen_rect;
+  m.control_bar_kind = control_bar_kind;
+  m.has_loading_screen = has_loading_screen;
+  m.loading = loading;
+  m.canvas_rect = canvas_rect;
+  m.canvas_color = canvas_color;
+  m.author = author;
+  m.description = description;
+  m.pointer_theme = pointer_theme;
+  std::memcpy(m.sound_file, sound_file, sizeof sound_file);
 }
 
 bool vistrel::update_end_time() {

@@ -135,6 +135,9 @@ class vistrel {
   void rect_list_remove_all();
   // A copy that shares nothing; null when memory runs out.
   std::unique_ptr<vistrel> clone() const;
+  // The names, rectangles, header values and presentation settings that a
+  // clone and both halves of a split share.
+  void copy_header_to(vistrel& m) const;
   // end_ms := the latest time in the movie, rounded down to 100 ms.
   bool update_end_time();
   // Replaces the generated click and key sound objects from the track.
