@@ -25,25 +25,6 @@ using namespace exporttest;
 
 namespace {
 
-// A tag with the index of the shown frame it belongs to.
-struct FrameTag {
-  int frame;
-  QJsonObject tag;
-};
-
-std::vector<FrameTag> TagsWithFrames(const QJsonObject& movie) {
-  std::vector<FrameTag> out;
-  int frame = 0;
-  for (const auto& v : movie["tags"].toArray()) {
-    const QJsonObject t = v.toObject();
-    if (t["type"] == "ShowFrame")
-      ++frame;
-    else
-      out.push_back({frame, t});
-  }
-  return out;
-}
-
 std::vector<FrameTag> OfType(const std::vector<FrameTag>& tags, const char* type) {
   std::vector<FrameTag> out;
   for (const auto& t : tags)
@@ -54,13 +35,6 @@ std::vector<FrameTag> OfType(const std::vector<FrameTag>& tags, const char* type
 double Fixed16(const QJsonValue& v) {
   if (v.isObject()) return v.toObject()["epsilons"].toDouble() / 65536.0;
   return v.toDouble();
-}
-
-std::vector<uint8_t> HexBytes(const QJsonValue& blob) {
-  const std::string hex = blob.toObject()["hex"].toString().toStdString();
-  std::vector<uint8_t> out(hex.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
-  return out;
 }
 
 // The bitmap a DefineShape fills with.

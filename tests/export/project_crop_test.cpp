@@ -14,13 +14,6 @@ using namespace exporttest;
 
 namespace {
 
-Picture Part(const Picture& p, int left, int top, int right, int bottom) {
-  Picture out(right - left, bottom - top);
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) out.at(x - left, y - top) = p.at(x, y);
-  return out;
-}
-
 std::vector<uint8_t> Bytes(const rect_item& frame, int slot) {
   return {frame.images[slot], frame.images[slot] + frame.sizes[slot]};
 }
@@ -63,7 +56,7 @@ TEST(CropProjectToRect, CutsBlocksKeepsInsideOnesAndDropsEmptyFrames) {
   EXPECT_EQ(Bytes(*cropped->frames.back(), 0), inside_bytes) << "a block inside is not encoded again";
 
   for (uint32_t t : {0u, 100u, 200u, 300u})
-    EXPECT_EQ(ProjectPictureAt(*cropped, t), Part(ProjectPictureAt(*movie, t), 0, 0, 200, 200)) << t;
+    EXPECT_EQ(ProjectPictureAt(*cropped, t), Crop(ProjectPictureAt(*movie, t), 0, 0, 200, 200)) << t;
   // The project keeps its frames and bytes.
   EXPECT_EQ(movie->frames.size(), 4u);
   EXPECT_EQ(Bytes(**std::next(movie->frames.begin()), 1), original_bytes);

@@ -22,24 +22,6 @@ using namespace exporttest;
 
 namespace {
 
-struct FrameTag {
-  int frame;
-  QJsonObject tag;
-};
-
-std::vector<FrameTag> TagsWithFrames(const QJsonObject& movie) {
-  std::vector<FrameTag> out;
-  int frame = 0;
-  for (const auto& v : movie["tags"].toArray()) {
-    const QJsonObject t = v.toObject();
-    if (t["type"] == "ShowFrame")
-      ++frame;
-    else
-      out.push_back({frame, t});
-  }
-  return out;
-}
-
 template <class T>
 T* Put(vistrel& movie, T* object, IntRect r, uint32_t start, uint32_t end) {
   object->x1 = r.left, object->y1 = r.top, object->x2 = r.right, object->y2 = r.bottom;

@@ -52,16 +52,6 @@ std::unique_ptr<vistrel> ThreeStepMovie(std::mt19937& rng) {
   return movie;
 }
 
-class CancelAfter final : public NullProgressSink {
- public:
-  explicit CancelAfter(int steps) : left_(steps) {}
-  void SetPos(int32_t) override { --left_; }
-  bool IsCancelled() const override { return left_ <= 0; }
-
- private:
-  int left_;
-};
-
 }  // namespace
 
 TEST(SwfBitmapWriter, ExportedPictureEqualsTheProjectsAtEveryFrame) {

@@ -50,23 +50,6 @@ std::vector<Picture> DecodedVideo(const std::filesystem::path& swf, int w, int h
   return pictures;
 }
 
-Picture Crop(const Picture& p, int left, int top, int w, int h) {
-  Picture out(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) out.at(x, y) = p.at(left + x, top + y);
-  return out;
-}
-
-class CancelAfter final : public NullProgressSink {
- public:
-  explicit CancelAfter(int steps) : left_(steps) {}
-  void SetPos(int32_t) override { --left_; }
-  bool IsCancelled() const override { return left_ <= 0; }
-
- private:
-  int left_;
-};
-
 // 96 x 70: three columns and three rows of 32 x 32 blocks, the top ones
 // cut. Records at 0, 40 and 80 ms share SWF frame 0; one before the start
 // is left out; a later record only changes one corner.

@@ -97,12 +97,6 @@ Picture ProjectPictureAt(const vistrel& movie, uint32_t time_ms) {
 
 namespace {
 
-std::vector<uint8_t> HexBytes(const QJsonObject& blob) {
-  const std::string hex = blob["hex"].toString().toStdString();
-  std::vector<uint8_t> out(hex.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
-  return out;
-}
 
 double Fixed(const QJsonValue& v) {
   if (v.isObject()) return v.toObject()["epsilons"].toDouble() / 65536.0;
@@ -111,7 +105,7 @@ double Fixed(const QJsonValue& v) {
 
 // A lossless block (format 3 or 5) from the tag body swf-parser hands over.
 Picture DecodeLossless(const QJsonObject& tag) {
-  const std::vector<uint8_t> body = HexBytes(tag["data"].toObject());
+  const std::vector<uint8_t> body = HexBytes(tag["data"]);
   const int format = body.at(0);
   const int w = body[1] | (body[2] << 8), h = body[3] | (body[4] << 8);
   const bool alpha = tag["mediaType"].toString() == "image/x-swf-lossless2";
@@ -222,6 +216,33 @@ std::vector<std::vector<QJsonObject>> TagsByFrame(const QJsonObject& movie) {
       frames.back().push_back(t);
   }
   return frames;
+}
+
+Picture Crop(const Picture& p, int left, int top, int w, int h) {
+  Picture out(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.at(x, y) = p.at(left + x, top + y);
+  return out;
+}
+
+std::vector<FrameTag> TagsWithFrames(const QJsonObject& movie) {
+  std::vector<FrameTag> out;
+  int frame = 0;
+  for (const auto& v : movie["tags"].toArray()) {
+    const QJsonObject t = v.toObject();
+    if (t["type"] == "ShowFrame")
+      ++frame;
+    else
+      out.push_back({frame, t});
+  }
+  return out;
+}
+
+std::vector<uint8_t> HexBytes(const QJsonValue& blob) {
+  const std::string hex = blob.toObject()["hex"].toString().toStdString();
+  std::vector<uint8_t> out(hex.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
+  return out;
 }
 
 }  // namespace exporttest

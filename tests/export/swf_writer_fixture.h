@@ -10,6 +10,7 @@
 
 #include <QJsonObject>
 
+#include "export/progress_sink.h"
 #include "movie/vistrel.h"
 
 namespace exporttest {
@@ -49,6 +50,29 @@ Picture ProjectPictureAt(const vistrel& movie, uint32_t time_ms);
 // The pictures shown by frames 0..n-1 of a parsed movie, composed from its
 // lossless bitmap blocks (JPEG blocks are drawn as the given marker).
 std::vector<Picture> MoviePictures(const QJsonObject& movie, int width, int height);
+
+// The w x h part of a picture whose top-left corner is (left, top).
+Picture Crop(const Picture& p, int left, int top, int w, int h);
+
+// A tag with the index of the shown frame it belongs to.
+struct FrameTag {
+  int frame;
+  QJsonObject tag;
+};
+std::vector<FrameTag> TagsWithFrames(const QJsonObject& movie);
+// The bytes of a blob swf-parser gives as {"hex": ...}.
+std::vector<uint8_t> HexBytes(const QJsonValue& blob);
+
+// A sink that reports a cancel once the position moved `steps` times.
+class CancelAfter final : public NullProgressSink {
+ public:
+  explicit CancelAfter(int steps) : left_(steps) {}
+  void SetPos(int32_t) override { --left_; }
+  bool IsCancelled() const override { return left_ <= 0; }
+
+ private:
+  int left_;
+};
 
 // The tags of a parsed movie, one list per shown frame.
 std::vector<std::vector<QJsonObject>> TagsByFrame(const QJsonObject& movie);
