@@ -98,7 +98,7 @@ bool AviWriter::AddAudio(const std::filesystem::path& wav, int64_t lead_ms) {
   info.scale = f.block_align;
   info.rate = f.samples_per_sec * f.block_align;
   info.sample_size = f.block_align;
-  audio_stream_ = file_.add_stream(info, f.bytes());
+  audio_stream_ = file_.add_stream(info, video::wave_format_bytes(f));
   if (audio_stream_ < 0) return Fail("The sound stream could not be made.");
   wav_ = std::move(reader);
   return true;

@@ -9,7 +9,7 @@
 
 namespace platform::video {
 
-std::vector<uint8_t> WaveFormatEx::bytes() const {
+std::vector<uint8_t> wave_format_bytes(const WaveFormatEx& f) {
   std::vector<uint8_t> b(18);
   auto p16 = [&](size_t at, uint16_t v) {
     b[at] = uint8_t(v);
@@ -19,13 +19,13 @@ std::vector<uint8_t> WaveFormatEx::bytes() const {
     p16(at, uint16_t(v));
     p16(at + 2, uint16_t(v >> 16));
   };
-  p16(0, format_tag);
-  p16(2, channels);
-  p32(4, samples_per_sec);
-  p32(8, avg_bytes_per_sec);
-  p16(12, block_align);
-  p16(14, bits_per_sample);
-  p16(16, extra_size);
+  p16(0, f.format_tag);
+  p16(2, f.channels);
+  p32(4, f.samples_per_sec);
+  p32(8, f.avg_bytes_per_sec);
+  p16(12, f.block_align);
+  p16(14, f.bits_per_sample);
+  p16(16, f.extra_size);
   return b;
 }
 

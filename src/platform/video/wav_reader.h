@@ -10,20 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/wave_in.h"
+
 namespace platform::video {
 
-// WAVEFORMATEX without extra bytes.
-struct WaveFormatEx {
-  uint16_t format_tag = 1;
-  uint16_t channels = 0;
-  uint32_t samples_per_sec = 0;
-  uint32_t avg_bytes_per_sec = 0;
-  uint16_t block_align = 0;
-  uint16_t bits_per_sample = 0;
-  uint16_t extra_size = 0;
-  // The 18 bytes as a file stores them.
-  std::vector<uint8_t> bytes() const;
-};
+// The format record of a WAV file and of an AVI sound stream.
+using WaveFormatEx = platform::audio::WaveFormat;
+// The 18 bytes of a WAVEFORMATEX as a file stores them.
+std::vector<uint8_t> wave_format_bytes(const WaveFormatEx& format);
 
 class WavReader {
  public:
