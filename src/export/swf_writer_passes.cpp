@@ -432,13 +432,14 @@ void SwfWriterPasses::PointerPass() {
 void SwfWriterPasses::SynchronisedSounds() {
   if (!streamed_) return;
   const sound_object& sound = *streamed_;
+  const int32_t start = SoundStartFrame(sound);
+  if (start < 0) return;  // starts after the longest movie: nothing to encode
   SwfSoundFields fields;
   std::vector<uint8_t> mp3;
   if (!SoundMp3(sound, &fields, &mp3)) return;
-  auto stream = std::make_unique<SwfStreamSound>(fields.rate_code, fields.is_16bit, fields.stereo, 0,
-                                                 static_cast<uint32_t>(mp3.size()), mp3.data());
-  const int32_t start = SoundStartFrame(sound);
-  if (stream->block_count() == 0 || start < 0) return;
+  stream_sound_ = std::make_unique<SwfStreamSound>(fields.rate_code, fields.is_16bit, fields.stereo, 0,
+                                                   static_cast<uint32_t>(mp3.size()), mp3.data());
+  SwfStreamSound* stream = stream_sound_.get();
   // A sound that starts before the movie loses its beginning, so that the
   // rest stays in step with the picture.
   const uint32_t lead = sound.start_ms < movie_.start_ms ? movie_.start_ms - sound.start_ms : 0;
@@ -452,7 +453,6 @@ void SwfWriterPasses::SynchronisedSounds() {
     stream->SetCurrentBlock(b);
     timeline_.GetFrame(static_cast<int32_t>(frame)).AddObject(*stream);
   }
-  stream_sounds_.push_back(std::move(stream));
 }
 
 

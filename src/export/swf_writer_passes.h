@@ -92,10 +92,10 @@ class SwfWriterPasses {
   std::vector<std::unique_ptr<SwfBitmapShape>> pointer_shapes_;
   std::vector<std::unique_ptr<SwfCxformWithAlpha>> transforms_;
   std::vector<std::vector<uint8_t>> pixel_buffers_;
-  // Event sounds by file name; stream sounds kept until the file is written,
-  // since their block tags point into them.
+  // Event sounds by file name, and the one sound stream, kept until the
+  // file is written: the stream's block tags point into it.
   std::map<std::string, std::unique_ptr<SwfEventSound>> event_sounds_;
-  std::vector<std::unique_ptr<SwfStreamSound>> stream_sounds_;
+  std::unique_ptr<SwfStreamSound> stream_sound_;
   const sound_object* streamed_ = nullptr;
   SwfStopSource stop_source_;
   int32_t progress_ = 0;
