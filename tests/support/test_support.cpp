@@ -18,7 +18,33 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ec;
+  if (const char* keep = std::getenv("ORV_KEEP_TEMP"); keep && *keep) {
+    std::string name = path_.filename().string();
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+      name = std::string(info->test_suite_name()) + "." + info->name();
+    fs::path target = fs::path(keep) / name;
+    for (int n = 2; fs::exists(target); ++n) target = fs::path(keep) / (name + "." + std::to_string(n));
+    fs::create_directories(target.parent_path(), ec);
+    fs::rename(path_, target, ec);
+    if (!ec) return;
+  }
   fs::remove_all(path_, ec);
+}
+
+void keep_artefact(const fs::path& file, const std::string& stable_name) {
+  const char* dir = std::getenv("ORV_TEST_ARTEFACTS");
+  if (!dir || !*dir) return;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  fs::copy_file(file, fs::path(dir) / stable_name, fs::copy_options::overwrite_existing, ec);
+}
+
+void keep_artefact_bytes(const std::vector<uint8_t>& bytes, const std::string& stable_name) {
+  const char* dir = std::getenv("ORV_TEST_ARTEFACTS");
+  if (!dir || !*dir) return;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  write_file(fs::path(dir) / stable_name, bytes);
 }
 
 RecordingMessages::RecordingMessages() : previous_(platform::set_message_service(this)) {}

@@ -14,7 +14,9 @@
 
 namespace testsupport {
 
-// A fresh folder removed at destruction.
+// A fresh folder removed at destruction. With ORV_KEEP_TEMP naming a folder,
+// it is moved there instead (under the running test's name), so that the
+// files two builds make can be compared byte for byte.
 class TempDir {
  public:
   TempDir();
@@ -68,6 +70,11 @@ bool have_tool(const std::string& name);
 int fuzz_iterations(int def);
 // One random mutation (flip, overwrite, insert, delete, truncate) of bytes.
 std::vector<uint8_t> mutate(const std::vector<uint8_t>& bytes, std::mt19937& rng);
+
+// Copies a file a person would look at (a picture, a movie) into the folder
+// ORV_TEST_ARTEFACTS names, under a stable name; does nothing when unset.
+void keep_artefact(const std::filesystem::path& file, const std::string& stable_name);
+void keep_artefact_bytes(const std::vector<uint8_t>& bytes, const std::string& stable_name);
 
 // The source tree (data/ and tools/ live there).
 std::filesystem::path source_dir();
