@@ -380,19 +380,27 @@ void rect_object::build_paths(VectorCanvas& c, int x_off, int y_off, double zoom
     const double l = std::min(X1, X2), r = std::max(X1, X2), t = std::min(Y1, Y2), b = std::max(Y1, Y2);
     const double k = rounded_corner_radius(corner_radius, trunc_int(r - l), trunc_int(b - t));
     const double h = k / 2;
-    const ArtBpath bp[] = {
-        {ART_MOVETO, 0, 0, 0, 0, l + k, t},
-        {ART_CURVETO, l + h, t, l, t + h, l, t + k},
-        {ART_LINETO, 0, 0, 0, 0, l, b - k},
-        {ART_CURVETO, l, b - h, l + h, b, l + k, b},
-        {ART_LINETO, 0, 0, 0, 0, r - k, b},
-        {ART_CURVETO, r - h, b, r, b - h, r, b - k},
-        {ART_LINETO, 0, 0, 0, 0, r, t + k},
-        {ART_CURVETO, r, t + h, r - h, t, r - k, t},
-        {ART_LINETO, 0, 0, 0, 0, l + k, t},
-        {ART_END, 0, 0, 0, 0, 0, 0},
+    // A side as long as its two corners leaves no straight piece: a
+    // zero-length line makes libart's uncrossing leak the fill sideways.
+    std::vector<ArtBpath> bp;
+    auto move = [&](double x, double y) { bp.push_back({ART_MOVETO, 0, 0, 0, 0, x, y}); };
+    auto line = [&](double x, double y) {
+      if (x != bp.back().x3 || y != bp.back().y3) bp.push_back({ART_LINETO, 0, 0, 0, 0, x, y});
     };
-    path = c.bpath_to_vpath(bp, 0.6);
+    auto curve = [&](double ax, double ay, double bx, double by, double x, double y) {
+      bp.push_back({ART_CURVETO, ax, ay, bx, by, x, y});
+    };
+    move(l + k, t);
+    curve(l + h, t, l, t + h, l, t + k);
+    line(l, b - k);
+    curve(l, b - h, l + h, b, l + k, b);
+    line(r - k, b);
+    curve(r - h, b, r, b - h, r, b - k);
+    line(r, t + k);
+    curve(r, t + h, r - h, t, r - k, t);
+    line(l + k, t);
+    bp.push_back({ART_END, 0, 0, 0, 0, 0, 0});
+    path = c.bpath_to_vpath(bp.data(), 0.6);
   }
   make_pair(c, path, line_width, fill_path, outline_path);
 }

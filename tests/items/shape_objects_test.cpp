@@ -146,6 +146,21 @@ TEST(ShapeDrawing, RectanglesFillAndStrokeWhereTheyLie) {
   EXPECT_RGB(rr, 40, 11, 255, 0, 0);
   EXPECT_RGB(rr, 11, 25, 255, 0, 0);
   EXPECT_RGB(rr, 17, 17, 255, 0, 0);
+  // Corners that take a whole side between them (a pill, a narrow bar)
+  // leave no straight piece there, and nothing leaks beside the shape.
+  for (const auto& [x1, y1, x2, y2] : std::vector<std::array<int, 4>>{{10, 10, 50, 30}, {20, 5, 26, 45}}) {
+    Canvas pill(80, 50);
+    ObjectPtr p(shape<rect_object>(x1, y1, x2, y2));
+    static_cast<rect_object&>(*p).corner_kind = 1;
+    static_cast<rect_object&>(*p).corner_radius = 40;
+    p->draw(nullptr, 0, 0, 100, 1, 0);
+    EXPECT_RGB(pill, (x1 + x2) / 2, (y1 + y2) / 2, 255, 0, 0);
+    int leaked = 0;
+    for (int y = 0; y < 50; ++y)
+      for (int x = x2 + 2; x < 80; ++x) leaked += !near(pill.rgb(x, y), {255, 255, 255});
+    EXPECT_EQ(leaked, 0) << "pixels right of " << x1 << "," << y1 << "-" << x2 << "," << y2;
+  }
+
   static_cast<rect_object&>(*round).corner_kind = 2;
   Canvas none(80, 50);
   round->draw(nullptr, 0, 0, 100, 1, 0);
