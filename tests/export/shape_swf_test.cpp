@@ -1,7 +1,8 @@
 // Shapes and groups of a project in the exported SWF, read back by
 // swf-parser: shape bounds, fill and line styles, closed outlines, the frames
 // they are placed and removed in, group children, and bitmaps defined before
-// any placement of them.
+// any placement of them; and the movie played in the web player against the
+// editor's picture.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -14,6 +15,7 @@
 #include "items/group_object.h"
 #include "items/image_cache.h"
 #include "items/shape_objects.h"
+#include "swf_player.h"
 #include "swf_test_util.h"
 #include "swf_writer_fixture.h"
 #include "test_support.h"
@@ -103,10 +105,19 @@ std::vector<uint8_t> FlatImage(int w, int h) {
   return std::vector<uint8_t>(bytes, bytes + length);
 }
 
-TEST(ShapeSwfExport, ShapesAndGroupsReadBackBySwfParser) {
-  ORV_REQUIRE_SWF_PARSER();
-  testsupport::TempDir dir;
-  auto movie = MakeMovie(120, 90, 0);
+// The shapes project: over a grey recorded page of 120 x 90, a translucent
+// rectangle, rounded ones, an ellipse, lines, a group of two (one hidden),
+// a picture, and a group holding a picture.
+struct ShapesProject {
+  std::unique_ptr<vistrel> movie;
+  rect_object* grouped_rect = nullptr;
+  ellipse_object* hidden_child = nullptr;
+};
+
+ShapesProject MakeShapesProject() {
+  ShapesProject p;
+  p.movie = MakeMovie(120, 90, 0);
+  vistrel* movie = p.movie.get();
   AddFrame(*movie, 0, {{{0, 0, 120, 90}, Flat(120, 90, 0x808080)}});
 
   // Added on top of each other, so the last one is the first in the list.
@@ -125,9 +136,9 @@ TEST(ShapeSwfExport, ShapesAndGroupsReadBackBySwfParser) {
   line->line_width = 3;
   Put(*movie, new line_object(0, 0), {7, 7, 7, 7}, 0, 900);  // zero length: nothing
   auto* group = new group_object(0, 0);
-  auto* a = new rect_object(0, 0);
+  auto* a = p.grouped_rect = new rect_object(0, 0);
   a->x1 = 2, a->y1 = 60, a->x2 = 8, a->y2 = 66, a->start_ms = 100, a->end_ms = 200;
-  auto* b = new ellipse_object(0, 0);
+  auto* b = p.hidden_child = new ellipse_object(0, 0);
   b->x1 = 3, b->y1 = 70, b->x2 = 9, b->y2 = 76, b->visible = 0;
   group->add_child(ObjectPtr(a));
   group->add_child(ObjectPtr(b));
@@ -149,6 +160,16 @@ TEST(ShapeSwfExport, ShapesAndGroupsReadBackBySwfParser) {
   child->x1 = 100, child->y1 = 70, child->x2 = 108, child->y2 = 76;
   pictures->add_child(ObjectPtr(child));
   Put(*movie, pictures, {0, 0, 0, 0}, 1000, 3000);
+  return p;
+}
+
+TEST(ShapeSwfExport, ShapesAndGroupsReadBackBySwfParser) {
+  ORV_REQUIRE_SWF_PARSER();
+  testsupport::TempDir dir;
+  ShapesProject project = MakeShapesProject();
+  auto& movie = project.movie;
+  rect_object* a = project.grouped_rect;
+  ellipse_object* b = project.hidden_child;
 
   const auto path = dir / "shapes.swf";
   ASSERT_EQ(ExportProjectAsSwf(*movie, path, 1, nullptr), 1);
@@ -233,6 +254,67 @@ TEST(ShapeSwfExport, ShapesAndGroupsReadBackBySwfParser) {
   // The project itself keeps its children's own times.
   EXPECT_EQ(a->start_ms, 100u);
   EXPECT_EQ(b->visible, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Played in the web player the preview uses, the movie shows what the
+// editor shows at the same time, at points inside each object and on the
+// page around them.
+TEST(ShapeSwfExport, PlayerShowsWhatTheEditorShows) {
+  ORV_REQUIRE_SWF_PLAYER();
+  testsupport::TempDir dir;
+  ShapesProject project = MakeShapesProject();
+  vistrel& movie = *project.movie;
+  const auto path = dir / "shapes.swf";
+  ASSERT_EQ(ExportProjectAsSwf(movie, path, 1, nullptr), 1);
+  testsupport::keep_artefact(path, "shapes.swf");
+
+  auto& player = *testsupport::SwfPlayer::Shared();
+  ASSERT_TRUE(player.Load(path)) << player.error();
+  ASSERT_EQ(player.movie().width, 120);
+  ASSERT_EQ(player.movie().height, 90);
+  const double rate = player.movie().frame_rate;
+  ASSERT_GT(rate, 0);
+
+  const QPoint page{115, 45}, rect{35, 25}, round{90, 20}, small{73, 65}, ellipse{40, 65}, ellipse_line{20, 65},
+      line{60, 84}, grouped{5, 63}, hidden{6, 73};
+  struct Moment {
+    uint32_t time_ms;
+    std::vector<QPoint> objects;  // each unlike the page there
+    std::vector<QPoint> bare;     // the page shows
+    std::string name;
+  };
+  const std::vector<Moment> moments = {
+      {600, {rect, round, small, ellipse, ellipse_line, line}, {page, grouped}, ""},
+      {1600, {rect}, {page, round, small, ellipse, line}, "-1600"},
+      {2500, {grouped, hidden}, {page, rect, round, ellipse}, "-2500"},
+  };
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(std::to_string(m.time_ms) + " ms");
+    const int frame = 1 + static_cast<int>(m.time_ms * rate / 1000);
+    ASSERT_TRUE(player.PlayTo(frame)) << player.error();
+    const QImage shown = player.Picture();
+    ASSERT_FALSE(shown.isNull()) << player.error();
+    const QImage editor = EditorPictureAt(movie, m.time_ms);
+    KeepPicture(shown, "shapes-player" + m.name + ".png");
+    KeepPicture(editor, "shapes-editor" + m.name + ".png");
+    // The chosen points tell objects from the page, or the check is empty.
+    const QRgb bare = editor.pixel(page);
+    for (const QPoint& p : m.objects) {
+      const QRgb c = editor.pixel(p);
+      EXPECT_GT(std::max({std::abs(qRed(c) - qRed(bare)), std::abs(qGreen(c) - qGreen(bare)),
+                          std::abs(qBlue(c) - qBlue(bare))}),
+                24)
+          << "(" << p.x() << "," << p.y() << ") shows no object in the editor";
+    }
+    std::vector<QPoint> points = m.objects;
+    points.insert(points.end(), m.bare.begin(), m.bare.end());
+    const std::string differences = PixelDifferences(shown, editor, points, 10);
+    EXPECT_TRUE(differences.empty()) << differences;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The SWF export of a project as bitmap blocks, read back by swf-parser and
-// ffmpeg, and compared with the project's own picture.
+// ffmpeg, played in the web player, and compared with the project's own
+// picture.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include "imaging/image_surface.h"
 #include "imaging/bitmap.h"
 #include "platform/app_folder.h"
+#include "swf_player.h"
 #include "swf_test_util.h"
 #include "swf_writer_fixture.h"
 #include "test_support.h"
@@ -104,6 +106,73 @@ TEST(SwfBitmapWriter, ExportedPictureEqualsTheProjectsAtEveryFrame) {
       EXPECT_EQ(r->entry_kind[s], ENTRY_ENCODED);
       EXPECT_EQ(std::vector<uint8_t>(r->images[s], r->images[s] + r->sizes[s]), before[i]);
     }
+}
+
+// Played in the web player the preview uses, each frame shows the
+// project's own picture at that time: every pixel of the lossless blocks
+// (noise, so a shifted or smoothed block shows), the flat JPEG strip within
+// a small tolerance. The block shapes begin 2 twips above and left of their
+// pictures, so the player blends a block's first row and column a little
+// into the pixels just outside it: there the colour must lie between the
+// two.
+TEST(SwfBitmapWriter, PlayerShowsTheRecordedPictures) {
+  ORV_REQUIRE_SWF_PLAYER();
+  testsupport::TempDir dir;
+  std::mt19937 rng(7);
+  auto project = ThreeStepMovie(rng);
+  const auto path = dir / "recorded.swf";
+  ASSERT_EQ(ExportProjectAsSwf(*project, path, 1, nullptr), 1);
+  testsupport::keep_artefact(path, "recorded.swf");
+
+  auto& player = *testsupport::SwfPlayer::Shared();
+  ASSERT_TRUE(player.Load(path)) << player.error();
+  ASSERT_EQ(player.movie().width, 160);
+  ASSERT_EQ(player.movie().height, 120);
+  for (int f : {0, 3, 8, 14}) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const uint32_t time = 5000 + f * 100 + 99;
+    ASSERT_TRUE(player.PlayTo(f + 1)) << player.error();
+    const QImage shown = player.Picture();
+    ASSERT_FALSE(shown.isNull()) << player.error();
+    const QImage want = ToImage(ProjectPictureAt(*project, time));
+    if (f == 8) {
+      KeepPicture(shown, "recorded-player.png");
+      KeepPicture(want, "recorded-editor.png");
+    }
+    // The row above and the column left of every block shown so far.
+    QImage seam(160, 120, QImage::Format_Mono);
+    seam.fill(0);
+    for (const auto& record : project->frames) {
+      if (record->time_ms < 5000 || record->time_ms > time) continue;
+      for (int s = 0; s < record->count; ++s) {
+        const frame_rect& r = record->rects[s];
+        for (int x = r.left - 1; x < r.right; ++x)
+          if (x >= 0 && r.top >= 1) seam.setPixel(x, r.top - 1, 1);
+        for (int y = r.top; y < r.bottom; ++y)
+          if (r.left >= 1) seam.setPixel(r.left - 1, y, 1);
+      }
+    }
+    auto channels_apart = [](QRgb a, QRgb b) {
+      return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    };
+    auto between = [](QRgb v, QRgb a, QRgb b) {
+      auto in = [](int c, int x, int y) { return c >= std::min(x, y) - 2 && c <= std::max(x, y) + 2; };
+      return in(qRed(v), qRed(a), qRed(b)) && in(qGreen(v), qGreen(a), qGreen(b)) && in(qBlue(v), qBlue(a), qBlue(b));
+    };
+    int off = 0;
+    std::string first;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x) {
+        const QRgb got = shown.pixel(x, y), expected = want.pixel(x, y);
+        const bool jpeg = f >= 3 && y >= 100;  // the flat strip of 5350 ms
+        bool ok = channels_apart(got, expected) <= (jpeg ? 6 : 0);
+        if (!ok && seam.pixelIndex(x, y))
+          for (const QPoint inside : {QPoint(x + 1, y), QPoint(x, y + 1), QPoint(x + 1, y + 1)})
+            ok = ok || (want.rect().contains(inside) && between(got, expected, want.pixel(inside)));
+        if (!ok && off++ == 0) first = PixelDifferences(shown, want, {QPoint(x, y)}, 0);
+      }
+    EXPECT_EQ(off, 0) << "pixels unlike the project's; the first: " << first;
+  }
 }
 
 TEST(SwfBitmapWriter, FfmpegDecodesTheBitmapBlocks) {

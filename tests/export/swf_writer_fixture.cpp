@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <QBuffer>
+#include <QPainter>
 #include <cmath>
 #include <map>
 
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
+#include "imaging/vector_canvas.h"
+#include "items/timeline_object.h"
 #include "swf_test_util.h"
+#include "test_support.h"
 
 namespace exporttest {
 
@@ -93,6 +98,66 @@ Picture ProjectPictureAt(const vistrel& movie, uint32_t time_ms) {
     }
   }
   return out;
+}
+
+QImage ToImage(const Picture& picture) {
+  QImage image(picture.width, picture.height, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) image.setPixel(x, y, 0xFF000000u | picture.at(x, y));
+  return image;
+}
+
+QImage EditorPictureAt(vistrel& movie, uint32_t time_ms) {
+  // Drawn as the exports draw objects: a top-down 24-bit picture that the
+  // vector canvas takes by its last row.
+  QImage page = ToImage(ProjectPictureAt(movie, time_ms)).convertToFormat(QImage::Format_BGR888);
+  const int w = page.width(), h = page.height();
+  if (w == 0 || h == 0) return page.convertToFormat(QImage::Format_RGB32);
+  VectorCanvas canvas;
+  canvas.Attach(page.scanLine(h - 1), w, h, -static_cast<int>(page.bytesPerLine()));
+  {
+    CurrentCanvasScope current(&canvas);
+    QPainter painter(&page);
+    auto& list = movie.objects.objects();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      timeline_object& object = **it;
+      // Shown from the start through the end, as the movie places it.
+      if (!object.visible || object.scene != 0 || time_ms < object.start_ms || time_ms > object.end_ms) continue;
+      object.draw(&painter, -movie.canvas_rect.left, -movie.canvas_rect.top, 100.0, 1, time_ms);
+    }
+    painter.end();
+  }
+  canvas.Detach();
+  return page.convertToFormat(QImage::Format_RGB32);
+}
+
+std::string PixelDifferences(const QImage& shown, const QImage& expected, const std::vector<QPoint>& points,
+                             int tolerance) {
+  std::string out;
+  char line[160];
+  for (const QPoint& p : points) {
+    if (!shown.rect().contains(p) || !expected.rect().contains(p)) {
+      std::snprintf(line, sizeof line, "(%d,%d) outside a picture\n", p.x(), p.y());
+      out += line;
+      continue;
+    }
+    const QRgb a = shown.pixel(p), b = expected.pixel(p);
+    if (std::abs(qRed(a) - qRed(b)) > tolerance || std::abs(qGreen(a) - qGreen(b)) > tolerance ||
+        std::abs(qBlue(a) - qBlue(b)) > tolerance) {
+      std::snprintf(line, sizeof line, "(%d,%d) shows #%06X, expected #%06X\n", p.x(), p.y(), a & 0xFFFFFFu,
+                    b & 0xFFFFFFu);
+      out += line;
+    }
+  }
+  return out;
+}
+
+void KeepPicture(const QImage& picture, const std::string& stable_name) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG")) return;
+  testsupport::keep_artefact_bytes(std::vector<uint8_t>(png.begin(), png.end()), stable_name);
 }
 
 namespace {

@@ -8,7 +8,10 @@
 #include <random>
 #include <vector>
 
+#include <QImage>
 #include <QJsonObject>
+#include <QPoint>
+#include <string>
 
 #include "export/progress_sink.h"
 #include "movie/vistrel.h"
@@ -46,6 +49,20 @@ void AddFrame(vistrel& movie, uint32_t time_ms, const std::vector<Block>& blocks
 // active recorded frame of the movie up to that time, decoded from the
 // project.
 Picture ProjectPictureAt(const vistrel& movie, uint32_t time_ms);
+
+// The page as the editor shows it at a time (movie time, start included):
+// the project's picture then, with every drawn object shown then over it
+// (the first of the list on top), each drawn by its own draw(). RGB32.
+// Objects cache their paths while drawing, hence the movie is not const.
+QImage EditorPictureAt(vistrel& movie, uint32_t time_ms);
+QImage ToImage(const Picture& picture);
+
+// Compares two pictures at chosen points, each colour channel within the
+// tolerance; empty when they agree, else one line per point that differs.
+std::string PixelDifferences(const QImage& shown, const QImage& expected, const std::vector<QPoint>& points,
+                             int tolerance);
+// Keeps a picture as an artefact under a stable name (see keep_artefact).
+void KeepPicture(const QImage& picture, const std::string& stable_name);
 
 // The pictures shown by frames 0..n-1 of a parsed movie, composed from its
 // lossless bitmap blocks (JPEG blocks are drawn as the given marker).
