@@ -276,8 +276,6 @@ TEST(ShapeSwfExport, PlayerShowsWhatTheEditorShows) {
   ASSERT_TRUE(player.Load(path)) << player.error();
   ASSERT_EQ(player.movie().width, 120);
   ASSERT_EQ(player.movie().height, 90);
-  const double rate = player.movie().frame_rate;
-  ASSERT_GT(rate, 0);
 
   const QPoint page{115, 45}, rect{35, 25}, round{90, 20}, small{73, 65}, ellipse{40, 65}, ellipse_line{20, 65},
       line{60, 84}, grouped{5, 63}, hidden{6, 73};
@@ -294,8 +292,7 @@ TEST(ShapeSwfExport, PlayerShowsWhatTheEditorShows) {
   };
   for (const Moment& m : moments) {
     SCOPED_TRACE(std::to_string(m.time_ms) + " ms");
-    const int frame = 1 + static_cast<int>(m.time_ms * rate / 1000);
-    ASSERT_TRUE(player.PlayTo(frame)) << player.error();
+    ASSERT_TRUE(player.PlayToTime(m.time_ms)) << player.error();
     const QImage shown = player.Picture();
     ASSERT_FALSE(shown.isNull()) << player.error();
     const QImage editor = EditorPictureAt(movie, m.time_ms);

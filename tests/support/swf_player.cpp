@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -638,6 +639,13 @@ bool SwfPlayer::PlayTo(int n) {
   if (n < frame_)
     return Fail("cannot play back to frame " + std::to_string(n) + " (" + std::to_string(frame_) + " played)");
   return Advance(n - frame_);
+}
+
+bool SwfPlayer::PlayToTime(uint32_t time_ms, int lead) {
+  if (frame_ < 1) return Fail("no movie loaded");
+  // A hair over the exact product, so 300 ms at 10 fps is frame 4 whatever
+  // the rounding of the rate.
+  return PlayTo(1 + static_cast<int>(std::floor(time_ms * movie_.frame_rate / 1000.0 + 1e-9)) + lead);
 }
 
 QImage SwfPlayer::Picture() {

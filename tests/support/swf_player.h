@@ -19,11 +19,14 @@
 //   could not). Without them ORV_REQUIRE_SWF_PLAYER() skips the test; with
 //   them, a browser that does not start fails it.
 //
-// Use
+// Use (link orv_testsupport_player; export tests find the editor's picture
+// at a time, a pixel comparison and picture artefacts in
+// tests/export/swf_writer_fixture.h: EditorPictureAt, PixelDifferences,
+// KeepPicture)
 //   ORV_REQUIRE_SWF_PLAYER();
 //   auto& player = *testsupport::SwfPlayer::Shared();
 //   ASSERT_TRUE(player.Load(dir / "movie.swf")) << player.error();   // shows frame 1
-//   ASSERT_TRUE(player.PlayTo(6)) << player.error();                 // 0.5 s at 10 fps
+//   ASSERT_TRUE(player.PlayToTime(500)) << player.error();           // frame 6 at 10 fps
 //   QImage shown = player.Picture();                                  // stage size, RGB32
 //   ASSERT_TRUE(player.Click(60, 45)) << player.error();              // a button's look changes
 //   shown = player.Picture();
@@ -34,13 +37,20 @@
 // after a stop or a jump the picture is what a person would see at that
 // time. The time t (ms) of a movie at r frames a second shows once
 // 1 + floor(t * r / 1000) frames played, plus the frames the exporter puts
-// before the first picture (a control bar's).
+// before the first picture (a control bar's). Movie scripts see the same
+// virtual time (getTimer, Date).
+//
+// What the player shows differs from Flash in small ways; one that export
+// tests meet: a bitmap block's shape starts 2 twips above and left of its
+// picture, and the player blends the block's first row and column partly
+// into the pixels just outside it (see PlayerShowsTheRecordedPictures).
 //
 // All calls come from one thread (the test's). Failures return false (or a
 // null picture) and leave the reason in error(); the player stays usable for
 // the next Load().
 #include <QImage>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -83,6 +93,10 @@ class SwfPlayer {
   bool Advance(int frames);
   // Plays on until n frames have played (n >= played()).
   bool PlayTo(int n);
+  // Plays on until the frame that shows time_ms of the movie (counted from
+  // its first frame) has played: 1 + floor(time_ms * rate / 1000) + lead,
+  // where lead counts frames before the first picture (a control bar's).
+  bool PlayToTime(uint32_t time_ms, int lead = 0);
 
   // The stage as shown now: movie().width x movie().height, QImage::Format_RGB32;
   // a null image on failure.
