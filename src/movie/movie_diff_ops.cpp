@@ -9,7 +9,7 @@
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
 #include "movie/vistrel.h"
-#include "recorder/frame_diff.h"
+#include "imaging/frame_diff.h"
 
 namespace {
 

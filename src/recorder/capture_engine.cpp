@@ -22,7 +22,7 @@
 #include "platform/x11/screen_grabber.h"
 #include "recorder/audio_capture.h"
 #include "recorder/encoding_worker.h"
-#include "recorder/frame_diff.h"
+#include "imaging/frame_diff.h"
 #include "recorder/hook_binding.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "recorder/frame_diff.h"
+#include "imaging/frame_diff.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "recorder/frame_diff.h"
+#include "imaging/frame_diff.h"
 
 namespace {
 
