@@ -39,11 +39,10 @@ void BM_Memcmp(benchmark::State& state) {
 
 void BM_CompareFrameBuffers(benchmark::State& state) {
   pair_of_grabs g(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  capture_state_t st;
-  capture_tuning_t tuning;
+  frame_diff_state st;
   prepare_frame_compare(st, {0, 0, kWidth, kHeight});
   for (auto _ : state) {
-    compare_frame_buffers(st, tuning, g.now.data(), g.before.data(), 32, kWidth, kHeight, kPitch);
+    compare_frame_buffers(st, g.now.data(), g.before.data(), 32, kWidth, kHeight, kPitch);
     benchmark::DoNotOptimize(st.changed_count);
   }
   state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(g.now.size()));

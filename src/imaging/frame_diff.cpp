@@ -104,7 +104,7 @@ void bound_sides(const compare_args& a, const uint8_t* rows, int split_column, i
 
 // Compares every changed pixel again and bounds each side of the split.
 // A side without pixels (possible only with a split gap below 1) is dropped.
-void bound_split_rects(capture_state_t& st, const compare_args& a, int split_column, int split_row) {
+void bound_split_rects(frame_diff_state& st, const compare_args& a, int split_column, int split_row) {
   side_bounds side[2];
   switch (a.bytes) {
     case 1: bound_sides<1>(a, st.row_flags.data(), split_column, split_row, side); break;
@@ -134,14 +134,14 @@ int find_split(const uint8_t* flags, int n, int gap, int* first, int* last) {
   return -1;
 }
 
-void split_changed_area(capture_state_t& st, const capture_tuning_t& tuning, const compare_args& a) {
+void split_changed_area(frame_diff_state& st, const compare_args& a) {
   int first_col, last_col, first_row, last_row;
-  const int split_column = find_split(st.column_flags.data(), a.width, tuning.split_gap, &first_col, &last_col);
+  const int split_column = find_split(st.column_flags.data(), a.width, st.split_gap, &first_col, &last_col);
   if (split_column >= 0) {
     bound_split_rects(st, a, split_column, -1);
     return;
   }
-  const int split_row = find_split(st.row_flags.data(), a.height, tuning.split_gap, &first_row, &last_row);
+  const int split_row = find_split(st.row_flags.data(), a.height, st.split_gap, &first_row, &last_row);
   if (split_row >= 0) {
     bound_split_rects(st, a, -1, split_row);
     return;
@@ -164,7 +164,7 @@ void clamp_rect(capture_rect_t& r, const capture_rect_t& bounds) {
   if (r.bottom < r.top) r.bottom = r.top;
 }
 
-void grow_rect(capture_rect_t& r, const capture_state_t& st, int width, int height) {
+void grow_rect(capture_rect_t& r, const frame_diff_state& st, int width, int height) {
   const auto& c = st.capture_rect;
   r = {r.left - 2 + c.left, r.top - 2 + c.top, r.right + 2 + c.left, r.bottom + 2 + c.top};
   clamp_rect(r, c);
@@ -172,7 +172,7 @@ void grow_rect(capture_rect_t& r, const capture_state_t& st, int width, int heig
   clamp_rect(r, {c.left, c.top, c.left + width, c.top + height});
 }
 
-void grow_rect_scaled(capture_rect_t& r, const capture_state_t& st) {
+void grow_rect_scaled(capture_rect_t& r, const frame_diff_state& st) {
   const auto& c = st.capture_rect;
   const int s = st.scale;
   r = {(r.left - 2) * s + c.left, (r.top - 2) * s + c.top, (r.right + 2) * s + c.left, (r.bottom + 2) * s + c.top};
@@ -181,7 +181,7 @@ void grow_rect_scaled(capture_rect_t& r, const capture_state_t& st) {
 
 bool is_empty(const capture_rect_t& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-void check_changed_rects(capture_state_t& st) {
+void check_changed_rects(frame_diff_state& st) {
   if (st.changed_count == 2) {
     if (is_empty(st.changed_rect[1])) st.changed_count = 1;
     if (is_empty(st.changed_rect[0])) {
@@ -199,8 +199,7 @@ void check_changed_rects(capture_state_t& st) {
 
 }  // namespace
 
-void compare_frame_buffers(capture_state_t& st, const capture_tuning_t& tuning,
-                           const uint8_t* current, const uint8_t* previous,
+void compare_frame_buffers(frame_diff_state& st, const uint8_t* current, const uint8_t* previous,
                            int bits, int width, int height, int pitch) {
   st.changed_count = 0;
   if (width <= 0 || height <= 0) return;
@@ -229,7 +228,7 @@ void compare_frame_buffers(capture_state_t& st, const capture_tuning_t& tuning,
     default: flag_changes<4>(a, st.row_flags.data(), st.column_flags.data()); break;
   }
 
-  split_changed_area(st, tuning, a);
+  split_changed_area(st, a);
 
   if (st.use_gdi == 1) {
     // bottom-up rows: turn the found rows into screen rows
@@ -251,19 +250,10 @@ void compare_frame_buffers(capture_state_t& st, const capture_tuning_t& tuning,
   check_changed_rects(st);
 }
 
-void compare_frame_buffers(const uint8_t* current, const uint8_t* previous,
-                           int bits, int width, int height, int pitch) {
-  compare_frame_buffers(capture_state, capture_tuning, current, previous, bits, width, height, pitch);
-}
-
-void prepare_frame_compare(capture_state_t& state, const capture_rect_t& area) {
+void prepare_frame_compare(frame_diff_state& state, const capture_rect_t& area) {
   state.use_gdi = 0;
   state.scale = 0;
-  state.screen_width = 4072;
-  state.screen_height = 4072;
   state.capture_rect = area;
-  state.capture_width = area.width();
-  state.capture_height = area.height();
   state.row_flags.assign(std::max(0, area.height()), 0);
   state.column_flags.assign(std::max(0, area.width()), 0);
 }

@@ -4,23 +4,39 @@
 // split where a band of unchanged columns (else rows) wider than the split gap
 // runs through it, so two changes far apart do not make one huge rectangle.
 #include <cstdint>
+#include <vector>
 
-#include "recorder/capture_state.h"
+// A rectangle in screen pixels, right and bottom exclusive.
+struct capture_rect_t {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t width() const { return right - left; }
+  int32_t height() const { return bottom - top; }
+  bool operator==(const capture_rect_t&) const = default;
+};
 
-// Works on the given records: reads use_gdi, scale, capture_rect, the flag
-// arrays (grown when shorter than the buffers) and tuning.split_gap; writes
-// changed_count and changed_rect. The rectangles are never inverted and never
-// leave the capture area (nor, at full size, the compared buffers).
+// What one comparison reads (the compared area and how the buffers lie on
+// it) and its scratch and result. The capture keeps one for its grabs; the
+// movie operations make one per comparison.
+struct frame_diff_state {
+  capture_rect_t capture_rect;  // the compared area in screen pixels
+  int32_t scale = 0;            // buffers at 0 full size, 2 half, 4 quarter
+  int32_t use_gdi = 0;          // 1: rows bottom-up (the plain capture)
+  int32_t split_gap = 64;
+  // Scratch: one byte per compared row and column.
+  std::vector<uint8_t> row_flags, column_flags;
+  int32_t changed_count = 0;
+  capture_rect_t changed_rect[2];
+};
+
+// Reads use_gdi, scale, capture_rect, split_gap and the flag arrays (grown
+// when shorter than the buffers); writes changed_count and changed_rect. The
+// rectangles are never inverted and never leave the capture area (nor, at
+// full size, the compared buffers).
 // `bits` is 8, 16, 24 or 32; any other depth finds no change.
-void compare_frame_buffers(capture_state_t& state, const capture_tuning_t& tuning,
-                           const uint8_t* current, const uint8_t* previous,
+void compare_frame_buffers(frame_diff_state& state, const uint8_t* current, const uint8_t* previous,
                            int bits, int width, int height, int pitch);
 
-// The same on the program-wide capture_state and capture_tuning (capture thread).
-void compare_frame_buffers(const uint8_t* current, const uint8_t* previous,
-                           int bits, int width, int height, int pitch);
-
-// Sets up a private state for comparing decoded frames that show `area`
-// (top-down rows, full size, nothing clamped beyond the area), as the movie
-// operations do; the caller then runs compare_frame_buffers on it.
-void prepare_frame_compare(capture_state_t& state, const capture_rect_t& area);
+// Sets up a state for comparing decoded frames that show `area` (top-down
+// rows, full size, nothing clamped beyond the area), as the movie operations
+// do; the caller then runs compare_frame_buffers on it.
+void prepare_frame_compare(frame_diff_state& state, const capture_rect_t& area);

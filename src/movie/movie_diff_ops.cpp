@@ -1,5 +1,5 @@
 // The whole-movie operations that re-derive changed rectangles with the
-// recorder's differencing: shrinking frames and cutting a span of time.
+// capture's differencing: shrinking frames and cutting a span of time.
 // Each comparison has its own differencing state, so these never touch the
 // values a running capture works with.
 #include <algorithm>
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "imaging/frame_codec.h"
+#include "imaging/frame_diff.h"
 #include "imaging/image_surface.h"
 #include "movie/vistrel.h"
-#include "imaging/frame_diff.h"
 
 namespace {
 
@@ -35,11 +35,10 @@ ImageSurface* cut_surface(const ImageSurface* from, int x, int y, int w, int h) 
 int find_changes(const ImageSurface* a, const ImageSurface* b, const frame_rect& area, int split_gap,
                  frame_rect out[2]) {
   if (a->bits != b->bits || a->width != b->width || a->height != b->height || a->pitch != b->pitch) return -1;
-  capture_state_t state;
-  capture_tuning_t tuning;
-  tuning.split_gap = split_gap;
+  frame_diff_state state;
+  state.split_gap = split_gap;
   prepare_frame_compare(state, {area.left, area.top, area.right, area.bottom});
-  compare_frame_buffers(state, tuning, a->pixels(), b->pixels(), a->bits, a->width, a->height, a->pitch);
+  compare_frame_buffers(state, a->pixels(), b->pixels(), a->bits, a->width, a->height, a->pitch);
   int n = 0;
   for (int i = 0; i < state.changed_count && i < 2; ++i) {
     const capture_rect_t& r = state.changed_rect[i];

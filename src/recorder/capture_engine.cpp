@@ -22,7 +22,6 @@
 #include "platform/x11/screen_grabber.h"
 #include "recorder/audio_capture.h"
 #include "recorder/encoding_worker.h"
-#include "imaging/frame_diff.h"
 #include "recorder/hook_binding.h"
 
 namespace fs = std::filesystem;
@@ -96,10 +95,10 @@ void free_capture_buffers() {
   st.back[1].reset();
   for (auto& d : st.dib) d = {};
   for (auto& r : st.reduced) r = {};
-  st.row_flags.clear();
-  st.row_flags.shrink_to_fit();
-  st.column_flags.clear();
-  st.column_flags.shrink_to_fit();
+  st.diff.row_flags.clear();
+  st.diff.row_flags.shrink_to_fit();
+  st.diff.column_flags.clear();
+  st.diff.column_flags.shrink_to_fit();
   st.grabber.reset();
 }
 
@@ -235,8 +234,8 @@ int start_capture(bool gdi, platform::WindowHandle window, const capture_rect_t*
   m.screen_rect = {0, 0, geo.width, geo.height};
 
   // 10
-  st.row_flags.assign(st.capture_height, 0);
-  st.column_flags.assign(st.capture_width, 0);
+  st.diff.row_flags.assign(st.capture_height, 0);
+  st.diff.column_flags.assign(st.capture_width, 0);
 
   // 11
   st.last_grab_ms = st.now_ms = platform::GetTickCount();
@@ -434,7 +433,7 @@ void screen_shot_dx_step_one() {
 
 void screen_shot_dx_step_two() {
   auto& st = capture_state;
-  st.changed_count = 0;
+  st.diff.changed_count = 0;
   if (!g_grab_ok) return;  // nothing new was grabbed
   if (st.use_gdi == 0) {
     if (st.scale != 0) {
@@ -452,13 +451,13 @@ void screen_shot_dx_step_two() {
 
 void screen_shot_dx_step_three() {
   auto& st = capture_state;
-  if (st.changed_count == 0) return;
+  if (st.diff.changed_count == 0) return;
   auto record_owner = std::make_unique<rect_item>();
   rect_item* record = record_owner.get();
   record->time_ms = st.now_ms;
-  record->count = static_cast<uint8_t>(st.changed_count);
-  for (int i = 0; i < st.changed_count; ++i) {
-    const capture_rect_t& r = st.changed_rect[i];
+  record->count = static_cast<uint8_t>(st.diff.changed_count);
+  for (int i = 0; i < st.diff.changed_count; ++i) {
+    const capture_rect_t& r = st.diff.changed_rect[i];
     record->rects[i] = {r.left, r.top, r.right, r.bottom};
     const int x0 = r.left - st.capture_rect.left, y0 = r.top - st.capture_rect.top;
     const int w = r.width(), h = r.height();

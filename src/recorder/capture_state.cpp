@@ -52,16 +52,21 @@ void capture_state_t::reset() {
   for (auto& b : dib) b = {};
   for (auto& b : reduced) b = {};
   reduced_rect = {};
-  row_flags.clear();
-  row_flags.shrink_to_fit();
-  column_flags.clear();
-  column_flags.shrink_to_fit();
-  changed_count = 0;
-  changed_rect[0] = changed_rect[1] = {};
+  diff = {};  // frees the flag scratch too
   last_grab_ms = now_ms = first_grab_ms = 0;
   worker_stop = 0;
   record_sound = 0;
   discard = 0;
+}
+
+void compare_frame_buffers(const uint8_t* current, const uint8_t* previous,
+                           int bits, int width, int height, int pitch) {
+  frame_diff_state& d = capture_state.diff;
+  d.capture_rect = capture_state.capture_rect;
+  d.scale = capture_state.scale;
+  d.use_gdi = capture_state.use_gdi;
+  d.split_gap = capture_tuning.split_gap;
+  compare_frame_buffers(d, current, previous, bits, width, height, pitch);
 }
 
 uint32_t recording_clock(uint32_t paused_total) { return platform::GetTickCount() - paused_total; }

@@ -8,18 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/frame_diff.h"
+
 namespace platform {
 class ScreenGrabber;
 class GrabSurface;
 }  // namespace platform
-
-// A rectangle in screen pixels, right and bottom exclusive.
-struct capture_rect_t {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  int32_t width() const { return right - left; }
-  int32_t height() const { return bottom - top; }
-  bool operator==(const capture_rect_t&) const = default;
-};
 
 // One grab buffer: rows of `pitch` bytes, top row first unless the capture
 // kind says otherwise (`use_gdi`).
@@ -53,10 +47,10 @@ struct capture_state_t {
   frame_buffer reduced[2];
   capture_rect_t reduced_rect;
 
-  // Scratch of the differencing: one byte per compared row and column.
-  std::vector<uint8_t> row_flags, column_flags;
-  int32_t changed_count = 0;
-  capture_rect_t changed_rect[2];
+  // The differencing's records for the grabs (compare_frame_buffers below
+  // fills in the area, scale, row order and split gap): its flag scratch and
+  // the changed rectangles of the last comparison.
+  frame_diff_state diff;
 
   uint32_t last_grab_ms = 0, now_ms = 0, first_grab_ms = 0;
 
@@ -88,6 +82,11 @@ struct recording_format_t {
 extern capture_state_t capture_state;
 extern capture_tuning_t capture_tuning;
 extern recording_format_t recording_format;
+
+// Compares two grabs with the program-wide capture_state and capture_tuning
+// (capture thread); the result is in capture_state.diff.
+void compare_frame_buffers(const uint8_t* current, const uint8_t* previous,
+                           int bits, int width, int height, int pitch);
 
 // The recording clock: the tick count minus the recording movie's paused total.
 uint32_t recording_clock(uint32_t paused_total);

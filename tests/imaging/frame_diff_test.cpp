@@ -28,15 +28,14 @@ struct picture {
 };
 
 struct differ {
-  capture_state_t state;
-  capture_tuning_t tuning;
+  frame_diff_state state;
   explicit differ(capture_rect_t area, int use_gdi = 0, int scale = 0) {
     prepare_frame_compare(state, area);
     state.use_gdi = use_gdi;
     state.scale = scale;
   }
   std::vector<capture_rect_t> run(const picture& now, const picture& before) {
-    compare_frame_buffers(state, tuning, now.bytes.data(), before.bytes.data(), now.bits, now.width,
+    compare_frame_buffers(state, now.bytes.data(), before.bytes.data(), now.bits, now.width,
                           now.height, now.pitch);
     return {state.changed_rect, state.changed_rect + state.changed_count};
   }
@@ -137,7 +136,7 @@ TEST(FrameDiff, PitchIsRoundedToThePixelSize) {
     picture now = before;
     now.touch(30, 25);
     differ d({0, 0, 50, 40});
-    compare_frame_buffers(d.state, d.tuning, now.bytes.data(), before.bytes.data(), bits, 50, 40,
+    compare_frame_buffers(d.state, now.bytes.data(), before.bytes.data(), bits, 50, 40,
                           now.pitch + 1);
     ASSERT_EQ(d.state.changed_count, 1) << bits;
     EXPECT_EQ(d.state.changed_rect[0], (capture_rect_t{28, 23, 32, 27})) << bits;
@@ -151,23 +150,11 @@ TEST(FrameDiff, SplitGapBelowOneNeverInverts) {
   now.touch(5, 5);
   now.touch(6, 5);
   differ d({0, 0, 100, 20});
-  d.tuning.split_gap = 0;
+  d.state.split_gap = 0;
   for (const auto& r : d.run(now, before)) {
     EXPECT_LT(r.left, r.right);
     EXPECT_LT(r.top, r.bottom);
   }
-}
-
-TEST(FrameDiff, ProgramWideRecordsAreUsedByTheShortForm) {
-  capture_state.reset();
-  prepare_frame_compare(capture_state, {0, 0, 30, 30});
-  capture_tuning.split_gap = 64;
-  picture before(30, 30, 32), now(30, 30, 32);
-  now.touch(15, 15);
-  compare_frame_buffers(now.bytes.data(), before.bytes.data(), 32, 30, 30, now.pitch);
-  EXPECT_EQ(capture_state.changed_count, 1);
-  EXPECT_EQ(capture_state.changed_rect[0], (capture_rect_t{13, 13, 17, 17}));
-  capture_state.reset();
 }
 
 // Painting the reported rectangles of the new picture over the old one must
@@ -193,7 +180,7 @@ TEST(FrameDiff, PaintingTheRectanglesReproducesTheNewPicture) {
     const capture_rect_t area{pick(0, 500), pick(0, 500), 0, 0};
     capture_rect_t full{area.left, area.top, area.left + w, area.top + h};
     differ d(full, use_gdi);
-    d.tuning.split_gap = pick(0, 1) ? 64 : pick(1, 80);
+    d.state.split_gap = pick(0, 1) ? 64 : pick(1, 80);
     const rects found = d.run(now, before);
     SCOPED_TRACE(testing::Message() << "iteration " << iter << " bits " << bits << " " << w << "x" << h);
     ASSERT_LE(found.size(), 2u);

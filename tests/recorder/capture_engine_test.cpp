@@ -250,7 +250,7 @@ TEST_F(CaptureEngine, StoppingWithQueuedFramesWritesEveryOne) {
     screen_shot_dx_step_one();
     screen_shot_dx_step_two();
     screen_shot_dx_step_three();
-    if (capture_state.changed_count) ++grabbed;
+    if (capture_state.diff.changed_count) ++grabbed;
   }
   EXPECT_GT(has_pending_frames(), 0) << "the encoder is behind when the capture stops";
   ASSERT_EQ(close_shot_dx(), 1);
