@@ -18,7 +18,7 @@
 #include "items/image_cache.h"
 #include "platform/message_service.h"
 #include "platform/safe_file.h"
-#include "recorder/cursor_bitmaps.h"
+#include "imaging/cursor_bitmaps.h"
 #include "swf/mp3_codec.h"
 #include "swf/playbar.h"
 #include "swf/swf_compress.h"

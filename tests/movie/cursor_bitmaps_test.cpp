@@ -5,8 +5,8 @@
 
 #include "hook/cursor_id.h"
 #include "imaging/bitmap.h"
+#include "imaging/cursor_bitmaps.h"
 #include "movie/cursor_image.h"
-#include "recorder/cursor_bitmaps.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "recorder/cursor_bitmaps.h"
+#include "imaging/cursor_bitmaps.h"
 
 #include <limits>
 
