@@ -161,13 +161,13 @@ class vistrel {
   // Shrinks frames by re-deriving their changed rectangles against the
   // screen before them (at most 7 entries a frame). 1 when done, 0 when
   // refused (a frame with more than two entries, no picture) or when a
-  // frame failed (that frame is left as it was). Defined in orv_movie_ops,
-  // which brings the recorder's differencing.
+  // frame failed (that frame is left as it was). Defined with the
+  // differencing's users in movie_diff_ops.cpp.
   int compress(ProgressSink* progress);
   // Cuts [start_ms + from, start_ms + to] out of the movie. `at_range` and
   // `after_range` are the frames whose composition shows the screen at the
   // first frame inside the range and at the first one after it (both empty
-  // when none). Defined in orv_movie_ops.
+  // when none). Defined in movie_diff_ops.cpp.
   void delete_time_range(uint32_t from, uint32_t to, const std::vector<const rect_item*>& at_range,
                          const std::vector<const rect_item*>& after_range);
 
