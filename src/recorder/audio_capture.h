@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/audio/wave.h"
 #include "recorder/sound_recorder.h"
-#include "recorder/wave.h"
 #include "recorder/wave_in.h"
 
 class audio_capture {

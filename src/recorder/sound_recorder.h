@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/audio/wave.h"
 #include "platform/audio/wave_in.h"
-#include "recorder/wave.h"
 #include "recorder/wave_in.h"
 
 class WaveInRecorder {

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/audio/wave.h"
 #include "platform/safe_file.h"
-#include "recorder/wave.h"
 
 namespace {
 
