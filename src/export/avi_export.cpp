@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "export/export_cancel.h"
-#include "export/progress_sink.h"
 #include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_loaders.h"
@@ -17,6 +16,7 @@
 #include "items/sound_object.h"
 #include "movie/vistrel.h"
 #include "platform/message_service.h"
+#include "platform/progress_sink.h"
 
 using platform::MB_ICONWARNING;
 using platform::MB_OK;

@@ -3,8 +3,8 @@
 #include <new>
 #include <string>
 
-#include "export/progress_sink.h"
 #include "platform/message_service.h"
+#include "platform/progress_sink.h"
 
 void ThrowIfCancelled(const ProgressSink* sink) {
   if (sink && sink->IsCancelled()) throw ExportCancelled();

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "export/export_cancel.h"
-#include "export/progress_sink.h"
 #include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
@@ -25,6 +24,7 @@
 #include "items/group_object.h"
 #include "movie/vistrel.h"
 #include "platform/message_service.h"
+#include "platform/progress_sink.h"
 #include "platform/safe_file.h"
 
 using platform::MB_ICONWARNING;

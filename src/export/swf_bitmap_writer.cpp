@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "export/export_cancel.h"
-#include "export/progress_sink.h"
 #include "export/swf_image_prep.h"
 #include "export/swf_video_writer.h"
 #include "export/swf_writer_passes.h"
 #include "imaging/frame_codec.h"
 #include "movie/vistrel.h"
 #include "platform/message_service.h"
+#include "platform/progress_sink.h"
 #include "swf/cover_rect_list.h"
 #include "swf/swf_bitmaps.h"
 

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "export/export_cancel.h"
-#include "export/progress_sink.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_loaders.h"
 #include "imaging/image_surface.h"
 #include "items/button_object.h"
 #include "items/image_cache.h"
 #include "movie/vistrel.h"
+#include "platform/progress_sink.h"
 
 namespace {
 

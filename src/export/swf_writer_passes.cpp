@@ -9,16 +9,16 @@
 #include <unistd.h>
 
 #include "export/export_cancel.h"
-#include "export/progress_sink.h"
 #include "imaging/bitmap.h"
+#include "imaging/cursor_bitmaps.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
 #include "items/event_object.h"
 #include "items/group_object.h"
 #include "items/image_cache.h"
 #include "platform/message_service.h"
+#include "platform/progress_sink.h"
 #include "platform/safe_file.h"
-#include "imaging/cursor_bitmaps.h"
 #include "swf/mp3_codec.h"
 #include "swf/playbar.h"
 #include "swf/swf_compress.h"

@@ -11,10 +11,10 @@
 #include <random>
 
 #include "export/avi_export.h"
-#include "export/progress_sink.h"
 #include "items/shape_objects.h"
 #include "items/sound_object.h"
 #include "movie/cursor_image.h"
+#include "platform/progress_sink.h"
 #include "swf_writer_fixture.h"
 #include "test_support.h"
 

@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "export/gif_export.h"
-#include "export/progress_sink.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
 #include "imaging/palette.h"
@@ -19,6 +18,7 @@
 #include "items/group_object.h"
 #include "items/shape_objects.h"
 #include "movie/vistrel.h"
+#include "platform/progress_sink.h"
 #include "swf_writer_fixture.h"
 #include "test_support.h"
 

@@ -8,7 +8,6 @@
 #include <map>
 #include <set>
 
-#include "export/progress_sink.h"
 #include "export/swf_bitmap_writer.h"
 #include "export/swf_frame_script.h"
 #include "export/swf_image_prep.h"

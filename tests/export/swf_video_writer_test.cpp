@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <set>
 
-#include "export/progress_sink.h"
 #include "export/swf_bitmap_writer.h"
 #include "export/swf_video_writer.h"
 #include "imaging/bitmap.h"

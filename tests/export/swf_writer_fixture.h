@@ -13,8 +13,8 @@
 #include <QPoint>
 #include <string>
 
-#include "export/progress_sink.h"
 #include "movie/vistrel.h"
+#include "platform/progress_sink.h"
 
 namespace exporttest {
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "export/progress_format.h"
 #include "platform/ui/qt_message_service.h"
 
 BuildProgressDlg::BuildProgressDlg(QWidget* owner) : QDialog(owner) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "export/progress_sink.h"
 #include "platform/message_service.h"
+#include "platform/progress_sink.h"
 
 class QLabel;
 class QProgressBar;

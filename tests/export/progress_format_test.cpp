@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "export/progress_sink.h"
+#include "export/progress_format.h"
 
 TEST(FormatProgress, FillsPositionThenTotal) {
   struct Case {

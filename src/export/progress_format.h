@@ -1,10 +1,8 @@
 #pragma once
-// The progress interface itself lives in platform (the movie operations
-// report through it too); the exporters add the text formatting.
+// The text of a progress line (the progress interface itself is
+// platform/progress_sink.h).
 #include <cstdint>
 #include <string>
-
-#include "platform/progress_sink.h"
 
 // Fills a progress format with exactly two integers, position first. Only
 // integer conversions (%d, %i, %u, with flags and width) and "%%" are

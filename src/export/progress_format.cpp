@@ -1,4 +1,4 @@
-#include "export/progress_sink.h"
+#include "export/progress_format.h"
 
 #include <cstdio>
 
