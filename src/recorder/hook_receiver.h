@@ -1,9 +1,10 @@
 #pragma once
 // The window the input-hook library reports to. It is an unmapped X window
 // of its own connection, served by its own thread; every report it receives
-// becomes the program's private message (1947 or 1950 with the same wParam
-// and lParam), posted through the message service to the window given at
-// construction, which sees it exactly as the hook's posted message.
+// becomes the program's private message (kMsgHookMouse or kMsgHookKey with
+// the same wParam and lParam), posted through the message service to the
+// window given at construction, which sees it exactly as the hook's posted
+// message.
 #include <cstdint>
 #include <memory>
 

@@ -6,6 +6,7 @@
 #include "hook/cursor_id.h"
 #include "hook/hook_events.h"
 #include "recorder/hook_receiver.h"
+#include "res/private_messages.h"
 
 using namespace tarnhook;
 
@@ -126,24 +127,24 @@ TEST(HookCursorId, IdDependsOnPixelsSizeAndHotSpotOnly) {
 TEST(HookReceiver, DecodesOnlyHookReports) {
   const unsigned long atom = 300;
   HookMessageReceiver::Report r{};
-  const long mouse[5] = {1947, 11, 123456, 0, 0};
+  const long mouse[5] = {kMsgHookMouse, 11, 123456, 0, 0};
   ASSERT_TRUE(HookMessageReceiver::decode(atom, atom, 32, mouse, &r));
-  EXPECT_EQ(r.msg, 1947u);
+  EXPECT_EQ(r.msg, uint32_t{kMsgHookMouse});
   EXPECT_EQ(r.wparam, 11u);
   EXPECT_EQ(r.lparam, 123456);
   // Ticks and cursor ids use all 32 bits and stay unsigned.
-  const long key[5] = {1950, static_cast<long>(0xFFFFFFF0ul), static_cast<long>(0xFFFFFFFEul), 0, 0};
+  const long key[5] = {kMsgHookKey, static_cast<long>(0xFFFFFFF0ul), static_cast<long>(0xFFFFFFFEul), 0, 0};
   ASSERT_TRUE(HookMessageReceiver::decode(atom, atom, 32, key, &r));
-  EXPECT_EQ(r.msg, 1950u);
+  EXPECT_EQ(r.msg, uint32_t{kMsgHookKey});
   EXPECT_EQ(r.wparam, 0xFFFFFFF0u);
   EXPECT_EQ(r.lparam, static_cast<intptr_t>(0xFFFFFFFEu));
   // Sign-extended longs from the wire lose their upper bits.
-  const long neg[5] = {1950, -1, -2, 0, 0};
+  const long neg[5] = {kMsgHookKey, -1, -2, 0, 0};
   ASSERT_TRUE(HookMessageReceiver::decode(atom, atom, 32, neg, &r));
   EXPECT_EQ(r.wparam, 0xFFFFFFFFu);
   EXPECT_EQ(r.lparam, static_cast<intptr_t>(0xFFFFFFFEu));
 
-  const long other[5] = {1948, 1, 2, 0, 0};
+  const long other[5] = {kMsgInput1, 1, 2, 0, 0};
   EXPECT_FALSE(HookMessageReceiver::decode(atom, atom, 32, other, &r));
   EXPECT_FALSE(HookMessageReceiver::decode(atom + 1, atom, 32, mouse, &r));
   EXPECT_FALSE(HookMessageReceiver::decode(atom, atom, 8, mouse, &r));

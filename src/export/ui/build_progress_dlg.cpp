@@ -9,6 +9,7 @@
 
 #include "export/progress_format.h"
 #include "platform/ui/qt_message_service.h"
+#include "res/private_messages.h"
 
 BuildProgressDlg::BuildProgressDlg(QWidget* owner) : QDialog(owner) {
   setWindowTitle("Building movie");
@@ -49,17 +50,17 @@ void BuildProgressDlg::showEvent(QShowEvent* e) {
     job_(*this);
     finished_ = true;
     // Posted directly: the dialog outlives its worker (its destructor joins).
-    QCoreApplication::postEvent(this, new platform::PrivateMessageEvent(kJobDoneMessage, 0, 0));
+    QCoreApplication::postEvent(this, new platform::PrivateMessageEvent(kMsgJobDone, 0, 0));
   });
 }
 
 bool BuildProgressDlg::event(QEvent* e) {
   switch (static_cast<uint32_t>(e->type())) {
-    case kRefreshMessage:
+    case kMsgProgressRefresh:
       // After Cancel nothing the worker reported may show any more.
       if (!cancelled_) refresh();
       return true;
-    case kJobDoneMessage:
+    case kMsgJobDone:
       if (!cancelled_) accept();
       return true;
     default:
@@ -91,7 +92,7 @@ void BuildProgressDlg::report(int32_t position) {
     position_ = position;
     text_ = FormatProgress(format_, position, total_);
   }
-  QCoreApplication::postEvent(this, new platform::PrivateMessageEvent(kRefreshMessage, 0, 0));
+  QCoreApplication::postEvent(this, new platform::PrivateMessageEvent(kMsgProgressRefresh, 0, 0));
 }
 
 void BuildProgressDlg::SetRange(int32_t total) {

@@ -20,7 +20,6 @@ class BuildProgressDlg : public QDialog, public ProgressSink {
   Q_OBJECT
 
  public:
-  enum : uint32_t { kRefreshMessage = 1943, kJobDoneMessage = 1949 };
   using Job = std::function<void(ProgressSink& sink)>;
 
   explicit BuildProgressDlg(QWidget* owner = nullptr);

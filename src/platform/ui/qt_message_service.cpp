@@ -5,6 +5,12 @@
 #include <QThread>
 
 #include "platform/profile.h"
+#include "res/private_messages.h"
+
+// The private message numbers are the events' types: they must lie in Qt's
+// range for the program's own events, below the numbers QEvent hands out
+// from QEvent::MaxUser down.
+static_assert(QEvent::User <= kFirstPrivateMessage && kLastPrivateMessage < QEvent::MaxUser);
 
 namespace platform {
 namespace {
