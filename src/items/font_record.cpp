@@ -1,21 +1,10 @@
 #include "items/font_record.h"
 
-#include <atomic>
 #include <cstring>
 
+#include "app/translation.h"
 #include "items/object_profile.h"
 #include "platform/text_codec.h"
-
-namespace {
-std::atomic<TextTranslator> g_translate{nullptr};
-
-std::string translated(std::string_view text) {
-  TextTranslator t = g_translate.load();
-  return t ? t(text) : std::string(text);
-}
-}  // namespace
-
-void set_font_face_translator(TextTranslator translate) { g_translate = translate; }
 
 std::string LogFont::face() const {
   const size_t n = strnlen(face_name.data(), face_name.size() - 1);
@@ -74,7 +63,7 @@ LogFont load_font_defaults(std::string_view prefix) {
   if (face.size() > 31) face = "Arial";
   const int32_t height = profile_int(prefix, "_fHeight", 0);
   const int32_t width = profile_int(prefix, "_fWidth", 0);
-  if (height == 0 && width == 0) return twelve_point_font(translated("Arial"));
+  if (height == 0 && width == 0) return twelve_point_font(TranslateText("Arial"));  // a language file may choose another face
   LogFont f;
   f.set_face(face);
   f.height = height;

@@ -37,7 +37,3 @@ LogFont twelve_point_font(std::string_view face, int dpi = 96);
 // The font defaults of a prefix ("text", "dim", "edit", "button").
 LogFont load_font_defaults(std::string_view prefix);
 void save_font_defaults(const LogFont& font, std::string_view prefix);
-// The texts of the program go through the translation table; until it is
-// installed the identity is used.
-using TextTranslator = std::string (*)(std::string_view text);
-void set_font_face_translator(TextTranslator translate);

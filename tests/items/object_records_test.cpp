@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "app/translation.h"
 #include "items/button_object.h"
 #include "items/event_object.h"
 #include "items/group_object.h"
@@ -461,6 +462,19 @@ TEST(FontDefaults, TwelvePointArialUnlessHeightOrWidthStored) {
   write_profile_text("dim", "_fName", std::string(32, 'x'));
   EXPECT_EQ(load_font_defaults("dim").face(), "Arial");
   EXPECT_EQ(load_font_defaults("dim").weight, 700);
+}
+
+// The default face goes through the translation table, so a language file
+// may choose another.
+TEST(FontDefaults, TheDefaultFaceIsTheLanguageFilesChoice) {
+  ScopedObjectProfile profile;
+  testsupport::TempDir dir;
+  const std::string pair("Arial\0Liberation Sans\0", 22);
+  testsupport::write_file(dir.path() / "language.res", std::vector<uint8_t>(pair.begin(), pair.end()));
+  ASSERT_TRUE(LoadTranslationTable(dir.path() / "language.res"));
+  EXPECT_EQ(load_font_defaults("text").face(), "Liberation Sans");
+  CloseTranslationTable();
+  EXPECT_EQ(load_font_defaults("text").face(), "Arial");
 }
 
 TEST(ObjectDefaults, ConstructorsReadTheirPrefixes) {
