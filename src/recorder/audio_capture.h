@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "recorder/sound_recorder.h"
-#include "recorder/wave.h"
+#include "platform/audio/wave.h"
 #include "recorder/wave_in.h"
 
 class audio_capture {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/audio/wave_in.h"
-#include "recorder/wave.h"
+#include "platform/audio/wave.h"
 #include "recorder/wave_in.h"
 
 class WaveInRecorder {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/safe_file.h"
-#include "recorder/wave.h"
+#include "platform/audio/wave.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "platform/archive.h"
-#include "recorder/wave.h"
+#include "platform/audio/wave.h"
 #include "test_support.h"
 
 using Bytes = std::vector<uint8_t>;

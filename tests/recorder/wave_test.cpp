@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/archive.h"
-#include "recorder/wave.h"
+#include "platform/audio/wave.h"
 #include "sound_fixture.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "recorder/wave.h"
+#include "platform/audio/wave.h"
 
 #include <algorithm>
 #include <cstring>
