@@ -87,7 +87,7 @@ void BitmapWriter::RecordedFrames() {
       }
       shape->SetDepth(TakeDepth());
       frame.AddObject(*shape);
-      cover_.AddRect(CoverRectangle{r.left, r.top, r.right, r.bottom}, shape.get());
+      cover_.AddRect(platform::Rect{r.left, r.top, r.right, r.bottom}, shape.get());
       shapes_.push_back(std::move(shape));
     }
     if (number != last_frame_) {
