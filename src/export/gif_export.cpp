@@ -397,7 +397,7 @@ void GifExporter::CollectObject(timeline_object& object, uint32_t start_ms, uint
 
 bool GifExporter::RenderObject(timeline_object& object, IndexPicture* out) {
   // Only the part of the object over the recorded area is ever shown.
-  const IntRect bound = object.get_bound_rect(0, 0, 100.0).normalized();
+  const platform::Rect bound = object.get_bound_rect(0, 0, 100.0).normalized();
   const movie_rect& capture = movie_.capture_rect;
   const int left = std::max(bound.left, capture.left), top = std::max(bound.top, capture.top);
   const int right = std::min(bound.right, capture.right), bottom = std::min(bound.bottom, capture.bottom);

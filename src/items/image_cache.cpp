@@ -256,7 +256,7 @@ int image_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, 
   if (!entry) return 1;
   // A rectangle dragged past its opposite corner shows the picture where it
   // lies on the page, not mirrored off to the side.
-  const IntRect r = IntRect{x1, y1, x2, y2}.normalized();
+  const platform::Rect r = platform::Rect{x1, y1, x2, y2}.normalized();
   const int32_t w = r.right - r.left, h = r.bottom - r.top;
   if (SwfBitmapShape* shape = entry->swf_shape()) {
     shape->translate_x = (r.left - x_origin) * 20 - 2;

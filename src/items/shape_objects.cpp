@@ -10,6 +10,7 @@
 
 #include "items/object_profile.h"
 #include "items/property_dialogs.h"
+#include "platform/qrect_convert.h"
 #include "swf/swf_shapes.h"
 
 void SvpDeleter::operator()(_ArtSVP* svp) const {
@@ -338,12 +339,6 @@ void render_pair(VectorCanvas& c, const SvpPtr& fill, uint32_t fill_color, const
   if (outline) c.render_svp(outline.get(), line_color);
 }
 
-QRect qrect_of(const IntRect& r) {
-  // GDI rectangles leave out their right and bottom edge.
-  const IntRect n = r.normalized();
-  return QRect(n.left, n.top, std::max(0, n.right - n.left - 1), std::max(0, n.bottom - n.top - 1));
-}
-
 // Page pixels relative to the origin, in twips, kept well inside the range
 // of SWF coordinates.
 int32_t twips(int page, int origin) {
@@ -415,15 +410,15 @@ void rect_object::update_paths(VectorCanvas& c, int x_off, int y_off, double zoo
 void rect_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t) {
   if (quality == 0) {
     if (!dc) return;
-    const IntRect view{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
-                       view_coord(y_off, y2, zoom)};
+    const platform::Rect view{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
+                              view_coord(y_off, y2, zoom)};
     const bool rounded = corner_kind != 0;
     const double radius = corner_radius / 2.0;  // the corner ellipse is radius x radius
-    draw_xor_outline(*dc, view, [rounded, radius](QPainter& p, const IntRect& r) {
+    draw_xor_outline(*dc, view, [rounded, radius](QPainter& p, const platform::Rect& r) {
       if (rounded)
-        p.drawRoundedRect(qrect_of(r), radius, radius);
+        p.drawRoundedRect(platform::to_outline_qrect(r), radius, radius);
       else
-        p.drawRect(qrect_of(r));
+        p.drawRect(platform::to_outline_qrect(r));
     });
     return;
   }
@@ -439,7 +434,7 @@ bool rect_object::hit_test(int x, int y, int, int, double) const {
 
 int rect_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
                             int first_frame) {
-  const IntRect r = IntRect{x1, y1, x2, y2}.normalized();
+  const platform::Rect r = platform::Rect{x1, y1, x2, y2}.normalized();
   const int32_t l = twips(r.left, x_origin), t = twips(r.top, y_origin);
   const int32_t rt = twips(r.right, x_origin), b = twips(r.bottom, y_origin);
   const int32_t lw = swf_line_width(line_width);
@@ -507,7 +502,7 @@ void line_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int qual
   if (quality == 0) {
     if (!dc) return;
     const int w = line_width, kind = line_type;
-    draw_xor_outline(*dc, IntRect{p.x, p.y, q.x, q.y}, [w, kind](QPainter& painter, const IntRect& r) {
+    draw_xor_outline(*dc, platform::Rect{p.x, p.y, q.x, q.y}, [w, kind](QPainter& painter, const platform::Rect& r) {
       const auto pts = line_outline_polygon({r.left, r.top}, {r.right, r.bottom}, w, kind);
       if (pts.empty()) return;
       QPolygon poly;
@@ -553,9 +548,10 @@ int line_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, c
 void ellipse_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t) {
   if (quality == 0) {
     if (!dc) return;
-    const IntRect view{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
-                       view_coord(y_off, y2, zoom)};
-    draw_xor_outline(*dc, view, [](QPainter& p, const IntRect& r) { p.drawEllipse(qrect_of(r)); });
+    const platform::Rect view{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
+                              view_coord(y_off, y2, zoom)};
+    draw_xor_outline(*dc, view,
+                     [](QPainter& p, const platform::Rect& r) { p.drawEllipse(platform::to_outline_qrect(r)); });
     return;
   }
   VectorCanvas* c = current_canvas();
@@ -579,7 +575,7 @@ bool ellipse_object::hit_test(int x, int y, int, int, double) const {
 int ellipse_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie,
                                int depth, int first_frame) {
   // Ordered, so the bounds of an ellipse dragged right to left stay valid.
-  const IntRect r = IntRect{x1, y1, x2, y2}.normalized();
+  const platform::Rect r = platform::Rect{x1, y1, x2, y2}.normalized();
   SwfEllipse shape(twips(r.left, x_origin), twips(r.top, y_origin), twips(r.right, x_origin),
                    twips(r.bottom, y_origin));
   return place_shape(*this, shape, swf_line_width(line_width), timeline, movie, depth, first_frame);

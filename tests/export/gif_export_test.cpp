@@ -156,7 +156,7 @@ class PaintedBox final : public timeline_object {
   }
   void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t) override {
     ASSERT_EQ(quality, 1);
-    const IntRect r = view_rect(x_off, y_off, zoom);
+    const platform::Rect r = view_rect(x_off, y_off, zoom);
     if (!through_canvas_) {
       dc->fillRect(r.left, r.top, r.right - r.left, r.bottom - r.top, QColor::fromRgb(rgb_));
       return;
