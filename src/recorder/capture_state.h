@@ -8,18 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/rect.h"
+
 namespace platform {
 class ScreenGrabber;
 class GrabSurface;
 }  // namespace platform
-
-// A rectangle in screen pixels, right and bottom exclusive.
-struct capture_rect_t {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  int32_t width() const { return right - left; }
-  int32_t height() const { return bottom - top; }
-  bool operator==(const capture_rect_t&) const = default;
-};
 
 // One grab buffer: rows of `pitch` bytes, top row first unless the capture
 // kind says otherwise (`use_gdi`).
@@ -35,7 +29,7 @@ struct frame_buffer {
 struct capture_state_t {
   int32_t screen_width = 0, screen_height = 0;
   int32_t screen_bits = 0;
-  capture_rect_t capture_rect;
+  platform::Rect capture_rect;  // screen pixels, right and bottom exclusive
   int32_t capture_width = 0, capture_height = 0;
   int32_t scale = 0;               // comparison scale: 0 full size, 2 half, 4 quarter
   std::atomic<int32_t> use_gdi{0};  // 1: plain-image capture with bottom-up rows
@@ -51,12 +45,12 @@ struct capture_state_t {
   // `scale` 2 or 4 the reduced copies that are compared instead.
   std::unique_ptr<platform::GrabSurface> back[2];
   frame_buffer reduced[2];
-  capture_rect_t reduced_rect;
+  platform::Rect reduced_rect;
 
   // Scratch of the differencing: one byte per compared row and column.
   std::vector<uint8_t> row_flags, column_flags;
   int32_t changed_count = 0;
-  capture_rect_t changed_rect[2];
+  platform::Rect changed_rect[2];
 
   uint32_t last_grab_ms = 0, now_ms = 0, first_grab_ms = 0;
 

@@ -23,4 +23,4 @@ void compare_frame_buffers(const uint8_t* current, const uint8_t* previous,
 // Sets up a private state for comparing decoded frames that show `area`
 // (top-down rows, full size, nothing clamped beyond the area), as the movie
 // operations do; the caller then runs compare_frame_buffers on it.
-void prepare_frame_compare(capture_state_t& state, const capture_rect_t& area);
+void prepare_frame_compare(capture_state_t& state, const platform::Rect& area);

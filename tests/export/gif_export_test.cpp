@@ -204,7 +204,7 @@ void AddPoint(vistrel& movie, int x, int y, uint32_t time, uint8_t cursor = 0, u
 }
 
 // An 8-bit recorded frame whose palette has the given colours.
-void AddIndexedFrame(vistrel& movie, uint32_t time, frame_rect rect, const std::vector<uint32_t>& palette,
+void AddIndexedFrame(vistrel& movie, uint32_t time, platform::Rect rect, const std::vector<uint32_t>& palette,
                      const std::vector<uint8_t>& indices) {
   const int w = rect.right - rect.left, h = rect.bottom - rect.top;
   Owned<ImageSurface> s(surface_alloc(w, h, 8, int(palette.size()), 0, 0, 0));
