@@ -360,6 +360,52 @@ int place_shape(const timeline_object& o, SwfDisplayObject& shape, int32_t line_
 
 uint64_t shape_path_builds() { return g_path_builds; }
 
+ArtVpath* rounded_rect_vpath(VectorCanvas& c, double l, double t, double r, double b, double k) {
+  const double h = k / 2;
+  // A side as long as its two corners leaves no straight piece: a
+  // zero-length line makes libart's uncrossing leak the fill sideways.
+  std::vector<ArtBpath> bp;
+  auto move = [&](double x, double y) { bp.push_back({ART_MOVETO, 0, 0, 0, 0, x, y}); };
+  auto line = [&](double x, double y) {
+    if (x != bp.back().x3 || y != bp.back().y3) bp.push_back({ART_LINETO, 0, 0, 0, 0, x, y});
+  };
+  auto curve = [&](double ax, double ay, double bx, double by, double x, double y) {
+    bp.push_back({ART_CURVETO, ax, ay, bx, by, x, y});
+  };
+  move(l + k, t);
+  curve(l + h, t, l, t + h, l, t + k);
+  line(l, b - k);
+  curve(l, b - h, l + h, b, l + k, b);
+  line(r - k, b);
+  curve(r - h, b, r, b - h, r, b - k);
+  line(r, t + k);
+  curve(r, t + h, r - h, t, r - k, t);
+  line(l + k, t);
+  bp.push_back({ART_END, 0, 0, 0, 0, 0, 0});
+  return c.bpath_to_vpath(bp.data(), 0.6);
+}
+
+std::unique_ptr<SwfPath> swf_rounded_rect_path(int32_t l, int32_t t, int32_t w, int32_t h, int32_t corner) {
+  // Never more than half the shorter side, so the path cannot cross itself.
+  const int32_t k = rounded_corner_radius(corner, w, h);
+  auto shape = std::make_unique<SwfPath>(l + k, t);
+  auto line = [&](int32_t dx, int32_t dy) {
+    if (dx != 0 || dy != 0) shape->LineTo(dx, dy);
+  };
+  auto curve = [&](int32_t cx, int32_t cy, int32_t ax, int32_t ay) {
+    if (k > 0) shape->CurveTo(cx, cy, ax, ay);
+  };
+  line(w - 2 * k, 0);
+  curve(k, 0, 0, k);
+  line(0, h - 2 * k);
+  curve(0, k, -k, 0);
+  line(-(w - 2 * k), 0);
+  curve(-k, 0, 0, -k);
+  line(0, -(h - 2 * k));
+  curve(0, -k, k, 0);
+  return shape;
+}
+
 // --- rectangles, control bars and loading bars ---
 
 void rect_object::build_paths(VectorCanvas& c, int x_off, int y_off, double zoom) {
@@ -373,29 +419,7 @@ void rect_object::build_paths(VectorCanvas& c, int x_off, int y_off, double zoom
     // From the ordered corners: an inside-out rectangle keeps its corners
     // rounded inwards.
     const double l = std::min(X1, X2), r = std::max(X1, X2), t = std::min(Y1, Y2), b = std::max(Y1, Y2);
-    const double k = rounded_corner_radius(corner_radius, trunc_int(r - l), trunc_int(b - t));
-    const double h = k / 2;
-    // A side as long as its two corners leaves no straight piece: a
-    // zero-length line makes libart's uncrossing leak the fill sideways.
-    std::vector<ArtBpath> bp;
-    auto move = [&](double x, double y) { bp.push_back({ART_MOVETO, 0, 0, 0, 0, x, y}); };
-    auto line = [&](double x, double y) {
-      if (x != bp.back().x3 || y != bp.back().y3) bp.push_back({ART_LINETO, 0, 0, 0, 0, x, y});
-    };
-    auto curve = [&](double ax, double ay, double bx, double by, double x, double y) {
-      bp.push_back({ART_CURVETO, ax, ay, bx, by, x, y});
-    };
-    move(l + k, t);
-    curve(l + h, t, l, t + h, l, t + k);
-    line(l, b - k);
-    curve(l, b - h, l + h, b, l + k, b);
-    line(r - k, b);
-    curve(r - h, b, r, b - h, r, b - k);
-    line(r, t + k);
-    curve(r, t + h, r - h, t, r - k, t);
-    line(l + k, t);
-    bp.push_back({ART_END, 0, 0, 0, 0, 0, 0});
-    path = c.bpath_to_vpath(bp.data(), 0.6);
+    path = rounded_rect_vpath(c, l, t, r, b, rounded_corner_radius(corner_radius, trunc_int(r - l), trunc_int(b - t)));
   }
   make_pair(c, path, line_width, fill_path, outline_path);
 }
@@ -442,26 +466,9 @@ int rect_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, c
     SwfRectangle shape(l, t, rt, b);
     return place_shape(*this, shape, lw, timeline, movie, depth, first_frame);
   }
-  // The movie's corners are 10 pixels whatever the radius says, but never
-  // more than half the shorter side, so the path cannot cross itself.
-  const int32_t w = rt - l, h = b - t;
-  const int32_t k = rounded_corner_radius(200, w, h);
-  SwfPath shape(l + k, t);
-  auto line = [&](int32_t dx, int32_t dy) {
-    if (dx != 0 || dy != 0) shape.LineTo(dx, dy);
-  };
-  auto curve = [&](int32_t cx, int32_t cy, int32_t ax, int32_t ay) {
-    if (k > 0) shape.CurveTo(cx, cy, ax, ay);
-  };
-  line(w - 2 * k, 0);
-  curve(k, 0, 0, k);
-  line(0, h - 2 * k);
-  curve(0, k, -k, 0);
-  line(-(w - 2 * k), 0);
-  curve(-k, 0, 0, -k);
-  line(0, -(h - 2 * k));
-  curve(0, -k, k, 0);
-  return place_shape(*this, shape, lw, timeline, movie, depth, first_frame);
+  // The movie's corners are 10 pixels whatever the radius says.
+  const std::unique_ptr<SwfPath> shape = swf_rounded_rect_path(l, t, rt - l, b - t, 200);
+  return place_shape(*this, *shape, lw, timeline, movie, depth, first_frame);
 }
 
 void loading_bar_object::build_paths(VectorCanvas& c, int x_off, int y_off, double zoom) {
