@@ -374,16 +374,13 @@ std::unique_ptr<SwfPath> button_caption_path(const std::string& caption, const L
   // positive (cell) and zero font heights alike.
   scale = (1.0 + face->pixel_size()) / (h + 1.0);
 
+  // Each character moves on by its own advance, a space too, so the
+  // outlines are as wide as the width measured for centring.
   OutlinePath joined, glyph;
   double pen = 0;
-  int previous = 0;
   for (uint32_t code : codes) {
-    if (code < 33) {  // no outline; moves on by the character before
-      pen += previous;
-      continue;
-    }
     int advance = 0;
-    if (big->glyph_outline(code, glyph, advance))
+    if (big->glyph_outline(code, glyph, advance) && code >= 33)
       for (OutlineElement e : glyph) {
         if (e.kind == OutlineElement::kEnd) continue;
         e.p[1][0] += pen;
@@ -391,7 +388,6 @@ std::unique_ptr<SwfPath> button_caption_path(const std::string& caption, const L
         joined.push_back(e);
       }
     pen += advance;
-    previous = advance;
   }
   if (joined.empty()) return nullptr;
   double low = 1e300, high = -1e300;
