@@ -300,6 +300,15 @@ void button_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int qu
   }
   if (style == BUTTON_STOCK_IMAGES) {
     draw_image_sliced(dc, x_off, y_off, zoom, 1, 0);
+    // The movie shows the caption over the picture with its shadow one
+    // pixel right and down; so does the editor.
+    if (!dc) return;
+    const IntRect r = view_rect(x_off, y_off, zoom);
+    if (shadow_color != NO_COLOR) {
+      const int s = std::max(1, whole(zoom * 0.01));
+      draw_caption(*dc, IntRect{r.left + s, r.top + s, r.right + s, r.bottom + s}, zoom, shadow_color);
+    }
+    draw_caption(*dc, r, zoom, text_color);
     return;
   }
   if (style > BUTTON_HOT_AREA) return;

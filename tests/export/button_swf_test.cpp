@@ -377,4 +377,97 @@ TEST(ButtonSwfExport, StockImagesAreSlicedLooksWithAlpha) {
     }
 }
 
+// The page as the editor shows it at a time: the recorded picture, then the
+// objects shown then, bottom (the end of the list) first, at zoom 100.
+QImage EditorPage(vistrel& movie, uint32_t time_ms) {
+  const Picture base = ProjectPictureAt(movie, time_ms);
+  QImage page(base.width, base.height, QImage::Format_BGR888);
+  for (int y = 0; y < base.height; ++y)
+    for (int x = 0; x < base.width; ++x) page.setPixel(x, y, 0xFF000000 | base.at(x, y));
+  VectorCanvas canvas;
+  canvas.Attach(page.scanLine(base.height - 1), base.width, base.height, -static_cast<int>(page.bytesPerLine()));
+  CurrentCanvasScope scope(&canvas);
+  QPainter painter(&page);
+  auto& list = movie.objects.objects();
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if ((*it)->visible && (*it)->start_ms <= time_ms && time_ms <= (*it)->end_ms)
+      (*it)->draw(&painter, -movie.canvas_rect.left, -movie.canvas_rect.top, 100, 1, time_ms);
+  painter.end();
+  canvas.Detach();
+  return page;
+}
+
+// A still page without control bar: a button of each style, the square one
+// over the middle of the page with over and down colours unlike its own.
+std::unique_ptr<vistrel> StillButtonPage() {
+  auto movie = MakeMovie(320, 240, 0);
+  movie->end_ms = 3000;
+  AddFrame(*movie, 0, {{{0, 0, 320, 240}, Flat(320, 240, 0xDDE6EE)}});
+  const std::string images = (std::filesystem::path(ORV_PROGRAM_DIR) / "images").string() + "/";
+  auto* rounded = Put(*movie, BUTTON_ROUNDED, {20, 20, 120, 50}, 0, 3000);
+  rounded->caption = "Back";
+  rounded->fill_color = 0xC0E0C0FF;
+  auto* pictures = Put(*movie, BUTTON_IMAGES, {200, 20, 296, 44}, 0, 3000);
+  for (int k = 0; k < 4; ++k) pictures->image_names[k] = images + "button1_" + std::to_string(k) + ".tga";
+  auto* stock = Put(*movie, BUTTON_STOCK_IMAGES, {20, 180, 140, 212}, 0, 3000);
+  for (int k = 0; k < 4; ++k) stock->image_names[k] = "button0_" + std::to_string(k) + ".tga";
+  stock->caption = "Next";
+  stock->text_color = 0xFFFFFFFF;
+  stock->shadow_color = 0x000000FF;
+  Put(*movie, BUTTON_HOT_AREA, {220, 180, 300, 220}, 0, 3000);
+  auto* centre = Put(*movie, BUTTON_RECT, {110, 100, 210, 140}, 0, 3000);
+  centre->caption = "Click";
+  centre->fill_color = 0x00FFFFFF;        // yellow
+  centre->text_color = 0x000000FF;        // black
+  centre->over_fill_color = 0xC0401FFF;   // blue
+  centre->over_text_color = 0xFFFFFFFF;   // white
+  centre->down_fill_color = 0x2020D0FF;   // red
+  centre->down_text_color = 0xFFFFFFFF;
+  centre->line_width = 2;
+  centre->click.actions.push_back(Action(ACTION_STOP));
+  movie->objects.relink();
+  return movie;
+}
+
+TEST(ButtonSwfExport, StillPageOfEveryStyleKeptAsMovieAndPicture) {
+  ORV_REQUIRE_SWF_PARSER();
+  testsupport::TempDir dir;
+  platform::set_app_folder(ORV_PROGRAM_DIR);
+  auto movie = StillButtonPage();
+
+  const auto path = dir / "buttons.swf";
+  ASSERT_EQ(ExportProjectAsSwf(*movie, path, 1, nullptr), 1);
+  testsupport::keep_artefact(path, "buttons.swf");
+  const auto tags = TagsWithFrames(swftest::ParseSwf(path));
+  const auto buttons = Buttons(tags);
+  ASSERT_EQ(buttons.size(), 5u);
+  std::map<int, int> per_state;  // records a state -> buttons
+  for (const Button& b : buttons) ++per_state[int(b.records.size()) / 4];
+  EXPECT_EQ(per_state, (std::map<int, int>{{1, 2}, {2, 2}, {5, 1}}));
+  for (const auto& t : OfType(tags, "PlaceObject")) EXPECT_EQ(t.frame, 0) << "all shown from the first frame";
+
+  // The editor's page: the square button yellow around its black caption
+  // in the middle, the stock button in its blue look, the hot area faint.
+  const QImage page = EditorPage(*movie, 0);
+  ASSERT_TRUE(page.save(QString::fromStdString((dir / "buttons.png").string())));
+  testsupport::keep_artefact(dir / "buttons.png", "buttons.png");
+  auto rgb = [&](int x, int y) { return page.pixel(x, y) & 0xFFFFFF; };
+  EXPECT_EQ(rgb(115, 105), 0xFFFF00u);
+  EXPECT_EQ(rgb(205, 135), 0xFFFF00u);
+  EXPECT_EQ(rgb(100, 120), 0xDDE6EEu);
+  int ink = 0;
+  for (int y = 100; y < 140; ++y)
+    for (int x = 110; x < 210; ++x) ink += qGray(page.pixel(x, y)) < 60;
+  EXPECT_GT(ink, 40) << "the caption";
+  const QColor stock_middle(page.pixel(34, 204));  // in the left cap, below the caption
+  EXPECT_GT(stock_middle.blue(), stock_middle.red() + 60);
+  int white = 0;
+  for (int y = 180; y < 212; ++y)
+    for (int x = 44; x < 116; ++x) white += qGray(page.pixel(x, y)) > 235;
+  EXPECT_GT(white, 30) << "the stock button's caption";
+  const QColor hot(page.pixel(260, 200));
+  EXPECT_GT(hot.red(), hot.blue());
+  EXPECT_LT(hot.blue(), 0xEE);
+}
+
 }  // namespace
