@@ -431,9 +431,11 @@ int32_t twips(int64_t page, int origin) {
   return static_cast<int32_t>(std::clamp<int64_t>((page - origin) * 20, -(int64_t{1} << 29), int64_t{1} << 29));
 }
 
+// 16.16 scale of source to target, at most 16384 (the matrix is built in
+// single precision, where INT32_MAX would round past the 32-bit range).
 int32_t scale16(int64_t target, int64_t source) {
   if (source <= 0) return 0x10000;
-  return static_cast<int32_t>(std::clamp<int64_t>(target * 65536 / source, 0, INT32_MAX));
+  return static_cast<int32_t>(std::clamp<int64_t>(target * 65536 / source, 0, int64_t{1} << 30));
 }
 
 // The part of a picture as an SWF lossless bitmap shape (32-bit,

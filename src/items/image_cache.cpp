@@ -248,11 +248,20 @@ class FrameClock {
   double speed_;
 };
 
+// At most 16384: the matrix is built in single precision, where INT32_MAX
+// would round past the 32-bit range.
 int32_t Scale16(int32_t object_pixels, uint32_t picture_pixels) {
   if (picture_pixels == 0) return 0x10000;
   const int64_t v = int64_t(object_pixels) * 65536 / picture_pixels;
-  return static_cast<int32_t>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(std::min<int64_t>(v, int64_t{1} << 30));
 }
+
+// Page pixels relative to the origin in twips, and object sizes in pixels,
+// kept where corners anywhere in the 32-bit range cannot overflow.
+int32_t Twips(int64_t page, int origin) {
+  return static_cast<int32_t>(std::clamp<int64_t>((page - origin) * 20, -(int64_t{1} << 29), int64_t{1} << 29));
+}
+int32_t Span(int32_t low, int32_t high) { return static_cast<int32_t>(std::min<int64_t>(int64_t{high} - low, 1 << 26)); }
 
 }  // namespace
 
@@ -262,10 +271,10 @@ int image_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, 
   // A rectangle dragged past its opposite corner shows the picture where it
   // lies on the page, not mirrored off to the side.
   const platform::Rect r = platform::Rect{x1, y1, x2, y2}.normalized();
-  const int32_t w = r.right - r.left, h = r.bottom - r.top;
+  const int32_t w = Span(r.left, r.right), h = Span(r.top, r.bottom);
   if (SwfBitmapShape* shape = entry->swf_shape()) {
-    shape->translate_x = (r.left - x_origin) * 20 - 2;
-    shape->translate_y = (r.top - y_origin) * 20 - 2;
+    shape->translate_x = Twips(r.left, x_origin) - 2;
+    shape->translate_y = Twips(r.top, y_origin) - 2;
     shape->scale_x = Scale16(w, entry->swf_width);
     shape->scale_y = Scale16(h, entry->swf_height);
     shape->SetDefined(first_user == 0);
@@ -281,9 +290,9 @@ int image_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, 
   const int32_t scale_x = Scale16(w, entry->swf_width), scale_y = Scale16(h, entry->swf_height);
   auto position = [&](SwfBitmapShape& shape, const GifImage& image) {
     // The picture's offset in the GIF screen is scaled with the object.
-    shape.translate_x = static_cast<int32_t>((r.left - x_origin) * 20 +
+    shape.translate_x = static_cast<int32_t>(Twips(r.left, x_origin) +
                                              int64_t(image.left) * 20 * w / std::max<uint32_t>(1, entry->swf_width) - 2);
-    shape.translate_y = static_cast<int32_t>((r.top - y_origin) * 20 +
+    shape.translate_y = static_cast<int32_t>(Twips(r.top, y_origin) +
                                              int64_t(image.top) * 20 * h / std::max<uint32_t>(1, entry->swf_height) - 2);
     shape.scale_x = scale_x;
     shape.scale_y = scale_y;
