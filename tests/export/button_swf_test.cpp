@@ -22,6 +22,7 @@
 #include "items/event_swf.h"
 #include "items/image_cache.h"
 #include "platform/app_folder.h"
+#include "swf_player.h"
 #include "swf_test_util.h"
 #include "swf_writer_fixture.h"
 #include "test_support.h"
@@ -377,26 +378,6 @@ TEST(ButtonSwfExport, StockImagesAreSlicedLooksWithAlpha) {
     }
 }
 
-// The page as the editor shows it at a time: the recorded picture, then the
-// objects shown then, bottom (the end of the list) first, at zoom 100.
-QImage EditorPage(vistrel& movie, uint32_t time_ms) {
-  const Picture base = ProjectPictureAt(movie, time_ms);
-  QImage page(base.width, base.height, QImage::Format_BGR888);
-  for (int y = 0; y < base.height; ++y)
-    for (int x = 0; x < base.width; ++x) page.setPixel(x, y, 0xFF000000 | base.at(x, y));
-  VectorCanvas canvas;
-  canvas.Attach(page.scanLine(base.height - 1), base.width, base.height, -static_cast<int>(page.bytesPerLine()));
-  CurrentCanvasScope scope(&canvas);
-  QPainter painter(&page);
-  auto& list = movie.objects.objects();
-  for (auto it = list.rbegin(); it != list.rend(); ++it)
-    if ((*it)->visible && (*it)->start_ms <= time_ms && time_ms <= (*it)->end_ms)
-      (*it)->draw(&painter, -movie.canvas_rect.left, -movie.canvas_rect.top, 100, 1, time_ms);
-  painter.end();
-  canvas.Detach();
-  return page;
-}
-
 // A still page without control bar: a button of each style, the square one
 // over the middle of the page with over and down colours unlike its own.
 std::unique_ptr<vistrel> StillButtonPage() {
@@ -448,9 +429,8 @@ TEST(ButtonSwfExport, StillPageOfEveryStyleKeptAsMovieAndPicture) {
 
   // The editor's page: the square button yellow around its black caption
   // in the middle, the stock button in its blue look, the hot area faint.
-  const QImage page = EditorPage(*movie, 0);
-  ASSERT_TRUE(page.save(QString::fromStdString((dir / "buttons.png").string())));
-  testsupport::keep_artefact(dir / "buttons.png", "buttons.png");
+  const QImage page = EditorPictureAt(*movie, 0);
+  KeepPicture(page, "buttons.png");
   auto rgb = [&](int x, int y) { return page.pixel(x, y) & 0xFFFFFF; };
   EXPECT_EQ(rgb(115, 105), 0xFFFF00u);
   EXPECT_EQ(rgb(205, 135), 0xFFFF00u);
@@ -468,6 +448,69 @@ TEST(ButtonSwfExport, StillPageOfEveryStyleKeptAsMovieAndPicture) {
   const QColor hot(page.pixel(260, 200));
   EXPECT_GT(hot.red(), hot.blue());
   EXPECT_LT(hot.blue(), 0xEE);
+}
+
+// The still page in the web player: each button shows its normal look as
+// the editor draws it (the hot area shows nothing there); the pointer over
+// the middle button brings its over look, a press its down look, and after
+// the click it shows the over look again.
+TEST(ButtonSwfExport, PlayerShowsTheEditorsPageAndAClickChangesTheLook) {
+  ORV_REQUIRE_SWF_PLAYER();
+  testsupport::TempDir dir;
+  platform::set_app_folder(ORV_PROGRAM_DIR);
+  auto movie = StillButtonPage();
+  const auto path = dir / "buttons.swf";
+  ASSERT_EQ(ExportProjectAsSwf(*movie, path, 1, nullptr), 1);
+
+  auto& player = *testsupport::SwfPlayer::Shared();
+  ASSERT_TRUE(player.Load(path)) << player.error();
+  ASSERT_EQ(player.movie().width, 320);
+  ASSERT_EQ(player.movie().height, 240);
+  ASSERT_TRUE(player.PlayToTime(500)) << player.error();
+  const QImage shown = player.Picture();
+  ASSERT_FALSE(shown.isNull()) << player.error();
+  const QImage editor = EditorPictureAt(*movie, 500);
+  KeepPicture(shown, "buttons-player.png");
+
+  const QPoint page[] = {{5, 5}, {160, 70}, {310, 120}, {160, 230}};
+  const QPoint looks[] = {{115, 105}, {205, 135}, {116, 120},  // the middle button's body
+                          {25, 45},   {115, 25},               // the rounded one
+                          {204, 38},  {292, 38},               // the author's pictures
+                          {26, 206},  {134, 206}};             // the stock slices
+  std::vector<QPoint> points(std::begin(page), std::end(page));
+  points.insert(points.end(), std::begin(looks), std::end(looks));
+  const std::string differences = PixelDifferences(shown, editor, points, 12);
+  EXPECT_TRUE(differences.empty()) << differences;
+  // The hot area is an authoring aid: the movie shows the page there.
+  const QRgb hot = shown.pixel(260, 200), bare = shown.pixel(5, 5);
+  EXPECT_EQ(hot & 0xFFFFFF, bare & 0xFFFFFF);
+
+  // Normal yellow, over blue, down red, then over again after the release.
+  const QPoint body{115, 105};
+  auto colour_at = [&](const char* what) {
+    const QImage now = player.Picture();
+    KeepPicture(now, std::string("buttons-player-") + what + ".png");
+    return QColor(now.pixel(body));
+  };
+  const QColor normal(shown.pixel(body));
+  EXPECT_GT(normal.red(), 200);
+  EXPECT_GT(normal.green(), 200);
+  EXPECT_LT(normal.blue(), 60);
+  ASSERT_TRUE(player.MoveMouse(160, 120)) << player.error();
+  const QColor over = colour_at("over");
+  EXPECT_GT(over.blue(), 160) << over.name().toStdString();
+  EXPECT_LT(over.red(), 80) << over.name().toStdString();
+  ASSERT_TRUE(player.Press(160, 120)) << player.error();
+  const QColor down = colour_at("down");
+  EXPECT_GT(down.red(), 160) << down.name().toStdString();
+  EXPECT_LT(down.blue(), 80) << down.name().toStdString();
+  ASSERT_TRUE(player.Release(160, 120)) << player.error();
+  EXPECT_EQ(colour_at("released").name(), over.name());
+  // A click at the centre from elsewhere changes the look from the normal one.
+  ASSERT_TRUE(player.MoveMouse(5, 5)) << player.error();
+  EXPECT_EQ(colour_at("away").name(), normal.name());
+  ASSERT_TRUE(player.Click(160, 120)) << player.error();
+  EXPECT_NE(colour_at("clicked").name(), normal.name());
 }
 
 }  // namespace
