@@ -10,6 +10,7 @@
 #include "items/image_cache.h"
 #include "items/object_profile.h"
 #include "items/object_store.h"
+#include "items/property_dialogs.h"
 #include "items/text_layout.h"
 #include "platform/app_folder.h"
 #include "swf/swf_bitmaps.h"
@@ -131,6 +132,69 @@ ObjectPtr button_object::clone() const {
   copy->font = font;
   copy_actions(click.actions, copy->click.actions);
   return ObjectPtr(copy);
+}
+
+// ---- editing ------------------------------------------------------------------------
+
+void button_object::take_over(const button_object& e) {
+  e.copy_to(*this);
+  style = e.style;
+  caption = e.caption;
+  image_names = e.image_names;
+  state_images = e.state_images;
+  down_dx = e.down_dx;
+  down_dy = e.down_dy;
+  click.trigger = e.click.trigger;
+  click.key_code = e.click.key_code;
+  text_color = e.text_color;
+  over_text_color = e.over_text_color;
+  down_text_color = e.down_text_color;
+  over_fill_color = e.over_fill_color;
+  down_fill_color = e.down_fill_color;
+  over_line_color = e.over_line_color;
+  down_line_color = e.down_line_color;
+  shadow_color = e.shadow_color;
+  font = e.font;
+  click.actions.clear();
+  copy_actions(e.click.actions, click.actions);
+}
+
+void button_object::store_defaults() const {
+  constexpr std::string_view p = "button";
+  save_font_defaults(font, p);
+  write_profile_word(p, "_tcolor", over_text_color);
+  write_profile_word(p, "_tocolor", down_text_color);
+  write_profile_word(p, "_fcolor", over_fill_color);
+  write_profile_word(p, "_focolor", down_fill_color);
+  write_profile_word(p, "_lcolor", over_line_color);
+  write_profile_word(p, "_locolor", down_line_color);
+  write_profile_word(p, "_shadowcolor", shadow_color);
+  write_profile_int(p, "_offx", down_dx);
+  write_profile_int(p, "_offy", down_dy);
+  write_profile_int(p, "_type", style);
+  write_profile_word(p, "_fillcolor", fill_color);
+  write_profile_word(p, "_linecolor", line_color);
+  write_profile_word(p, "_color", text_color);
+  write_profile_int(p, "_width", line_width);
+  for (int i = 0; i < 4; ++i) {
+    write_profile_text(p, "_name" + std::to_string(i), image_names[i]);
+    if (state_images[i]) write_profile_text(p, "_item" + std::to_string(i), state_images[i]->path);
+  }
+}
+
+bool button_object::edit_properties(platform::WindowHandle parent) {
+  // The wizard works on a copy, so Cancel leaves this button as it was.
+  ObjectPtr copy = clone();
+  ButtonDlgData data;
+  data.button = static_cast<button_object*>(copy.get());
+  if (property_dialogs().RunButtonSheet(data, parent) != PropertyDialogs::WIZARD_FINISH) {
+    wizard_done = 0;
+    return false;
+  }
+  take_over(*data.button);
+  store_defaults();
+  wizard_done = 1;
+  return true;
 }
 
 // ---- drawing ------------------------------------------------------------------------

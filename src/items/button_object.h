@@ -39,6 +39,10 @@ class button_object : public timeline_object {
   // the XOR drag rectangle.
   void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   void release() override;
+  // Runs the button wizard on a copy; Finish takes the copy's values over
+  // and keeps its style as the defaults of new buttons; Cancel changes
+  // neither the button nor the profile.
+  bool edit_properties(platform::WindowHandle parent) override;
   ObjectPtr clone() const override;
   // One DefineButton2 with the normal look as its up and hit states, the
   // over and down looks, and the actions under the trigger's condition.
@@ -56,6 +60,11 @@ class button_object : public timeline_object {
   virtual void draw_image_sliced(QPainter* dc, int x_off, int y_off, double zoom, int unused, int index);
   // A state picture stretched over the button.
   virtual void draw_image(QPainter* dc, int x_off, int y_off, double zoom, int unused, int index);
+
+  // Takes over what the wizard edits from its working copy.
+  void take_over(const button_object& edited);
+  // Keeps the style as the defaults of new buttons (profile prefix "button").
+  void store_defaults() const;
 
   // The state images of a new button come from the "_item<i>" defaults,
   // looked up in the movie the button is inserted into (the insert command

@@ -13,6 +13,7 @@
 #include "imaging/vector_canvas.h"
 #include "items/button_object.h"
 #include "items/image_cache.h"
+#include "items/property_dialogs.h"
 #include "items_test_support.h"
 
 namespace {
@@ -304,6 +305,101 @@ TEST(ButtonDrawing, HitTestAndDragOutline) {
   EXPECT_PIXEL(page, 15, 35, 0x000000);
   b->end_drag();
   EXPECT_FALSE(b->outline_on_screen());
+}
+
+// The button wizard as a test answers it: edits the copy it is given, then
+// finishes or cancels.
+class FakeWizard final : public PropertyDialogs {
+ public:
+  int answer = WIZARD_FINISH;
+  const button_object* original = nullptr;
+  bool saw_copy = false;
+  int run(std::string_view, DialogFields&, platform::WindowHandle) { return NO_DIALOG; }
+  int RunButtonSheet(ButtonDlgData& data, platform::WindowHandle) override {
+    button_object& b = *data.button;
+    saw_copy = &b != original;
+    b.style = BUTTON_STOCK_IMAGES;
+    b.caption = "Edited";
+    b.fill_color = 0x11223344;
+    b.over_fill_color = 0x55667788;
+    b.down_dx = 7;
+    b.click.trigger = 2;
+    b.click.key_code = 65;
+    b.image_names = {"button2_0.tga", "button2_1.tga", "button2_2.tga", ""};
+    b.state_images[0] = picture;
+    b.font.height = -30;
+    b.click.actions.clear();
+    auto a = std::make_unique<event_action>();
+    a->kind = ACTION_STOP;
+    b.click.actions.push_back(std::move(a));
+    return answer;
+  }
+  image_cache_entry* picture = nullptr;
+};
+
+std::vector<uint8_t> Stored(button_object& b) {
+  auto w = platform::Archive::writer();
+  b.serialize(w);
+  return w.written();
+}
+
+TEST(ButtonEditing, CancelLeavesButtonAndProfileAndFinishTakesOver) {
+  ScopedObjectProfile profile;
+  image_cache_entry entry;
+  entry.path = "c:\\images\\button2_0.tga";
+  auto b = Button(BUTTON_RECT, 10, 10, 90, 40);
+  b->caption = "Old";
+  FakeWizard wizard;
+  wizard.original = b.get();
+  wizard.picture = &entry;
+  PropertyDialogs* previous = set_property_dialogs(&wizard);
+
+  const std::vector<uint8_t> before = Stored(*b);
+  wizard.answer = platform::IDCANCEL;
+  EXPECT_FALSE(b->edit_properties(0));
+  EXPECT_TRUE(wizard.saw_copy) << "the wizard works on a copy";
+  EXPECT_EQ(Stored(*b), before);
+  EXPECT_EQ(b->state_images[0], nullptr);
+  EXPECT_EQ(b->wizard_done, 0u);
+  for (const char* key : {"button_type", "button_fillcolor", "button_fcolor", "button_offx", "button_name0",
+                          "button_item0", "button_fHeight"})
+    EXPECT_FALSE(profile.profile().contains("config", key)) << key;
+
+  wizard.answer = PropertyDialogs::WIZARD_FINISH;
+  EXPECT_TRUE(b->edit_properties(0));
+  EXPECT_EQ(b->wizard_done, 1u);
+  EXPECT_EQ(b->style, BUTTON_STOCK_IMAGES);
+  EXPECT_EQ(b->caption, "Edited");
+  EXPECT_EQ(b->fill_color, 0x11223344u);
+  EXPECT_EQ(b->down_dx, 7);
+  EXPECT_EQ(b->click.trigger, 2);
+  EXPECT_EQ(b->click.key_code, 65);
+  EXPECT_EQ(b->state_images[0], &entry);
+  EXPECT_EQ(b->font.height, -30);
+  ASSERT_EQ(b->click.actions.size(), 1u);
+  EXPECT_EQ(b->click.actions.front()->kind, ACTION_STOP);
+  EXPECT_EQ(b->x2, 90);
+  // The style becomes the default of new buttons: "_fcolor" is the over fill,
+  // "_fillcolor" the normal one.
+  EXPECT_EQ(profile_int("button", "_type", -1), BUTTON_STOCK_IMAGES);
+  EXPECT_EQ(profile_word("button", "_fillcolor", 0), 0x11223344u);
+  EXPECT_EQ(profile_word("button", "_fcolor", 0), 0x55667788u);
+  EXPECT_EQ(profile_int("button", "_offx", 0), 7);
+  EXPECT_EQ(profile_text("button", "_name1", ""), "button2_1.tga");
+  EXPECT_EQ(profile_text("button", "_item0", ""), entry.path);
+  EXPECT_FALSE(profile.profile().contains("config", "button_item1"));
+  button_object fresh(0, 100);
+  EXPECT_EQ(fresh.style, BUTTON_STOCK_IMAGES);
+  EXPECT_EQ(fresh.font.height, -30);
+  EXPECT_EQ(fresh.image_names[2], "button2_2.tga");
+
+  // Without the dialogs nothing changes.
+  set_property_dialogs(nullptr);
+  const std::vector<uint8_t> now = Stored(*b);
+  EXPECT_FALSE(b->edit_properties(0));
+  EXPECT_EQ(Stored(*b), now);
+  b->state_images = {};
+  set_property_dialogs(previous);
 }
 
 }  // namespace
