@@ -12,6 +12,7 @@
 #include "items/object_store.h"
 #include "items/property_dialogs.h"
 #include "items/text_layout.h"
+#include "platform/qrect_convert.h"
 #include "platform/app_folder.h"
 #include "swf/swf_bitmaps.h"
 #include "swf/swf_buttons.h"
@@ -242,7 +243,7 @@ const FontFace* button_object::face_at(double zoom) {
   return face_.get();
 }
 
-void button_object::draw_caption(QPainter& dc, const IntRect& r, double zoom, uint32_t text_word) {
+void button_object::draw_caption(QPainter& dc, const platform::Rect& r, double zoom, uint32_t text_word) {
   const std::string line = single_line(caption);
   if (line.empty()) return;
   const FontFace* face = face_at(zoom);
@@ -275,9 +276,9 @@ void button_object::draw_face(QPainter* dc, int x_off, int y_off, double zoom, b
   };
   int dx = 0, dy = 0;
   if (state == BUTTON_STATE_DOWN) dx = down_dx, dy = down_dy;
-  const IntRect moved{whole(double(view_coord(x_off, x1, zoom)) + dx), whole(double(view_coord(y_off, y1, zoom)) + dy),
+  const platform::Rect moved{whole(double(view_coord(x_off, x1, zoom)) + dx), whole(double(view_coord(y_off, y1, zoom)) + dy),
                       whole(double(view_coord(x_off, x2, zoom)) + dx), whole(double(view_coord(y_off, y2, zoom)) + dy)};
-  const IntRect n = moved.normalized();
+  const platform::Rect n = moved.normalized();
   dc->save();
   dc->setRenderHint(QPainter::Antialiasing, false);
   if (line_color == NO_COLOR || line_width == 0)
@@ -322,8 +323,8 @@ void button_object::draw_image(QPainter* dc, int x_off, int y_off, double zoom, 
   if (!dc || index < 0 || index > 3) return;
   const QImage* picture = state_picture(state_images[index]);
   if (!picture) return;
-  const IntRect r = view_rect(x_off, y_off, zoom);
-  blit(*dc, QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), *picture, picture->rect());
+  const platform::Rect r = view_rect(x_off, y_off, zoom);
+  blit(*dc, platform::to_qrect(r), *picture, picture->rect());
 }
 
 void button_object::draw_image_sliced(QPainter* dc, int x_off, int y_off, double zoom, int unused, int index) {
@@ -336,7 +337,7 @@ void button_object::draw_image_sliced(QPainter* dc, int x_off, int y_off, double
     draw_image(dc, x_off, y_off, zoom, unused, index);
     return;
   }
-  const IntRect r = view_rect(x_off, y_off, zoom);
+  const platform::Rect r = view_rect(x_off, y_off, zoom);
   const int width = r.right - r.left, height = r.bottom - r.top;
   // Caps as wide as 16 / 24 of the height, but a button narrower than its
   // two caps shows half of each and no middle.
@@ -350,11 +351,11 @@ void button_object::draw_image_sliced(QPainter* dc, int x_off, int y_off, double
 void button_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t) {
   if (quality == 0) {
     if (!dc) return;
-    const IntRect view{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
+    const platform::Rect view{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
                        view_coord(y_off, y2, zoom)};
-    draw_xor_outline(*dc, view, [](QPainter& p, const IntRect& o) {
-      const IntRect n = o.normalized();
-      p.drawRect(QRect(n.left, n.top, std::max(0, n.right - n.left - 1), std::max(0, n.bottom - n.top - 1)));
+    draw_xor_outline(*dc, view, [](QPainter& p, const platform::Rect& o) {
+      const platform::Rect n = o.normalized();
+      p.drawRect(platform::to_outline_qrect(n));
     });
     return;
   }
@@ -367,10 +368,10 @@ void button_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int qu
     // The movie shows the caption over the picture with its shadow one
     // pixel right and down; so does the editor.
     if (!dc) return;
-    const IntRect r = view_rect(x_off, y_off, zoom);
+    const platform::Rect r = view_rect(x_off, y_off, zoom);
     if (shadow_color != NO_COLOR) {
       const int s = std::max(1, whole(zoom * 0.01));
-      draw_caption(*dc, IntRect{r.left + s, r.top + s, r.right + s, r.bottom + s}, zoom, shadow_color);
+      draw_caption(*dc, platform::Rect{r.left + s, r.top + s, r.right + s, r.bottom + s}, zoom, shadow_color);
     }
     draw_caption(*dc, r, zoom, text_color);
     return;
@@ -527,7 +528,7 @@ std::unique_ptr<SwfBitmapShape> bitmap_shape(const QImage& picture, const QRect&
 
 int button_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie,
                               int depth, int first_frame) {
-  const IntRect r = IntRect{x1, y1, x2, y2}.normalized();
+  const platform::Rect r = platform::Rect{x1, y1, x2, y2}.normalized();
   const int32_t l = twips(r.left, x_origin), t = twips(r.top, y_origin);
   const int32_t w = twips(r.right, x_origin) - l, h = twips(r.bottom, y_origin) - t;
   // The state objects only have to live until the button is written into

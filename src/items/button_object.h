@@ -98,7 +98,7 @@ class button_object : public timeline_object {
  private:
   // The caption's face at a zoom; kept while the font and zoom stay.
   const FontFace* face_at(double zoom);
-  void draw_caption(QPainter& dc, const IntRect& ordered_view, double zoom, uint32_t text_word);
+  void draw_caption(QPainter& dc, const platform::Rect& ordered_view, double zoom, uint32_t text_word);
   std::unique_ptr<FontFace> face_;
   LogFont face_font_;
   bool face_tried_ = false;

@@ -14,6 +14,7 @@
 #include "imaging/image_loaders.h"
 #include "imaging/image_surface.h"
 #include "swf/swf_bitmaps.h"
+#include "platform/qrect_convert.h"
 
 namespace {
 
@@ -577,11 +578,11 @@ void image_cache_entry::draw(QPainter& dc, int x, int y, int w, int h) {
 void image_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) {
   if (!dc) return;
   if (quality == 0) {
-    const IntRect view{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
+    const platform::Rect view{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
                        view_coord(y_off, y2, zoom)};
-    draw_xor_outline(*dc, view, [](QPainter& p, const IntRect& r) {
-      const IntRect n = r.normalized();
-      p.drawRect(QRect(n.left, n.top, std::max(0, n.right - n.left - 1), std::max(0, n.bottom - n.top - 1)));
+    draw_xor_outline(*dc, view, [](QPainter& p, const platform::Rect& r) {
+      const platform::Rect n = r.normalized();
+      p.drawRect(platform::to_outline_qrect(n));
     });
     return;
   }
@@ -591,6 +592,6 @@ void image_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int qua
   // lies, as the movie does.
   const double f = zoom * 0.01;
   auto whole = [](double v) { return static_cast<int>(std::trunc(std::clamp(v, -1e9, 1e9))); };
-  const IntRect r = view_rect(x_off, y_off, zoom);
+  const platform::Rect r = view_rect(x_off, y_off, zoom);
   entry->draw(*dc, r.left, r.top, whole(f * std::fabs(double(x2) - x1)), whole(f * std::fabs(double(y2) - y1)));
 }

@@ -42,7 +42,7 @@ std::unique_ptr<event_action> Action(uint8_t kind, int number = 0, std::string v
   return a;
 }
 
-button_object* Put(vistrel& movie, uint8_t style, IntRect r, uint32_t start = 0, uint32_t end = 2000) {
+button_object* Put(vistrel& movie, uint8_t style, platform::Rect r, uint32_t start = 0, uint32_t end = 2000) {
   auto* b = new button_object(start, end);
   b->style = style;
   b->x1 = r.left, b->y1 = r.top, b->x2 = r.right, b->y2 = r.bottom;
