@@ -228,7 +228,7 @@ class AviExporter {
 
   const AviExportSettings& s_;
   const vistrel& project_;
-  const movie_rect cap_;
+  const platform::Rect cap_;
   int cap_w_ = 0, cap_h_ = 0;
   AviFrameSize size_;
   AviWriter writer_;
@@ -330,7 +330,7 @@ void AviExporter::PaintRecordedFrame(const rect_item& record) {
     else
       image.reset(lossless_decode(data, record.sizes[slot]));
     if (!image) continue;  // the decoder has said why
-    const frame_rect& r = record.rects[slot];
+    const platform::Rect& r = record.rects[slot];
     surface_blit(base_.get(), r.left - cap_.left, r.top - cap_.top, image.get(), 0, 0, image->width, image->height);
   }
 }

@@ -225,7 +225,7 @@ class GifExporter {
 
 void GifExporter::Run(const std::filesystem::path& output) {
   ThrowIfCancelled(sink_);
-  const movie_rect& capture = movie_.capture_rect;
+  const platform::Rect& capture = movie_.capture_rect;
   const int64_t w = int64_t(capture.right) - capture.left, h = int64_t(capture.bottom) - capture.top;
   if (w <= 0 || h <= 0 || w > 65535 || h > 65535 || w * h > kMaxScreenPixels)
     throw ExportFailed("The recorded area of this project (" + std::to_string(w) + " x " + std::to_string(h) +
@@ -397,8 +397,8 @@ void GifExporter::CollectObject(timeline_object& object, uint32_t start_ms, uint
 
 bool GifExporter::RenderObject(timeline_object& object, IndexPicture* out) {
   // Only the part of the object over the recorded area is ever shown.
-  const IntRect bound = object.get_bound_rect(0, 0, 100.0).normalized();
-  const movie_rect& capture = movie_.capture_rect;
+  const platform::Rect bound = object.get_bound_rect(0, 0, 100.0).normalized();
+  const platform::Rect& capture = movie_.capture_rect;
   const int left = std::max(bound.left, capture.left), top = std::max(bound.top, capture.top);
   const int right = std::min(bound.right, capture.right), bottom = std::min(bound.bottom, capture.bottom);
   if (right <= left || bottom <= top) return false;

@@ -10,19 +10,9 @@
 
 namespace {
 
-frame_rect Intersect(const frame_rect& a, const frame_rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
-}
-bool IsEmpty(const frame_rect& r) { return r.left >= r.right || r.top >= r.bottom; }
-bool Contains(const frame_rect& outer, const frame_rect& inner) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-         inner.bottom <= outer.bottom;
-}
-
 // A JPEG entry (a working copy of an export) is cut through its pixels and
 // kept losslessly, since an encoded frame cannot hold JPEG data.
-void* CropJpegBlock(const frame_rect& cut, const frame_rect& old, const uint8_t* image, uint32_t length,
+void* CropJpegBlock(const platform::Rect& cut, const platform::Rect& old, const uint8_t* image, uint32_t length,
                     uint32_t* out_length) {
   Owned<ImageSurface> whole(jpeg_decode_surface(image, length));
   if (!whole || whole->width != old.right - old.left || whole->height != old.bottom - old.top) return nullptr;
@@ -35,7 +25,7 @@ void* CropJpegBlock(const frame_rect& cut, const frame_rect& old, const uint8_t*
 
 }  // namespace
 
-void* CropEncodedBlock(const frame_rect& cut, const frame_rect& old, const void* image, uint32_t length,
+void* CropEncodedBlock(const platform::Rect& cut, const platform::Rect& old, const void* image, uint32_t length,
                        uint32_t* out_length) {
   *out_length = 0;
   if (!image || length == 0) return nullptr;
@@ -47,28 +37,27 @@ void* CropEncodedBlock(const frame_rect& cut, const frame_rect& old, const void*
 
 std::unique_ptr<vistrel> CropProjectToRect(int left, int top, int right, int bottom, const vistrel* movie) {
   if (!movie) return nullptr;
-  const movie_rect& canvas = movie->canvas_rect;
-  const frame_rect wanted{left + canvas.left, top + canvas.top, right + canvas.left, bottom + canvas.top};
-  const movie_rect& cap = movie->capture_rect;
-  const frame_rect capture = Intersect(wanted, {cap.left, cap.top, cap.right, cap.bottom});
-  const frame_rect new_canvas = Intersect(wanted, {canvas.left, canvas.top, canvas.right, canvas.bottom});
-  if (IsEmpty(capture) || IsEmpty(new_canvas)) return nullptr;
+  const platform::Rect& canvas = movie->canvas_rect;
+  const platform::Rect wanted{left + canvas.left, top + canvas.top, right + canvas.left, bottom + canvas.top};
+  const platform::Rect capture = wanted.intersected(movie->capture_rect);
+  const platform::Rect new_canvas = wanted.intersected(canvas);
+  if (capture.empty() || new_canvas.empty()) return nullptr;
 
   std::unique_ptr<vistrel> clone = movie->clone();
   if (!clone) return nullptr;
-  clone->canvas_rect = {new_canvas.left, new_canvas.top, new_canvas.right, new_canvas.bottom};
-  clone->capture_rect = {capture.left, capture.top, capture.right, capture.bottom};
+  clone->canvas_rect = new_canvas;
+  clone->capture_rect = capture;
 
   for (auto it = clone->frames.begin(); it != clone->frames.end();) {
     rect_item& frame = **it;
     const int entries = std::min<int>(frame.entries(), kFrameSlots);
     int kept = 0;
     for (int slot = 0; slot < entries; ++slot) {
-      const frame_rect r = frame.rects[slot];
-      const frame_rect inside = Intersect(r, capture);
-      if (!frame.images[slot] || frame.sizes[slot] == 0 || IsEmpty(inside)) {
+      const platform::Rect r = frame.rects[slot];
+      const platform::Rect inside = r.intersected(capture);
+      if (!frame.images[slot] || frame.sizes[slot] == 0 || inside.empty()) {
         frame.set_image(slot, nullptr, 0);
-      } else if (!Contains(capture, r)) {
+      } else if (!capture.contains(r)) {
         uint32_t length = 0;
         void* cut = frame.entry_kind[slot] == ENTRY_JPEG
                         ? CropJpegBlock(inside, r, frame.images[slot], frame.sizes[slot], &length)

@@ -17,5 +17,5 @@ std::unique_ptr<vistrel> CropProjectToRect(int left, int top, int right, int bot
 // The part `cut` (inside `old`, same coordinates) of an encoded frame that
 // shows `old`, encoded at zlib level 9; null when the data does not decode.
 // The caller frees the result with std::free.
-void* CropEncodedBlock(const frame_rect& cut, const frame_rect& old, const void* image, uint32_t length,
+void* CropEncodedBlock(const platform::Rect& cut, const platform::Rect& old, const void* image, uint32_t length,
                        uint32_t* out_length);

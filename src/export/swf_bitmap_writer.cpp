@@ -60,7 +60,7 @@ void BitmapWriter::RecordedFrames() {
     frame.AddBackgroundColor(movie_.canvas_color);
     const int entries = record->is_switched_off() ? 0 : std::min<int>(record->count, kFrameSlots);
     for (int slot = 0; slot < entries; ++slot) {
-      const frame_rect& r = record->rects[slot];
+      const platform::Rect& r = record->rects[slot];
       const uint8_t* data = record->images[slot];
       const uint32_t size = record->sizes[slot];
       const int width = r.right - r.left, height = r.bottom - r.top;
@@ -87,7 +87,7 @@ void BitmapWriter::RecordedFrames() {
       }
       shape->SetDepth(TakeDepth());
       frame.AddObject(*shape);
-      cover_.AddRect(CoverRectangle{r.left, r.top, r.right, r.bottom}, shape.get());
+      cover_.AddRect(r, shape.get());
       shapes_.push_back(std::move(shape));
     }
     if (number != last_frame_) {

@@ -62,7 +62,7 @@ void SwfPlayBar::AddToFrame(SwfFrame& frame, SwfTimeline*) {
 int PlaceStagePlayBar(int, int, SwfTimeline& timeline, const vistrel* movie) {
   const int kind = movie->control_bar_kind;
   if (kind == 0) return 1;
-  const movie_rect& canvas = movie->canvas_rect;
+  const platform::Rect& canvas = movie->canvas_rect;
   timeline.stage_width = (canvas.right - canvas.left) * 20;
   timeline.stage_height = (PlayBarHeight(kind) + canvas.bottom - canvas.top) * 20;
   SwfPlayBar bar(kind, movie);

@@ -9,6 +9,7 @@
 #include "imaging/image_loaders.h"
 #include "imaging/image_surface.h"
 #include "items/button_object.h"
+#include "items/group_object.h"
 #include "items/image_cache.h"
 #include "movie/vistrel.h"
 #include "platform/progress_sink.h"
@@ -112,7 +113,9 @@ void PrepareCacheEntry(image_cache_entry& entry, int quality, int jpeg_quality) 
     Owned<EncodedFrame> lossless(lossless_encode(image.get(), &length, kMethodZlib9));
     if (!lossless) return;
     const auto* lossless_bytes = reinterpret_cast<const uint8_t*>(lossless.get());
-    if (entry.swf_bits != 32) {
+    entry.forget_bitmaps();
+    // Button state pictures stay lossless: their caps are cut from the pixels.
+    if (entry.swf_bits != 32 && !entry.lossless_only) {
       uint32_t jpeg_length = 0;
       Owned<uint8_t> jpeg(surface_to_jpeg(image.get(), &jpeg_length, jpeg_quality));
       if (jpeg && jpeg_length < length) {
@@ -139,6 +142,10 @@ void PrepareCacheEntry(image_cache_entry& entry, int quality, int jpeg_quality) 
 }
 
 void MarkButtonImages(timeline_object& object) {
+  if (object.type == OBJ_GROUP) {
+    for (auto& child : static_cast<group_object&>(object).children) MarkButtonImages(*child);
+    return;
+  }
   if (object.type != OBJ_BUTTON) return;
   auto& button = static_cast<button_object&>(object);
   for (image_cache_entry* image : button.state_images)

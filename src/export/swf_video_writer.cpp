@@ -56,8 +56,8 @@ class VideoWriter final : public SwfWriterPasses {
 };
 
 void VideoWriter::RecordedFrames() {
-  const movie_rect& capture = movie_.capture_rect;
-  const movie_rect& canvas = movie_.canvas_rect;
+  const platform::Rect& capture = movie_.capture_rect;
+  const platform::Rect& canvas = movie_.canvas_rect;
   video_ = std::make_unique<PlacedVideo>();
   video_->Init(capture.right - capture.left, capture.bottom - capture.top, kVideoBlockSize, kVideoBlockSize);
   video_->SetOffset((capture.left - canvas.left) * 20, (capture.top - canvas.top) * 20);
@@ -99,7 +99,7 @@ void VideoWriter::RecordedFrames() {
 
 void VideoWriter::Draw(const rect_item& record, SwfFrame& frame) {
   if (record.is_switched_off()) return;
-  const movie_rect& capture = movie_.capture_rect;
+  const platform::Rect& capture = movie_.capture_rect;
   const int entries = std::min<int>(record.count, kFrameSlots);
   for (int slot = 0; slot < entries; ++slot) {
     const uint8_t* data = record.images[slot];
@@ -112,7 +112,7 @@ void VideoWriter::Draw(const rect_item& record, SwfFrame& frame) {
       image.reset(lossless_decode(data, size));
     // A block that cannot be decoded leaves the picture there as it was.
     if (!image) continue;
-    const frame_rect& r = record.rects[slot];
+    const platform::Rect& r = record.rects[slot];
     video_->BlitBlock(frame, image.get(), r.left - capture.left, r.top - capture.top);
   }
 }
@@ -131,7 +131,7 @@ bool UseSwfVideoWriter(const vistrel& movie, int compressor) {
     platform::log_line("The movie is longer than Screen video allows; it is written as bitmap frames");
     return false;
   }
-  const movie_rect& capture = movie.capture_rect;
+  const platform::Rect& capture = movie.capture_rect;
   const int width = capture.right - capture.left, height = capture.bottom - capture.top;
   if (width < 1 || height < 1 || width > kLargestVideoSide || height > kLargestVideoSide) {
     platform::log_line("The recorded area does not fit a Screen video picture; it is written as bitmap frames");

@@ -109,7 +109,7 @@ void SwfWriterPasses::Build() {
   first.AddBackgroundColor(movie_.canvas_color);
   SwfStageVarsSource stage_vars(&movie_, speed_factor_, 0);
   first.AddDoAction(stage_vars);
-  const movie_rect& canvas = movie_.canvas_rect;
+  const platform::Rect& canvas = movie_.canvas_rect;
   if (PlaceStagePlayBar(canvas.left, canvas.top, timeline_, &movie_)) {
     timeline_.stage_width = (canvas.right - canvas.left) * 20;
     timeline_.stage_height = (canvas.bottom - canvas.top) * 20;
@@ -257,7 +257,7 @@ void SwfWriterPasses::Objects() {
   times.start_ms = movie_.start_ms;
   times.play_speed = movie_.play_speed;
   times.frame_limit = SwfTimeline::kMaxFrames;
-  const movie_rect& canvas = movie_.canvas_rect;
+  const platform::Rect& canvas = movie_.canvas_rect;
   auto& objects = movie_.objects.objects();
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
     ThrowIfCancelled(sink_);

@@ -154,17 +154,14 @@ void split_changed_area(frame_diff_state& st, const compare_args& a) {
   st.changed_rect[0] = {first_col, first_row, last_col, last_row};
 }
 
-void clamp_rect(capture_rect_t& r, const capture_rect_t& bounds) {
-  r.left = std::max(r.left, bounds.left);
-  r.right = std::min(r.right, bounds.right);
-  r.top = std::max(r.top, bounds.top);
-  r.bottom = std::min(r.bottom, bounds.bottom);
+void clamp_rect(platform::Rect& r, const platform::Rect& bounds) {
+  r = r.intersected(bounds);
   // a rectangle wholly outside collapses to an empty one
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
 }
 
-void grow_rect(capture_rect_t& r, const frame_diff_state& st, int width, int height) {
+void grow_rect(platform::Rect& r, const frame_diff_state& st, int width, int height) {
   const auto& c = st.capture_rect;
   r = {r.left - 2 + c.left, r.top - 2 + c.top, r.right + 2 + c.left, r.bottom + 2 + c.top};
   clamp_rect(r, c);
@@ -172,19 +169,17 @@ void grow_rect(capture_rect_t& r, const frame_diff_state& st, int width, int hei
   clamp_rect(r, {c.left, c.top, c.left + width, c.top + height});
 }
 
-void grow_rect_scaled(capture_rect_t& r, const frame_diff_state& st) {
+void grow_rect_scaled(platform::Rect& r, const frame_diff_state& st) {
   const auto& c = st.capture_rect;
   const int s = st.scale;
   r = {(r.left - 2) * s + c.left, (r.top - 2) * s + c.top, (r.right + 2) * s + c.left, (r.bottom + 2) * s + c.top};
   clamp_rect(r, c);
 }
 
-bool is_empty(const capture_rect_t& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 void check_changed_rects(frame_diff_state& st) {
   if (st.changed_count == 2) {
-    if (is_empty(st.changed_rect[1])) st.changed_count = 1;
-    if (is_empty(st.changed_rect[0])) {
+    if (st.changed_rect[1].empty()) st.changed_count = 1;
+    if (st.changed_rect[0].empty()) {
       if (st.changed_count == 2) {
         st.changed_rect[0] = st.changed_rect[1];
         st.changed_count = 1;
@@ -193,7 +188,7 @@ void check_changed_rects(frame_diff_state& st) {
       }
     }
   } else if (st.changed_count == 1) {
-    if (is_empty(st.changed_rect[0])) st.changed_count = 0;
+    if (st.changed_rect[0].empty()) st.changed_count = 0;
   }
 }
 
@@ -250,7 +245,7 @@ void compare_frame_buffers(frame_diff_state& st, const uint8_t* current, const u
   check_changed_rects(st);
 }
 
-void prepare_frame_compare(frame_diff_state& state, const capture_rect_t& area) {
+void prepare_frame_compare(frame_diff_state& state, const platform::Rect& area) {
   state.use_gdi = 0;
   state.scale = 0;
   state.capture_rect = area;

@@ -6,26 +6,20 @@
 #include <cstdint>
 #include <vector>
 
-// A rectangle in screen pixels, right and bottom exclusive.
-struct capture_rect_t {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  int32_t width() const { return right - left; }
-  int32_t height() const { return bottom - top; }
-  bool operator==(const capture_rect_t&) const = default;
-};
+#include "platform/rect.h"
 
 // What one comparison reads (the compared area and how the buffers lie on
 // it) and its scratch and result. The capture keeps one for its grabs; the
 // movie operations make one per comparison.
 struct frame_diff_state {
-  capture_rect_t capture_rect;  // the compared area in screen pixels
+  platform::Rect capture_rect;  // the compared area in screen pixels, right and bottom exclusive
   int32_t scale = 0;            // buffers at 0 full size, 2 half, 4 quarter
   int32_t use_gdi = 0;          // 1: rows bottom-up (the plain capture)
   int32_t split_gap = 64;
   // Scratch: one byte per compared row and column.
   std::vector<uint8_t> row_flags, column_flags;
   int32_t changed_count = 0;
-  capture_rect_t changed_rect[2];
+  platform::Rect changed_rect[2];
 };
 
 // Reads use_gdi, scale, capture_rect, split_gap and the flag arrays (grown
@@ -39,4 +33,4 @@ void compare_frame_buffers(frame_diff_state& state, const uint8_t* current, cons
 // Sets up a state for comparing decoded frames that show `area` (top-down
 // rows, full size, nothing clamped beyond the area), as the movie operations
 // do; the caller then runs compare_frame_buffers on it.
-void prepare_frame_compare(frame_diff_state& state, const capture_rect_t& area);
+void prepare_frame_compare(frame_diff_state& state, const platform::Rect& area);

@@ -170,19 +170,11 @@ ArtVpath* VectorCanvas::polybezier_vpath(const CanvasPoint* points, int n, doubl
   return v;
 }
 
-void VectorCanvas::render_svp_in_rect(const ArtSVP* svp, uint32_t rgba, CanvasRect r) {
+void VectorCanvas::render_svp_in_rect(const ArtSVP* svp, uint32_t rgba, platform::Rect r) {
   if (!svp || !pixels_) return;
-  r.left = std::max(r.left, 0);
-  r.top = std::max(r.top, 0);
-  r.right = std::min(r.right, width_);
-  r.bottom = std::min(r.bottom, height_);
-  if (clip_) {
-    r.left = std::max(r.left, clip_->left);
-    r.top = std::max(r.top, clip_->top);
-    r.right = std::min(r.right, clip_->right);
-    r.bottom = std::min(r.bottom, clip_->bottom);
-  }
-  if (r.left >= r.right || r.top >= r.bottom) return;
+  r = r.intersected({0, 0, width_, height_});
+  if (clip_) r = r.intersected(*clip_);
+  if (r.empty()) return;
   // Rows counted from the bottom of the picture.
   const int y0 = height_ - r.bottom, y1 = height_ - r.top;
   uint8_t* start = pixels_ + static_cast<ptrdiff_t>(y0) * stride_ + static_cast<ptrdiff_t>(r.left) * 3;
@@ -190,10 +182,10 @@ void VectorCanvas::render_svp_in_rect(const ArtSVP* svp, uint32_t rgba, CanvasRe
 }
 
 void VectorCanvas::render_svp(const ArtSVP* svp, uint32_t rgba) {
-  render_svp_in_rect(svp, rgba, clip_ ? *clip_ : CanvasRect{0, 0, width_, height_});
+  render_svp_in_rect(svp, rgba, clip_ ? *clip_ : platform::Rect{0, 0, width_, height_});
 }
 
-CanvasRect VectorCanvas::svp_bounds(const ArtSVP* svp) const {
+platform::Rect VectorCanvas::svp_bounds(const ArtSVP* svp) const {
   ArtDRect d{0, 0, 0, 0};
   if (svp) art_drect_svp(&d, svp);
   if (d.x1 <= d.x0 || d.y1 <= d.y0) return {};

@@ -17,10 +17,8 @@
 #include <string>
 #include <string_view>
 
-struct CanvasRect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  bool operator==(const CanvasRect&) const = default;
-};
+#include "platform/rect.h"
+
 struct CanvasPoint {
   int x = 0, y = 0;
 };
@@ -45,8 +43,8 @@ class VectorCanvas {
   void Detach();
   // An optional clip rectangle (canvas coordinates), owned by the caller;
   // null for none.
-  void set_clip(const CanvasRect* clip) { clip_ = clip; }
-  const CanvasRect* clip() const { return clip_; }
+  void set_clip(const platform::Rect* clip) { clip_ = clip; }
+  const platform::Rect* clip() const { return clip_; }
   uint8_t* pixels() const { return pixels_; }
   int width() const { return width_; }
   int height() const { return height_; }
@@ -76,11 +74,11 @@ class VectorCanvas {
   ArtVpath* polybezier_vpath(const CanvasPoint* points, int n, double flatness);  // 10
   // rgba: 0xRRGGBBAA for libart, which writes the top byte first; an object
   // colour word 0xBBGGRRAA passed as it is lands right in blue-green-red.
-  void render_svp_in_rect(const ArtSVP* svp, uint32_t rgba, CanvasRect rect);  // 11
+  void render_svp_in_rect(const ArtSVP* svp, uint32_t rgba, platform::Rect rect);  // 11
   void render_svp(const ArtSVP* svp, uint32_t rgba);   // 12
   // The path's bounding box turned outward to integers, in canvas
   // coordinates (y downwards), ready for render_svp_in_rect.
-  CanvasRect svp_bounds(const ArtSVP* svp) const;       // 13
+  platform::Rect svp_bounds(const ArtSVP* svp) const;   // 13
   void nothing(int, int) {}                             // 14
   static void affine_identity(double affine[6]);        // 15
   static void affine_scale(double affine[6], double sx, double sy);  // 16
@@ -97,7 +95,7 @@ class VectorCanvas {
  private:
   uint8_t* pixels_ = nullptr;
   int width_ = 0, height_ = 0, stride_ = 0;
-  const CanvasRect* clip_ = nullptr;
+  const platform::Rect* clip_ = nullptr;
 };
 
 // The canvas that quality drawing of objects uses, per thread (the UI

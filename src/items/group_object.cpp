@@ -44,18 +44,14 @@ void group_object::serialize_nested(platform::Archive& ar, int depth) {
 
 void group_object::release() { children.clear(); }
 
-IntRect group_object::get_bound_rect(int x_off, int y_off, double zoom) const {
-  IntRect u{0, 0, 0, 0};
+platform::Rect group_object::get_bound_rect(int x_off, int y_off, double zoom) const {
+  platform::Rect u{0, 0, 0, 0};
   bool any = false;
   for (const auto& c : children) {
-    const IntRect r = c->get_bound_rect(x_off, y_off, zoom);
+    const platform::Rect r = c->get_bound_rect(x_off, y_off, zoom);
     if (r.empty()) continue;
-    if (!any) {
-      u = r;
-      any = true;
-    } else {
-      u = {std::min(u.left, r.left), std::min(u.top, r.top), std::max(u.right, r.right), std::max(u.bottom, r.bottom)};
-    }
+    u = any ? u.united(r) : r;
+    any = true;
   }
   // The group's rectangle follows its children, in page pixels at every
   // zoom so that its selection frame and handles sit where it is drawn.

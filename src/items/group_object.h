@@ -43,7 +43,7 @@ class group_object : public timeline_object {
   void serialize(platform::Archive& ar) override;
   void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   void release() override;
-  IntRect get_bound_rect(int x_off, int y_off, double zoom) const override;
+  platform::Rect get_bound_rect(int x_off, int y_off, double zoom) const override;
   bool hit_test(int x, int y, int x_off, int y_off, double zoom) const override;
   void offset(int dx, int dy) override;
   // The children drew their own drag outlines; each forgets its own.

@@ -1,5 +1,6 @@
 #include "items/image_cache.h"
 
+#include <QPainter>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -8,10 +9,12 @@
 #include <iterator>
 #include <limits>
 
+#include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_loaders.h"
 #include "imaging/image_surface.h"
 #include "swf/swf_bitmaps.h"
+#include "platform/qrect_convert.h"
 
 namespace {
 
@@ -53,6 +56,7 @@ bool load_image_file(image_cache_entry& entry) {
       return false;
     entry.gif_file = std::move(bytes);
     entry.forget_gif();
+    entry.forget_bitmaps();
     entry.gif_frame = 0;
     return true;
   }
@@ -69,6 +73,7 @@ bool load_image_file(image_cache_entry& entry) {
   if (!frame) return false;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(frame);
   entry.image_data.assign(bytes, bytes + length);
+  entry.forget_bitmaps();
   surface_free(frame);
   return length > 0;
 }
@@ -86,6 +91,7 @@ void image_cache_entry::serialize(platform::Archive& ar) {
   image_data.clear();
   gif_file.clear();
   forget_gif();
+  forget_bitmaps();
   path = ar.read_string();
   image_data = ar.read_block(ar.read_u32());
   if (ar.version() > 16) gif_file = ar.read_block(ar.read_u32());
@@ -243,11 +249,20 @@ class FrameClock {
   double speed_;
 };
 
+// At most 16384: the matrix is built in single precision, where INT32_MAX
+// would round past the 32-bit range.
 int32_t Scale16(int32_t object_pixels, uint32_t picture_pixels) {
   if (picture_pixels == 0) return 0x10000;
   const int64_t v = int64_t(object_pixels) * 65536 / picture_pixels;
-  return static_cast<int32_t>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(std::min<int64_t>(v, int64_t{1} << 30));
 }
+
+// Page pixels relative to the origin in twips, and object sizes in pixels,
+// kept where corners anywhere in the 32-bit range cannot overflow.
+int32_t Twips(int64_t page, int origin) {
+  return static_cast<int32_t>(std::clamp<int64_t>((page - origin) * 20, -(int64_t{1} << 29), int64_t{1} << 29));
+}
+int32_t Span(int32_t low, int32_t high) { return static_cast<int32_t>(std::min<int64_t>(int64_t{high} - low, 1 << 26)); }
 
 }  // namespace
 
@@ -256,11 +271,11 @@ int image_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, 
   if (!entry) return 1;
   // A rectangle dragged past its opposite corner shows the picture where it
   // lies on the page, not mirrored off to the side.
-  const IntRect r = IntRect{x1, y1, x2, y2}.normalized();
-  const int32_t w = r.right - r.left, h = r.bottom - r.top;
+  const platform::Rect r = platform::Rect{x1, y1, x2, y2}.normalized();
+  const int32_t w = Span(r.left, r.right), h = Span(r.top, r.bottom);
   if (SwfBitmapShape* shape = entry->swf_shape()) {
-    shape->translate_x = (r.left - x_origin) * 20 - 2;
-    shape->translate_y = (r.top - y_origin) * 20 - 2;
+    shape->translate_x = Twips(r.left, x_origin) - 2;
+    shape->translate_y = Twips(r.top, y_origin) - 2;
     shape->scale_x = Scale16(w, entry->swf_width);
     shape->scale_y = Scale16(h, entry->swf_height);
     shape->SetDefined(first_user == 0);
@@ -276,9 +291,9 @@ int image_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, 
   const int32_t scale_x = Scale16(w, entry->swf_width), scale_y = Scale16(h, entry->swf_height);
   auto position = [&](SwfBitmapShape& shape, const GifImage& image) {
     // The picture's offset in the GIF screen is scaled with the object.
-    shape.translate_x = static_cast<int32_t>((r.left - x_origin) * 20 +
+    shape.translate_x = static_cast<int32_t>(Twips(r.left, x_origin) +
                                              int64_t(image.left) * 20 * w / std::max<uint32_t>(1, entry->swf_width) - 2);
-    shape.translate_y = static_cast<int32_t>((r.top - y_origin) * 20 +
+    shape.translate_y = static_cast<int32_t>(Twips(r.top, y_origin) +
                                              int64_t(image.top) * 20 * h / std::max<uint32_t>(1, entry->swf_height) - 2);
     shape.scale_x = scale_x;
     shape.scale_y = scale_y;
@@ -356,4 +371,227 @@ int image_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, 
     end_frame.RemoveObject(*base);
   }
   return 1 + placements;
+}
+
+// ---- drawing ------------------------------------------------------------------------
+
+namespace {
+
+// Resampled copies larger than this are not kept: such a picture is
+// stretched from the drawing picture instead (a zoomed view of a large
+// picture would otherwise hold gigabytes).
+constexpr int64_t kMaxScaledPixels = int64_t(1) << 24;
+
+// A bottom-up DIB section as a top-down image of its own.
+QImage image_from_dib(const Bitmap& dib) {
+  if (dib.width <= 0 || dib.height <= 0) return {};
+  const bool alpha = dib.bits == 32;
+  QImage out(dib.width, dib.height, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_BGR888);
+  if (out.isNull()) return {};
+  const size_t row = size_t(dib.width) * (alpha ? 4 : 3);
+  if (dib.pixels.size() < size_t(dib.stride) * dib.height || size_t(dib.stride) < row) return {};
+  for (int y = 0; y < dib.height; ++y) std::memcpy(out.scanLine(y), dib.top_row(y), row);
+  return out;
+}
+
+}  // namespace
+
+QImage gif_frame_to_dib(const GifStream& stream, int index) {
+  if (index < 0 || size_t(index) >= stream.images.size()) return {};
+  const GifImage& image = stream.images[size_t(index)];
+  const GifColorMap* map = stream.color_map(image);
+  if (!map || map->empty() || image.width == 0 || image.height == 0) return {};
+  if (image.pixels.size() < size_t(image.width) * image.height) return {};
+  QImage out(image.width, image.height, QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return {};
+  const int entries = map->count();
+  for (int y = 0; y < image.height; ++y) {
+    auto* dst = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    const uint8_t* src = image.pixels.data() + size_t(y) * image.width;
+    for (int x = 0; x < image.width; ++x) {
+      const int i = src[x];
+      if (i == image.transparent_index) {
+        dst[x] = 0;
+      } else if (i < entries) {
+        const uint8_t* c = map->rgb.data() + size_t(i) * 3;
+        dst[x] = 0xFF000000u | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+      } else {
+        dst[x] = 0xFF000000u;
+      }
+    }
+  }
+  return out;
+}
+
+bool gif_compose_frame(QImage& dest, int left, int top, const QImage& frame, bool opaque_only) {
+  auto is32 = [](const QImage& i) {
+    return i.format() == QImage::Format_ARGB32_Premultiplied || i.format() == QImage::Format_ARGB32;
+  };
+  if (dest.isNull() || frame.isNull() || !is32(dest) || !is32(frame)) return false;
+  if (left < 0 || top < 0 || int64_t(left) + frame.width() > dest.width() ||
+      int64_t(top) + frame.height() > dest.height())
+    return false;
+  for (int y = 0; y < frame.height(); ++y) {
+    const auto* src = reinterpret_cast<const uint32_t*>(frame.constScanLine(y));
+    auto* dst = reinterpret_cast<uint32_t*>(dest.scanLine(top + y)) + left;
+    if (!opaque_only) {
+      std::memcpy(dst, src, size_t(frame.width()) * 4);
+      continue;
+    }
+    for (int x = 0; x < frame.width(); ++x)
+      if (src[x] >> 24) dst[x] = src[x];
+  }
+  return true;
+}
+
+std::pair<int, int> image_cache_entry::size() const {
+  if (const GifStream* stream = gif()) return {stream->width, stream->height};
+  if (swf_ready && !swf_lossless && !image_data.empty()) return {int(swf_width), int(swf_height)};
+  if (image_data.size() >= sizeof(EncodedFrame)) {
+    EncodedFrame header;
+    std::memcpy(&header, image_data.data(), sizeof header);
+    return {header.width, header.height};
+  }
+  return {0, 0};
+}
+
+void image_cache_entry::forget_bitmaps() {
+  bitmap_.reset();
+  scaled_.reset();
+}
+
+void image_cache_entry::make_bitmap() {
+  if (bitmap_) return;
+  if (!image_data.empty()) {
+    // The SWF preparation may have left JPEG bytes in an export's copy.
+    std::unique_ptr<Bitmap> dib = swf_ready && !swf_lossless
+                                      ? jpeg_decode_to_dib(image_data.data(), image_data.size())
+                                      : lossless_to_dib(image_data.data(), image_data.size());
+    QImage picture = dib ? image_from_dib(*dib) : QImage();
+    if (!picture.isNull()) bitmap_ = std::make_unique<QImage>(std::move(picture));
+    return;
+  }
+  const GifStream* stream = gif();
+  if (!stream || stream->width == 0 || stream->height == 0) return;
+  QImage screen(stream->width, stream->height, QImage::Format_ARGB32_Premultiplied);
+  if (screen.isNull()) return;
+  screen.fill(0);
+  bitmap_ = std::make_unique<QImage>(std::move(screen));
+  gif_frame = 0;
+  compose_frame(0);
+}
+
+void image_cache_entry::compose_frame(int frame) {
+  const GifStream* stream = gif();
+  if (!stream || frame < 0 || size_t(frame) >= stream->images.size()) return;
+  const QImage picture = gif_frame_to_dib(*stream, frame);
+  const GifImage& image = stream->images[size_t(frame)];
+  if (bitmap_) gif_compose_frame(*bitmap_, image.left, image.top, picture, stream->background_index == 0);
+}
+
+int image_cache_entry::frame_count() const {
+  const GifStream* stream = gif();
+  return stream ? static_cast<int>(stream->images.size()) : 1;
+}
+
+int image_cache_entry::frame_index() const { return gif() ? gif_frame : 0; }
+
+uint32_t image_cache_entry::frame_duration() {
+  const GifStream* stream = gif();
+  if (!stream || stream->images.empty()) return 0;
+  if (gif_frame < 0 || size_t(gif_frame) >= stream->images.size()) gif_frame = 0;
+  return uint32_t(stream->images[size_t(gif_frame)].delay) * 10 + 10;
+}
+
+bool image_cache_entry::next_frame() {
+  const GifStream* stream = gif();
+  if (!stream) return false;
+  const int count = static_cast<int>(stream->images.size());
+  if (count <= 1) return true;
+  make_bitmap();
+  gif_frame = (gif_frame + 1 >= count || gif_frame < 0) ? 0 : gif_frame + 1;
+  compose_frame(gif_frame);
+  return true;
+}
+
+bool image_cache_entry::set_frame(int n) {
+  const GifStream* stream = gif();
+  if (!stream) return false;
+  const int count = static_cast<int>(stream->images.size());
+  if (count <= 1) return true;
+  make_bitmap();
+  gif_frame = ((n % count) + count) % count;
+  compose_frame(gif_frame);
+  return true;
+}
+
+bool image_cache_entry::set_frame_at_time(uint32_t t) {
+  const GifStream* stream = gif();
+  if (!stream || stream->images.size() <= 1) return false;
+  uint64_t total = 0;
+  for (const GifImage& image : stream->images) total += uint64_t(image.delay) * 10 + 10;
+  const uint64_t r = t % total;
+  uint64_t sum = 0;
+  int chosen = 0;
+  for (size_t i = 0; i < stream->images.size(); ++i) {
+    sum += uint64_t(stream->images[i].delay) * 10 + 10;
+    if (sum > r) {
+      chosen = static_cast<int>(i);
+      break;
+    }
+  }
+  make_bitmap();
+  if (chosen == gif_frame) return true;
+  gif_frame = chosen;
+  compose_frame(chosen);
+  return true;
+}
+
+void image_cache_entry::draw(QPainter& dc, int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  make_bitmap();
+  if (!bitmap_) return;
+  const QImage* source = bitmap_.get();
+  if ((w == bitmap_->width() && h == bitmap_->height()) || image_data.empty()) {
+    scaled_.reset();
+  } else if (!bitmap_->hasAlphaChannel() || scaled_) {
+    // Pictures without alpha are resampled smoothly, once per size.
+    if (!scaled_ || scaled_->width() != w || scaled_->height() != h) {
+      scaled_.reset();
+      if (int64_t(w) * h <= kMaxScaledPixels) {
+        Owned<ImageSurface> picture(lossless_decode(image_data.data(), image_data.size()));
+        Owned<ImageSurface> resized(picture ? surface_resize_smooth(picture.get(), w, h) : nullptr);
+        std::unique_ptr<Bitmap> dib = resized ? surface_to_dib(resized.get()) : nullptr;
+        QImage scaled = dib ? image_from_dib(*dib) : QImage();
+        if (!scaled.isNull()) scaled_ = std::make_unique<QImage>(std::move(scaled));
+      }
+    }
+    if (scaled_) source = scaled_.get();
+  }
+  dc.save();
+  dc.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  dc.drawImage(QRect(x, y, w, h), *source, source->rect());
+  dc.restore();
+}
+
+void image_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) {
+  if (!dc) return;
+  if (quality == 0) {
+    const platform::Rect view{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
+                       view_coord(y_off, y2, zoom)};
+    draw_xor_outline(*dc, view, [](QPainter& p, const platform::Rect& r) {
+      const platform::Rect n = r.normalized();
+      p.drawRect(platform::to_outline_qrect(n));
+    });
+    return;
+  }
+  if (!entry || !entry->has_picture()) return;
+  if (start_ms <= time_ms && time_ms <= end_ms) entry->set_frame_at_time(time_ms - start_ms);
+  // A rectangle dragged past its opposite corner shows the picture where it
+  // lies, as the movie does.
+  const double f = zoom * 0.01;
+  auto whole = [](double v) { return static_cast<int>(std::trunc(std::clamp(v, -1e9, 1e9))); };
+  const platform::Rect r = view_rect(x_off, y_off, zoom);
+  entry->draw(*dc, r.left, r.top, whole(f * std::fabs(double(x2) - x1)), whole(f * std::fabs(double(y2) - y1)));
 }

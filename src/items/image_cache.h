@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/gif_reader.h"
 #include "items/timeline_object.h"
 #include "platform/archive.h"
 
+class QImage;
+class QPainter;
 class SwfBitmapShape;
 
 // One picture of an animated GIF in the form its SWF bitmap takes: the
@@ -62,12 +65,59 @@ class image_cache_entry {
   bool swf_ready = false;
   std::vector<GifFramePixels> gif_frame_pixels;  // one per picture of gif()
 
+  // --- drawing (the editing view, the GIF and AVI exports, the dialogs) ---
+  // The picture's size: the encoded picture's, or the GIF's screen when a GIF
+  // is present; (0, 0) when there is neither.
+  std::pair<int, int> size() const;
+  // Builds the drawing picture when it is missing: the decoded picture at its
+  // own size (32-bit pictures premultiplied ARGB, others 24-bit), or for a
+  // GIF a transparent screen with picture 0 composed into it.
+  void make_bitmap();
+  // Null until made.
+  const QImage* bitmap() const { return bitmap_.get(); }
+  // The copy of a picture without alpha resampled to the size last drawn;
+  // null when there is none.
+  const QImage* scaled_bitmap() const { return scaled_.get(); }
+  // Forgets both pictures (after the image data or the GIF changed).
+  void forget_bitmaps();
+  // Draws the picture into the rectangle (x, y, w, h) of the painter's
+  // device: pictures with alpha are blended over what is there, others
+  // copied; both stretched without smoothing. Nothing for an empty
+  // rectangle or an entry without a picture.
+  void draw(QPainter& dc, int x, int y, int w, int h);
+
+  // GIF picture selection; each composes the chosen picture into the
+  // drawing picture. All return false without a GIF.
+  bool next_frame();
+  bool set_frame(int n);
+  // The picture shown t ms into the animation (looping); false also for a
+  // GIF of one picture.
+  bool set_frame_at_time(uint32_t t);
+  int frame_count() const;   // 1 without a GIF
+  int frame_index() const;   // 0 without a GIF
+  // delay x 10 + 10 ms of the current picture; 0 without a GIF.
+  uint32_t frame_duration();
+
  private:
+  // Renders picture `frame` and composes it into the drawing picture.
+  void compose_frame(int frame);
+
   mutable std::unique_ptr<GifStream> gif_;
   mutable bool gif_decoded_ = false;
   std::unique_ptr<SwfBitmapShape> swf_shape_;
   std::vector<std::unique_ptr<SwfBitmapShape>> gif_frame_shapes_;
+  std::unique_ptr<QImage> bitmap_;  // the drawing picture
+  std::unique_ptr<QImage> scaled_;  // a picture without alpha resampled to the size last drawn
 };
+
+// One GIF picture as a 32-bit premultiplied image of its own size: colours
+// from its map (black for an index past the map), the transparent index all
+// 0. Null when there is no such picture, no colour map or no pixels.
+QImage gif_frame_to_dib(const GifStream& stream, int index);
+// Copies a picture into dest at (left, top): every pixel, or with
+// opaque_only only those whose alpha is not 0. Both must be 32-bit images
+// and the picture must lie inside dest; otherwise nothing is done (false).
+bool gif_compose_frame(QImage& dest, int left, int top, const QImage& frame, bool opaque_only);
 
 // Loads the picture of a file into an entry by its extension (lower-cased):
 // .jpg .jpe .jpeg .bmp .tga .png through the image loaders, .gif kept as its
@@ -85,6 +135,9 @@ class image_object : public timeline_object {
  public:
   image_object(uint32_t start_ms, uint32_t end_ms);
   void serialize(platform::Archive& ar) override;
+  // Quality 0: the XOR drag outline; 1: the picture (a GIF at the picture
+  // due time_ms - start) in the object's rectangle, ordered.
+  void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   void release() override;
   ObjectPtr clone() const override;
   // A still picture is placed from its start to its end; an animated GIF

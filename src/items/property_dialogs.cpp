@@ -3,7 +3,28 @@
 #include <atomic>
 
 namespace {
+
 std::atomic<PropertyDialogs*> g_dialogs{nullptr};
+
+int missing(std::string_view dialog) {
+  platform::log_line(std::string("The property dialog ") + std::string(dialog) + " is not available yet");
+  return PropertyDialogs::NO_DIALOG;
+}
+
+// What stands in while the user interface has installed no dialogs.
+class NoDialogs final : public PropertyDialogs {
+ public:
+  int run(std::string_view dialog, DialogFields&, platform::WindowHandle) override { return missing(dialog); }
+};
+
+}  // namespace
+
+int PropertyDialogs::RunButtonSheet(ButtonDlgData&, platform::WindowHandle) { return missing("CButtonSheet"); }
+
+PropertyDialogs& property_dialogs() {
+  static NoDialogs none;
+  PropertyDialogs* service = g_dialogs.load();
+  return service ? *service : none;
 }
 
 int64_t dialog_int(const DialogFields& fields, std::string_view name, int64_t def) {

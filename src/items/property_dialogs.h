@@ -18,6 +18,15 @@ using DialogFields = std::map<std::string, DialogValue, std::less<>>;
 int64_t dialog_int(const DialogFields& fields, std::string_view name, int64_t def = 0);
 std::string dialog_text(const DialogFields& fields, std::string_view name);
 
+class button_object;
+
+// CButtonSheet: the button wizard edits a clone of the button in place; the
+// caller takes the values over from it after Finish.
+struct ButtonDlgData {
+  button_object* button = nullptr;
+  int start_page = 0;
+};
+
 class PropertyDialogs {
  public:
   virtual ~PropertyDialogs() = default;
@@ -25,10 +34,18 @@ class PropertyDialogs {
   // returns platform::IDOK, platform::IDCANCEL or NO_DIALOG.
   virtual int run(std::string_view dialog, DialogFields& fields, platform::WindowHandle parent) = 0;
   static constexpr int NO_DIALOG = 0;
+  // What the button wizard returns when the author finished it.
+  static constexpr int WIZARD_FINISH = 0x3025;
+  // The button wizard over its struct: WIZARD_FINISH or platform::IDCANCEL.
+  // A service without it leaves it to this class, which logs that the
+  // dialog is not there yet and returns NO_DIALOG.
+  virtual int RunButtonSheet(ButtonDlgData& data, platform::WindowHandle parent);
 };
 
 // Installs the service; null removes it. Returns the previous one.
 PropertyDialogs* set_property_dialogs(PropertyDialogs* dialogs);
+// The installed service; without one, a service that has no dialog at all.
+PropertyDialogs& property_dialogs();
 // Runs a dialog through the installed service; without one, or when the
 // service has no such dialog, logs that the dialog is not there yet and
 // returns NO_DIALOG.

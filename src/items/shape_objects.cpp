@@ -10,6 +10,7 @@
 
 #include "items/object_profile.h"
 #include "items/property_dialogs.h"
+#include "platform/qrect_convert.h"
 #include "swf/swf_shapes.h"
 
 void SvpDeleter::operator()(_ArtSVP* svp) const {
@@ -338,12 +339,6 @@ void render_pair(VectorCanvas& c, const SvpPtr& fill, uint32_t fill_color, const
   if (outline) c.render_svp(outline.get(), line_color);
 }
 
-QRect qrect_of(const IntRect& r) {
-  // GDI rectangles leave out their right and bottom edge.
-  const IntRect n = r.normalized();
-  return QRect(n.left, n.top, std::max(0, n.right - n.left - 1), std::max(0, n.bottom - n.top - 1));
-}
-
 // Page pixels relative to the origin, in twips, kept well inside the range
 // of SWF coordinates.
 int32_t twips(int page, int origin) {
@@ -365,6 +360,52 @@ int place_shape(const timeline_object& o, SwfDisplayObject& shape, int32_t line_
 
 uint64_t shape_path_builds() { return g_path_builds; }
 
+ArtVpath* rounded_rect_vpath(VectorCanvas& c, double l, double t, double r, double b, double k) {
+  const double h = k / 2;
+  // A side as long as its two corners leaves no straight piece: a
+  // zero-length line makes libart's uncrossing leak the fill sideways.
+  std::vector<ArtBpath> bp;
+  auto move = [&](double x, double y) { bp.push_back({ART_MOVETO, 0, 0, 0, 0, x, y}); };
+  auto line = [&](double x, double y) {
+    if (x != bp.back().x3 || y != bp.back().y3) bp.push_back({ART_LINETO, 0, 0, 0, 0, x, y});
+  };
+  auto curve = [&](double ax, double ay, double bx, double by, double x, double y) {
+    bp.push_back({ART_CURVETO, ax, ay, bx, by, x, y});
+  };
+  move(l + k, t);
+  curve(l + h, t, l, t + h, l, t + k);
+  line(l, b - k);
+  curve(l, b - h, l + h, b, l + k, b);
+  line(r - k, b);
+  curve(r - h, b, r, b - h, r, b - k);
+  line(r, t + k);
+  curve(r, t + h, r - h, t, r - k, t);
+  line(l + k, t);
+  bp.push_back({ART_END, 0, 0, 0, 0, 0, 0});
+  return c.bpath_to_vpath(bp.data(), 0.6);
+}
+
+std::unique_ptr<SwfPath> swf_rounded_rect_path(int32_t l, int32_t t, int32_t w, int32_t h, int32_t corner) {
+  // Never more than half the shorter side, so the path cannot cross itself.
+  const int32_t k = rounded_corner_radius(corner, w, h);
+  auto shape = std::make_unique<SwfPath>(l + k, t);
+  auto line = [&](int32_t dx, int32_t dy) {
+    if (dx != 0 || dy != 0) shape->LineTo(dx, dy);
+  };
+  auto curve = [&](int32_t cx, int32_t cy, int32_t ax, int32_t ay) {
+    if (k > 0) shape->CurveTo(cx, cy, ax, ay);
+  };
+  line(w - 2 * k, 0);
+  curve(k, 0, 0, k);
+  line(0, h - 2 * k);
+  curve(0, k, -k, 0);
+  line(-(w - 2 * k), 0);
+  curve(-k, 0, 0, -k);
+  line(0, -(h - 2 * k));
+  curve(0, -k, k, 0);
+  return shape;
+}
+
 // --- rectangles, control bars and loading bars ---
 
 void rect_object::build_paths(VectorCanvas& c, int x_off, int y_off, double zoom) {
@@ -378,29 +419,7 @@ void rect_object::build_paths(VectorCanvas& c, int x_off, int y_off, double zoom
     // From the ordered corners: an inside-out rectangle keeps its corners
     // rounded inwards.
     const double l = std::min(X1, X2), r = std::max(X1, X2), t = std::min(Y1, Y2), b = std::max(Y1, Y2);
-    const double k = rounded_corner_radius(corner_radius, trunc_int(r - l), trunc_int(b - t));
-    const double h = k / 2;
-    // A side as long as its two corners leaves no straight piece: a
-    // zero-length line makes libart's uncrossing leak the fill sideways.
-    std::vector<ArtBpath> bp;
-    auto move = [&](double x, double y) { bp.push_back({ART_MOVETO, 0, 0, 0, 0, x, y}); };
-    auto line = [&](double x, double y) {
-      if (x != bp.back().x3 || y != bp.back().y3) bp.push_back({ART_LINETO, 0, 0, 0, 0, x, y});
-    };
-    auto curve = [&](double ax, double ay, double bx, double by, double x, double y) {
-      bp.push_back({ART_CURVETO, ax, ay, bx, by, x, y});
-    };
-    move(l + k, t);
-    curve(l + h, t, l, t + h, l, t + k);
-    line(l, b - k);
-    curve(l, b - h, l + h, b, l + k, b);
-    line(r - k, b);
-    curve(r - h, b, r, b - h, r, b - k);
-    line(r, t + k);
-    curve(r, t + h, r - h, t, r - k, t);
-    line(l + k, t);
-    bp.push_back({ART_END, 0, 0, 0, 0, 0, 0});
-    path = c.bpath_to_vpath(bp.data(), 0.6);
+    path = rounded_rect_vpath(c, l, t, r, b, rounded_corner_radius(corner_radius, trunc_int(r - l), trunc_int(b - t)));
   }
   make_pair(c, path, line_width, fill_path, outline_path);
 }
@@ -415,15 +434,15 @@ void rect_object::update_paths(VectorCanvas& c, int x_off, int y_off, double zoo
 void rect_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t) {
   if (quality == 0) {
     if (!dc) return;
-    const IntRect view{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
-                       view_coord(y_off, y2, zoom)};
+    const platform::Rect view{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
+                              view_coord(y_off, y2, zoom)};
     const bool rounded = corner_kind != 0;
     const double radius = corner_radius / 2.0;  // the corner ellipse is radius x radius
-    draw_xor_outline(*dc, view, [rounded, radius](QPainter& p, const IntRect& r) {
+    draw_xor_outline(*dc, view, [rounded, radius](QPainter& p, const platform::Rect& r) {
       if (rounded)
-        p.drawRoundedRect(qrect_of(r), radius, radius);
+        p.drawRoundedRect(platform::to_outline_qrect(r), radius, radius);
       else
-        p.drawRect(qrect_of(r));
+        p.drawRect(platform::to_outline_qrect(r));
     });
     return;
   }
@@ -439,7 +458,7 @@ bool rect_object::hit_test(int x, int y, int, int, double) const {
 
 int rect_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
                             int first_frame) {
-  const IntRect r = IntRect{x1, y1, x2, y2}.normalized();
+  const platform::Rect r = platform::Rect{x1, y1, x2, y2}.normalized();
   const int32_t l = twips(r.left, x_origin), t = twips(r.top, y_origin);
   const int32_t rt = twips(r.right, x_origin), b = twips(r.bottom, y_origin);
   const int32_t lw = swf_line_width(line_width);
@@ -447,26 +466,9 @@ int rect_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, c
     SwfRectangle shape(l, t, rt, b);
     return place_shape(*this, shape, lw, timeline, movie, depth, first_frame);
   }
-  // The movie's corners are 10 pixels whatever the radius says, but never
-  // more than half the shorter side, so the path cannot cross itself.
-  const int32_t w = rt - l, h = b - t;
-  const int32_t k = rounded_corner_radius(200, w, h);
-  SwfPath shape(l + k, t);
-  auto line = [&](int32_t dx, int32_t dy) {
-    if (dx != 0 || dy != 0) shape.LineTo(dx, dy);
-  };
-  auto curve = [&](int32_t cx, int32_t cy, int32_t ax, int32_t ay) {
-    if (k > 0) shape.CurveTo(cx, cy, ax, ay);
-  };
-  line(w - 2 * k, 0);
-  curve(k, 0, 0, k);
-  line(0, h - 2 * k);
-  curve(0, k, -k, 0);
-  line(-(w - 2 * k), 0);
-  curve(-k, 0, 0, -k);
-  line(0, -(h - 2 * k));
-  curve(0, -k, k, 0);
-  return place_shape(*this, shape, lw, timeline, movie, depth, first_frame);
+  // The movie's corners are 10 pixels whatever the radius says.
+  const std::unique_ptr<SwfPath> shape = swf_rounded_rect_path(l, t, rt - l, b - t, 200);
+  return place_shape(*this, *shape, lw, timeline, movie, depth, first_frame);
 }
 
 void loading_bar_object::build_paths(VectorCanvas& c, int x_off, int y_off, double zoom) {
@@ -507,7 +509,7 @@ void line_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int qual
   if (quality == 0) {
     if (!dc) return;
     const int w = line_width, kind = line_type;
-    draw_xor_outline(*dc, IntRect{p.x, p.y, q.x, q.y}, [w, kind](QPainter& painter, const IntRect& r) {
+    draw_xor_outline(*dc, platform::Rect{p.x, p.y, q.x, q.y}, [w, kind](QPainter& painter, const platform::Rect& r) {
       const auto pts = line_outline_polygon({r.left, r.top}, {r.right, r.bottom}, w, kind);
       if (pts.empty()) return;
       QPolygon poly;
@@ -553,9 +555,10 @@ int line_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, c
 void ellipse_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t) {
   if (quality == 0) {
     if (!dc) return;
-    const IntRect view{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
-                       view_coord(y_off, y2, zoom)};
-    draw_xor_outline(*dc, view, [](QPainter& p, const IntRect& r) { p.drawEllipse(qrect_of(r)); });
+    const platform::Rect view{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
+                              view_coord(y_off, y2, zoom)};
+    draw_xor_outline(*dc, view,
+                     [](QPainter& p, const platform::Rect& r) { p.drawEllipse(platform::to_outline_qrect(r)); });
     return;
   }
   VectorCanvas* c = current_canvas();
@@ -579,7 +582,7 @@ bool ellipse_object::hit_test(int x, int y, int, int, double) const {
 int ellipse_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie,
                                int depth, int first_frame) {
   // Ordered, so the bounds of an ellipse dragged right to left stay valid.
-  const IntRect r = IntRect{x1, y1, x2, y2}.normalized();
+  const platform::Rect r = platform::Rect{x1, y1, x2, y2}.normalized();
   SwfEllipse shape(twips(r.left, x_origin), twips(r.top, y_origin), twips(r.right, x_origin),
                    twips(r.bottom, y_origin));
   return place_shape(*this, shape, swf_line_width(line_width), timeline, movie, depth, first_frame);

@@ -26,6 +26,14 @@ std::vector<CanvasPoint> line_outline_polygon(CanvasPoint p, CanvasPoint q, int 
 // not cross itself.
 int rounded_corner_radius(int radius, int width, int height);
 
+// The flattened path of the rectangle (l, t)-(r, b), ordered, whose corners
+// are rounded by k: each corner a Bezier quarter from k along one side to k
+// along the other, as rounded rectangles and buttons are drawn.
+ArtVpath* rounded_rect_vpath(VectorCanvas& canvas, double l, double t, double r, double b, double k);
+// The rounded rectangle of the movie (twips): starts at (l + k, t), edges
+// clockwise, corners of k but at most half the shorter side; closes exactly.
+std::unique_ptr<SwfPath> swf_rounded_rect_path(int32_t l, int32_t t, int32_t w, int32_t h, int32_t corner);
+
 // Counts path rebuilds of the shape objects (all threads), so tests can see
 // that redrawing at the same place reuses the cached paths.
 uint64_t shape_path_builds();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/audio/wave_reader.h"
 #include "platform/le_bytes.h"
 #include "platform/message_service.h"
 #include "platform/safe_file.h"
@@ -12,21 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using platform::le16;
 using platform::le32;
-
-// Walks chunk headers from `from`; the position of the chunk's id, or -1.
-// A size with its top bit set ends the walk, as does a header past the image.
-int64_t find_chunk(const uint8_t* image, size_t size, size_t from, const char* id) {
-  size_t pos = from;
-  while (pos + 8 <= size) {
-    const uint32_t length = le32(image + pos + 4);
-    if (std::memcmp(image + pos, id, 4) == 0) return static_cast<int64_t>(pos);
-    if (length & 0x80000000u) return -1;
-    pos += 8 + ((static_cast<size_t>(length) + 1) & ~size_t(1));
-  }
-  return -1;
-}
 
 void put16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v));
@@ -106,45 +93,57 @@ bool read_wav(const fs::path& path, const char* context, std::vector<uint8_t>* i
 }  // namespace
 
 snd_wav_info_t snd_get_wav_info(const std::string& name, const uint8_t* image, size_t size) {
+  using Chunk = platform::audio::WaveReader::Chunk;
   snd_wav_info_t info;
-  if (!image || size < 12 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0) {
+  platform::audio::WaveReader wave;
+  if (!image || !wave.open(std::span(image, size)) || !wave.is_riff_wave()) {
     platform::log_line(name + ": Missing RIFF/WAVE chunks");
     return {};
   }
-  const int64_t fmt = find_chunk(image, size, 12, "fmt ");
-  if (fmt < 0 || static_cast<size_t>(fmt) + 24 > size) {
+  // The walk ends at the image's end and after a chunk whose size has its
+  // top bit set; the first chunk of each kind counts.
+  const std::vector<Chunk> chunks = wave.chunks({.stop_after_huge_size = true});
+  auto first = [&](const char(&id)[5], size_t from) -> const Chunk* {
+    for (size_t i = from; i < chunks.size(); ++i)
+      if (chunks[i].is(id)) return &chunks[i];
+    return nullptr;
+  };
+  // Only the 16-byte form of the format is read, whatever its chunk declares.
+  platform::audio::WaveFormat format;
+  const Chunk* fmt = first("fmt ", 0);
+  if (!fmt || !wave.read_format(fmt->offset, &format)) {
     platform::log_line(name + ": Missing fmt chunk");
     return {};
   }
-  const uint8_t* f = image + fmt + 8;
-  if (le16(f) != 1) {
+  if (format.format_tag != 1) {
     platform::log_line(name + ": Microsoft PCM format only");
     return {};
   }
-  info.channels = le16(f + 2);
-  info.rate = static_cast<int>(std::min<uint32_t>(le32(f + 4), 0x7FFFFFFF));
-  const int bits = le16(f + 14);
+  info.channels = format.channels;
+  info.rate = static_cast<int>(std::min<uint32_t>(format.samples_per_sec, 0x7FFFFFFF));
+  const int bits = format.bits_per_sample;
   info.width = bits / 8 ? bits / 8 : 1;
+  // A loop: the first cue point's sample offset, and a length from the
+  // "mark" text of the first list after the cue chunk.
   int64_t loop_end = -1;
-  const int64_t cue = find_chunk(image, size, 12, "cue ");
-  if (cue >= 0 && static_cast<size_t>(cue) + 36 <= size) {
-    info.loop_start = static_cast<int>(std::min<uint32_t>(le32(image + cue + 32), 0x7FFFFFFF));
-    const int64_t list = find_chunk(image, size, static_cast<size_t>(cue), "LIST");
-    if (list >= 0 && static_cast<size_t>(list) + 32 <= size && std::memcmp(image + list + 28, "mark", 4) == 0)
-      loop_end = int64_t(info.loop_start) + le32(image + list + 24);
+  uint8_t field[8];
+  if (const Chunk* cue = first("cue ", 0); cue && wave.read_bytes(cue->offset + 24, field, 4)) {
+    info.loop_start = static_cast<int>(std::min<uint32_t>(le32(field), 0x7FFFFFFF));
+    const Chunk* list = first("LIST", static_cast<size_t>(cue - chunks.data()));
+    if (list && wave.read_bytes(list->offset + 16, field, 8) && std::memcmp(field + 4, "mark", 4) == 0)
+      loop_end = int64_t(info.loop_start) + le32(field);
   }
-  const int64_t data = find_chunk(image, size, 12, "data");
-  if (data < 0) {
+  const Chunk* data = first("data", 0);
+  if (!data) {
     platform::log_line(name + ": Missing data chunk");
     info.data_offset = 0;
     info.samples = 0;
     return info;
   }
-  info.data_offset = static_cast<int>(data + 8);
+  info.data_offset = static_cast<int>(data->offset);
   // A chunk may claim more than the file holds: count only what is there.
-  const uint64_t claimed = le32(image + data + 4);
-  const uint64_t present = size > static_cast<size_t>(data + 8) ? size - static_cast<size_t>(data + 8) : 0;
-  int64_t samples = static_cast<int64_t>(std::min(claimed, present) / info.width);
+  const uint64_t present = std::min<uint64_t>(data->size, size - data->offset);
+  int64_t samples = static_cast<int64_t>(present / info.width);
   if (loop_end >= 0) {
     if (loop_end > samples) platform::log_line("Sound " + name + " has a bad loop length");
     samples = std::min(samples, loop_end);

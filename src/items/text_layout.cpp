@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "items/timeline_object.h"
+#include "platform/qrect_convert.h"
 #include "swf/swf_text.h"
 
 namespace {
@@ -368,8 +369,7 @@ void layout_text_block(const TextMetrics& metrics, int left, int top, int right,
 void draw_text_block(QPainter& dc, const FontFace& face, uint32_t colorref, int left, int top, int right, int bottom,
                      std::string_view text, int alignment) {
   dc.save();
-  auto span = [](int a, int b) { return static_cast<int>(std::clamp<int64_t>(int64_t{b} - a, 0, INT32_MAX)); };
-  dc.setClipRect(QRect(left, top, span(left, right), span(top, bottom)), Qt::ReplaceClip);
+  dc.setClipRect(platform::to_clip_qrect({left, top, right, bottom}), Qt::ReplaceClip);
   dc.setRenderHint(QPainter::Antialiasing, true);
   dc.setPen(Qt::NoPen);
   dc.setBrush(QColor(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF));

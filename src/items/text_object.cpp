@@ -7,6 +7,7 @@
 #include "items/object_profile.h"
 #include "items/property_dialogs.h"
 #include "items/text_objects.h"
+#include "platform/qrect_convert.h"
 #include "swf/swf_text.h"
 
 namespace {
@@ -28,11 +29,9 @@ int pixels(int page, int origin, int extra = 0) {
 
 void text_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t) {
   if (!dc) return;
-  const IntRect r = view_rect(x_off, y_off, zoom);
+  const platform::Rect r = view_rect(x_off, y_off, zoom);
   if (quality == 0) {
-    draw_xor_outline(*dc, r, [](QPainter& p, const IntRect& o) {
-      p.drawRect(QRect(o.left, o.top, o.right - o.left, o.bottom - o.top));
-    });
+    draw_xor_outline(*dc, r, [](QPainter& p, const platform::Rect& o) { p.drawRect(platform::to_qrect(o)); });
     return;
   }
   const double f = zoom * 0.01;
@@ -123,7 +122,7 @@ int text_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, c
   // Members of a group show for the span the group gives them; only the
   // loading screen's objects use the frames of the loading scene.
   const SwfObjectFrames frames = swf_object_frames(*this, movie, first_frame, true);
-  const IntRect r = IntRect{x1, y1, x2, y2}.normalized();
+  const platform::Rect r = platform::Rect{x1, y1, x2, y2}.normalized();
   {
     SwfRectangle box(twips(r.left, x_origin), twips(r.top, y_origin), twips(r.right, x_origin),
                      twips(r.bottom, y_origin));

@@ -112,7 +112,7 @@ class colorful_note_object : public timeline_object {
   uint32_t snap_fill_color = 0, snap_line_color = 0, snap_text_color = 0;
   int32_t body_offset_x = 0, body_offset_y = 0;
   int32_t arrow_tip_x = 0, arrow_tip_y = 0;
-  IntRect body_rect, outer_rect;
+  platform::Rect body_rect, outer_rect;
   int32_t arrow_start = 0, arrow_length = 0;
   int32_t last_drag_x = -99, last_drag_y = -99;
   int32_t saved_variant = 1, saved_side = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/qrect_convert.h"
 #include "swf/swf_shapes.h"
 #include "swf/swf_tags.h"
 
@@ -25,10 +26,6 @@ std::string_view object_profile_prefix(unsigned type) {
     case OBJ_TEXT_FIELD: return "edit";
     default: return {};
   }
-}
-
-IntRect IntRect::normalized() const {
-  return {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
 }
 
 int view_coord(int off, int p, double zoom) {
@@ -49,7 +46,7 @@ timeline_object::timeline_object(uint32_t start, uint32_t end) : start_ms(start)
 timeline_object::~timeline_object() = default;
 
 bool timeline_object::base_unchanged() const {
-  return snap_width == line_width && snap_rect == IntRect{x1, y1, x2, y2};
+  return snap_width == line_width && snap_rect == platform::Rect{x1, y1, x2, y2};
 }
 
 void timeline_object::base_snapshot() {
@@ -105,21 +102,21 @@ void timeline_object::draw(QPainter*, int, int, double, int, uint32_t) {}
 
 void timeline_object::release() {}
 
-IntRect timeline_object::view_rect(int x_off, int y_off, double zoom) const {
-  return IntRect{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
-                 view_coord(y_off, y2, zoom)}
+platform::Rect timeline_object::view_rect(int x_off, int y_off, double zoom) const {
+  return platform::Rect{view_coord(x_off, x1, zoom), view_coord(y_off, y1, zoom), view_coord(x_off, x2, zoom),
+                        view_coord(y_off, y2, zoom)}
       .normalized();
 }
 
-IntRect timeline_object::get_bound_rect(int x_off, int y_off, double zoom) const {
-  const IntRect r = view_rect(x_off, y_off, zoom);
+platform::Rect timeline_object::get_bound_rect(int x_off, int y_off, double zoom) const {
+  const platform::Rect r = view_rect(x_off, y_off, zoom);
   return {r.left - 10, r.top - 10, r.right + 10, r.bottom + 10};
 }
 
-std::vector<IntRect> timeline_object::handle_squares(const IntRect& r) {
+std::vector<platform::Rect> timeline_object::handle_squares(const platform::Rect& r) {
   const int m = r.left + (r.right - r.left - 6) / 2;
   const int n = r.top + (r.bottom - r.top - 6) / 2;
-  auto sq = [](int x, int y) { return IntRect{x, y, x + 6, y + 6}; };
+  auto sq = [](int x, int y) { return platform::Rect{x, y, x + 6, y + 6}; };
   return {sq(r.left - 6, r.top - 6), sq(r.right, r.top - 6), sq(r.left - 6, r.bottom), sq(r.right, r.bottom),
           sq(m, r.top - 6),          sq(m, r.bottom),        sq(r.left - 6, n),        sq(r.right, n)};
 }
@@ -151,7 +148,7 @@ void draw_dotted_polygon(QPainter& dc, const std::vector<std::pair<int, int>>& p
 }
 
 void timeline_object::draw_handles(QPainter* dc, int x_off, int y_off, double zoom) {
-  const IntRect r = view_rect(x_off, y_off, zoom);
+  const platform::Rect r = view_rect(x_off, y_off, zoom);
   if (dc) {
     draw_dotted_polygon(*dc, {{r.left - 3, r.top - 3},
                               {r.right + 3, r.top - 3},
@@ -159,14 +156,14 @@ void timeline_object::draw_handles(QPainter* dc, int x_off, int y_off, double zo
                               {r.left - 3, r.bottom + 3},
                               {r.left - 3, r.top - 3}});
     const QColor c = to_qcolor(handle_color());
-    for (const IntRect& s : handle_squares(r)) dc->fillRect(s.left, s.top, 6, 6, c);
+    for (const platform::Rect& s : handle_squares(r)) dc->fillRect(platform::to_qrect(s), c);
   }
   outline.right = x2;
   outline.bottom = y2;
 }
 
 bool timeline_object::hit_test(int x, int y, int x_off, int y_off, double zoom) const {
-  IntRect b = get_bound_rect(x_off, y_off, zoom);
+  platform::Rect b = get_bound_rect(x_off, y_off, zoom);
   b = {b.left + 10, b.top + 10, b.right - 10, b.bottom - 10};
   return b.contains(x, y);
 }
@@ -249,7 +246,7 @@ ObjectPtr timeline_object::clone() const {
 
 int timeline_object::export_swf(int, int, SwfTimeline&, const SwfMovieTimes&, int, int) { return 1; }
 
-void timeline_object::draw_xor_outline(QPainter& dc, const IntRect& current, const OutlineShape& shape) {
+void timeline_object::draw_xor_outline(QPainter& dc, const platform::Rect& current, const OutlineShape& shape) {
   dc.save();
   dc.setRenderHint(QPainter::Antialiasing, false);
   dc.setCompositionMode(QPainter::RasterOp_NotDestination);

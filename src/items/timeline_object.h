@@ -13,6 +13,7 @@
 
 #include "platform/archive.h"
 #include "platform/message_service.h"
+#include "platform/rect.h"
 #include "swf/swf_shapes.h"
 
 class QPainter;
@@ -50,16 +51,6 @@ constexpr uint8_t colour_green(uint32_t word) { return static_cast<uint8_t>(word
 constexpr uint8_t colour_blue(uint32_t word) { return static_cast<uint8_t>(word >> 24); }
 // Version-1 files kept 0xTTBBGGRR with a transparency T (0 opaque).
 constexpr uint32_t colour_from_version1(uint32_t w) { return ((w & 0x00FFFFFF) << 8) | (255 - (w >> 24)); }
-
-// A rectangle as left, top, right, bottom; not normalised unless said.
-struct IntRect {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  bool operator==(const IntRect&) const = default;
-  // Half-open: a point on the right or bottom edge is outside.
-  bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-  IntRect normalized() const;
-  bool empty() const { return left >= right || top >= bottom; }
-};
 
 // Page coordinate to view: trunc(off + p * zoom * 0.01), zoom in percent.
 int view_coord(int off, int p, double zoom);
@@ -105,7 +96,7 @@ class timeline_object {
   // outline, 1 the finished rendering.
   virtual void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms);
   virtual void release();
-  virtual IntRect get_bound_rect(int x_off, int y_off, double zoom) const;
+  virtual platform::Rect get_bound_rect(int x_off, int y_off, double zoom) const;
   virtual void draw_handles(QPainter* dc, int x_off, int y_off, double zoom);
   virtual bool hit_test(int x, int y, int x_off, int y_off, double zoom) const;
   virtual void offset(int dx, int dy);
@@ -122,17 +113,17 @@ class timeline_object {
   void copy_to(timeline_object& target) const;
 
   // The object rectangle mapped to the view and ordered.
-  IntRect view_rect(int x_off, int y_off, double zoom) const;
+  platform::Rect view_rect(int x_off, int y_off, double zoom) const;
   // The eight handle squares of draw_handles, in hit_handle's order:
   // top-left, top-right, bottom-left, bottom-right, top middle, bottom
   // middle, left middle, right middle.
-  static std::vector<IntRect> handle_squares(const IntRect& ordered_view_rect);
+  static std::vector<platform::Rect> handle_squares(const platform::Rect& ordered_view_rect);
 
   // The XOR drag protocol: erases the outline last drawn (when one is on
   // screen), stores `current` (view pixels) as the outline and draws it. The
   // shape drawn is the class's own (rectangle, ellipse, polygon).
-  using OutlineShape = std::function<void(QPainter&, const IntRect&)>;
-  void draw_xor_outline(QPainter& dc, const IntRect& current, const OutlineShape& shape);
+  using OutlineShape = std::function<void(QPainter&, const platform::Rect&)>;
+  void draw_xor_outline(QPainter& dc, const platform::Rect& current, const OutlineShape& shape);
   bool outline_on_screen() const { return outline.right != OUTLINE_NONE || outline.bottom != OUTLINE_NONE; }
 
   // --- fields, in the order of the record ---
@@ -144,7 +135,7 @@ class timeline_object {
   uint32_t text_color = 0x000000FF;
   int32_t line_width = 1;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  IntRect outline{0, 0, OUTLINE_NONE, OUTLINE_NONE};
+  platform::Rect outline{0, 0, OUTLINE_NONE, OUTLINE_NONE};
   uint32_t visible = 1;
   uint32_t locked = 0;
   uint32_t scene = 0;
@@ -152,7 +143,7 @@ class timeline_object {
   int32_t screen_handle = HANDLE_NONE;
   uint32_t view_state = 0;
   int32_t snap_width = SNAP_NEVER;
-  IntRect snap_rect{SNAP_NEVER, SNAP_NEVER, SNAP_NEVER, SNAP_NEVER};
+  platform::Rect snap_rect{SNAP_NEVER, SNAP_NEVER, SNAP_NEVER, SNAP_NEVER};
 
  protected:
   // The base snapshot test and copy, for classes that extend them.

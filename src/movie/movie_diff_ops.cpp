@@ -14,7 +14,7 @@
 namespace {
 
 struct piece {
-  frame_rect rect;
+  platform::Rect rect;
   Owned<ImageSurface> pixels;
   int64_t area() const { return int64_t(rect.right - rect.left) * (rect.bottom - rect.top); }
 };
@@ -32,27 +32,25 @@ ImageSurface* cut_surface(const ImageSurface* from, int x, int y, int w, int h) 
 
 // Up to two rectangles (in `area`'s coordinates) where a and b differ; both
 // show `area` and have its size.
-int find_changes(const ImageSurface* a, const ImageSurface* b, const frame_rect& area, int split_gap,
-                 frame_rect out[2]) {
+int find_changes(const ImageSurface* a, const ImageSurface* b, const platform::Rect& area, int split_gap,
+                 platform::Rect out[2]) {
   if (a->bits != b->bits || a->width != b->width || a->height != b->height || a->pitch != b->pitch) return -1;
   frame_diff_state state;
   state.split_gap = split_gap;
-  prepare_frame_compare(state, {area.left, area.top, area.right, area.bottom});
+  prepare_frame_compare(state, area);
   compare_frame_buffers(state, a->pixels(), b->pixels(), a->bits, a->width, a->height, a->pitch);
   int n = 0;
   for (int i = 0; i < state.changed_count && i < 2; ++i) {
-    const capture_rect_t& r = state.changed_rect[i];
     // kept inside the compared area whatever the differencing grew
-    frame_rect c{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
-                 std::min(r.bottom, area.bottom)};
-    if (c.right > c.left && c.bottom > c.top) out[n++] = c;
+    const platform::Rect c = state.changed_rect[i].intersected(area);
+    if (!c.empty()) out[n++] = c;
   }
   return n;
 }
 
 // New entries for frame F against the screen before it, or false when any
 // step failed (F is then left as it was).
-bool rederive(rect_item& frame, const ImageSurface* composite, const movie_rect& capture) {
+bool rederive(rect_item& frame, const ImageSurface* composite, const platform::Rect& capture) {
   std::vector<piece> big, small;
   for (int i = 0; i < frame.count; ++i) {
     piece p{frame.rects[i], Owned<ImageSurface>(lossless_decode(frame.images[i], frame.sizes[i]))};
@@ -69,11 +67,11 @@ bool rederive(rect_item& frame, const ImageSurface* composite, const movie_rect&
         const int w = item.rect.right - item.rect.left, h = item.rect.bottom - item.rect.top;
         Owned<ImageSurface> under(
             cut_surface(composite, item.rect.left - capture.left, item.rect.top - capture.top, w, h));
-        frame_rect found[2];
+        platform::Rect found[2];
         if (under && under->pitch == item.pixels->pitch &&
             find_changes(under.get(), item.pixels.get(), item.rect, 16, found) == 2 &&
             !(found[0] == item.rect) && !(found[1] == item.rect)) {
-          for (const frame_rect& r : found) {
+          for (const platform::Rect& r : found) {
             Owned<ImageSurface> part(cut_surface(item.pixels.get(), r.left - item.rect.left, r.top - item.rect.top,
                                                  r.right - r.left, r.bottom - r.top));
             if (!part) return false;
@@ -182,8 +180,8 @@ void vistrel::delete_time_range(uint32_t from, uint32_t to, const std::vector<co
   }
 
   if (rebuild && first_after && before_cut && after_cut) {
-    const frame_rect area{capture_rect.left, capture_rect.top, capture_rect.right, capture_rect.bottom};
-    frame_rect found[2];
+    const platform::Rect area = capture_rect;
+    platform::Rect found[2];
     int n = 0;
     if (from_beginning) {
       found[0] = area;

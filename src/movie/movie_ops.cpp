@@ -62,7 +62,7 @@ ImageSurface* movie_compose_surface(const vistrel& movie) {
   return nullptr;
 }
 
-void movie_compose_frame(ImageSurface* surface, const rect_item& frame, const movie_rect& capture) {
+void movie_compose_frame(ImageSurface* surface, const rect_item& frame, const platform::Rect& capture) {
   if (!surface) return;
   for (int i = 0; i < frame.count; ++i) {
     if (!frame.images[i] || frame.entry_kind[i] != ENTRY_ENCODED) continue;
@@ -94,8 +94,7 @@ std::unique_ptr<rect_item> keyframe_at(const vistrel& movie, uint32_t time) {
   key->count = 1;
   key->time_ms = time;
   key->entry_kind[0] = ENTRY_ENCODED;
-  key->rects[0] = {movie.capture_rect.left, movie.capture_rect.top, movie.capture_rect.right,
-                   movie.capture_rect.bottom};
+  key->rects[0] = movie.capture_rect;
   key->set_image(0, encoded, length);
   return key;
 }
@@ -163,7 +162,7 @@ int vistrel::merge(const vistrel& other, int alignment) {
   const int32_t height = place(canvas_rect.top, canvas_rect.bottom, other.canvas_rect.top,
                                other.canvas_rect.bottom, alignment / 3, &ay, &by);
   canvas_rect = {0, 0, width, height};
-  const movie_rect c = capture_rect, oc = other.capture_rect;
+  const platform::Rect c = capture_rect, oc = other.capture_rect;
   capture_rect = {std::min(c.left + ax, oc.left + bx), std::min(c.top + ay, oc.top + by),
                   std::max(c.right + ax, oc.right + bx), std::max(c.bottom + ay, oc.bottom + by)};
 
@@ -175,18 +174,12 @@ int vistrel::merge(const vistrel& other, int alignment) {
   end_ms = old_end + 200 + duration;
 
   for (auto& f : frames)
-    for (int i = 0; i < f->entries(); ++i) {
-      f->rects[i].left += ax, f->rects[i].right += ax;
-      f->rects[i].top += ay, f->rects[i].bottom += ay;
-    }
+    for (int i = 0; i < f->entries(); ++i) f->rects[i].offset(ax, ay);
   for (const auto& f : other.frames) {
     auto copy = f->clone();
     if (!copy) continue;
     copy->time_ms += shift;
-    for (int i = 0; i < copy->entries(); ++i) {
-      copy->rects[i].left += bx, copy->rects[i].right += bx;
-      copy->rects[i].top += by, copy->rects[i].bottom += by;
-    }
+    for (int i = 0; i < copy->entries(); ++i) copy->rects[i].offset(bx, by);
     frames.push_back(std::move(copy));
   }
 
@@ -244,8 +237,8 @@ int vistrel::resize(vistrel& movie, int W, int H, bool smooth, ProgressSink* pro
   const int ch = movie.capture_rect.bottom - movie.capture_rect.top;
   if (cw <= 0 || ch <= 0 || W <= 0 || H <= 0) return 0;
   const double sx = static_cast<double>(W) / cw, sy = static_cast<double>(H) / ch;
-  const movie_rect old = movie.capture_rect;
-  auto scale_rect = [&](movie_rect& r) {
+  const platform::Rect old = movie.capture_rect;
+  auto scale_rect = [&](platform::Rect& r) {
     r = {trunc_i32(r.left * sx), trunc_i32(r.top * sy), trunc_i32(r.right * sx), trunc_i32(r.bottom * sy)};
   };
   if (progress) progress->SetRange(static_cast<int32_t>(movie.frames.size()));
@@ -254,7 +247,7 @@ int vistrel::resize(vistrel& movie, int W, int H, bool smooth, ProgressSink* pro
     return 1;
   }
   Owned<ImageSurface> screen(movie_compose_surface(movie));
-  movie_rect scaled = movie.capture_rect;
+  platform::Rect scaled = movie.capture_rect;
   scale_rect(scaled);
   const int nx = scaled.left, ny = scaled.top;
   int index = 0;
@@ -269,7 +262,7 @@ int vistrel::resize(vistrel& movie, int W, int H, bool smooth, ProgressSink* pro
                                    : surface_resize_nearest(screen.get(), W, H));
     if (!big) continue;
     for (int i = 0; i < f->count; ++i) {
-      const frame_rect r = f->rects[i];
+      const platform::Rect r = f->rects[i];
       const int x = std::clamp(trunc_i32(sx * r.left - nx - 1), 0, W - 1);
       const int y = std::clamp(trunc_i32(sy * r.top - ny - 1), 0, H - 1);
       const int w = std::clamp(trunc_i32(sx * (r.right - r.left) + 2), 1, W - x);

@@ -8,16 +8,11 @@
 #include <memory>
 
 #include "imaging/frame_codec.h"
+#include "platform/rect.h"
 
 namespace platform {
 class Archive;
 }
-
-// A rectangle in screen pixels; right and bottom are exclusive.
-struct frame_rect {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  bool operator==(const frame_rect&) const = default;
-};
 
 // How a slot's picture is coded.
 inline constexpr uint8_t ENTRY_JPEG = 1;     // JPEG data (working copies of the SWF export)
@@ -34,7 +29,7 @@ class rect_item {
   rect_item& operator=(const rect_item&) = delete;
 
   uint8_t count = 0;
-  frame_rect rects[kFrameSlots];
+  platform::Rect rects[kFrameSlots];  // screen pixels, right and bottom exclusive
   uint32_t time_ms = 0;
   uint8_t entry_kind[kFrameSlots];
   // Each slot's picture: a malloc block owned by the record (an

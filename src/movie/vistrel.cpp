@@ -23,15 +23,15 @@ constexpr const char* kFileErrorsText = "There are some errors in the file. Part
 
 uint32_t round100(uint32_t t) { return t / 100 * 100; }
 
-void write_rect(platform::Archive& ar, const movie_rect& r) {
+void write_rect(platform::Archive& ar, const platform::Rect& r) {
   ar.write_i32(r.left);
   ar.write_i32(r.top);
   ar.write_i32(r.right);
   ar.write_i32(r.bottom);
 }
 
-movie_rect read_rect(platform::Archive& ar) {
-  movie_rect r;
+platform::Rect read_rect(platform::Archive& ar) {
+  platform::Rect r;
   r.left = ar.read_i32();
   r.top = ar.read_i32();
   r.right = ar.read_i32();

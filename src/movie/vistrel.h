@@ -22,6 +22,7 @@
 #include "movie/mouse_track.h"
 #include "movie/rect_item.h"
 #include "platform/progress_sink.h"
+#include "platform/rect.h"
 
 namespace platform {
 class Archive;
@@ -56,11 +57,6 @@ class audio_capture_holder final : public movie_audio_capture {
   Capture capture;
 };
 
-struct movie_rect {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  bool operator==(const movie_rect&) const = default;
-};
-
 // The loading-screen settings (colour words 0xBBGGRRAA).
 struct loading_screen {
   uint32_t fill_color = 0xFFFFFFFF;
@@ -88,8 +84,8 @@ class vistrel {
   uint32_t version = kMovieVersion;
   uint8_t reserved_byte = 0;
   uint32_t flags = 0;  // bit 0: the pointer is drawn with its shadow
-  movie_rect screen_rect;
-  movie_rect capture_rect;
+  platform::Rect screen_rect;
+  platform::Rect capture_rect;
   uint32_t start_ms = 0;
   uint32_t end_ms = 0;
   std::string name;
@@ -106,7 +102,7 @@ class vistrel {
   std::list<uint32_t> stop_flags;
   EventList events;
   uint8_t recording = 0;
-  movie_rect canvas_rect;
+  platform::Rect canvas_rect;
   uint32_t canvas_color = 0xFFFFFF;
   uint8_t has_loading_screen = 0;
   loading_screen loading;
@@ -210,7 +206,7 @@ std::unique_ptr<rect_item> keyframe_at(const vistrel& movie, uint32_t time);
 ImageSurface* movie_compose_surface(const vistrel& movie);
 // Paints a frame's active entries at their place (entry - capture origin);
 // an entry that cannot be decoded is left undrawn.
-void movie_compose_frame(ImageSurface* surface, const rect_item& frame, const movie_rect& capture);
+void movie_compose_frame(ImageSurface* surface, const rect_item& frame, const platform::Rect& capture);
 
 // After a merge: joins the first two stream sounds (locked) of the movie
 // into one file when their formats agree; the later one's sound then

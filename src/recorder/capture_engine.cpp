@@ -144,7 +144,7 @@ void abandon_start(bool hooks_bound) {
   movie().recording = 0;
 }
 
-int start_capture(bool gdi, platform::WindowHandle window, const capture_rect_t* area, int scale) {
+int start_capture(bool gdi, platform::WindowHandle window, const platform::Rect* area, int scale) {
   auto& st = capture_state;
   auto& m = movie();
   // a start never leaves anything of an earlier failed one behind
@@ -180,7 +180,7 @@ int start_capture(bool gdi, platform::WindowHandle window, const capture_rect_t*
   }
 
   // 5: the area clamped to the screen
-  capture_rect_t r = area ? *area : capture_rect_t{0, 0, geo.width, geo.height};
+  platform::Rect r = area ? *area : platform::Rect{0, 0, geo.width, geo.height};
   r.left = std::clamp(r.left, 0, geo.width);
   r.right = std::clamp(r.right, 0, geo.width);
   r.top = std::clamp(r.top, 0, geo.height);
@@ -228,7 +228,7 @@ int start_capture(bool gdi, platform::WindowHandle window, const capture_rect_t*
 
   // 8, 9: the movie emptied and given the capture's header
   m.rect_list_remove_all();
-  m.capture_rect = {r.left, r.top, r.right, r.bottom};
+  m.capture_rect = r;
   m.canvas_rect = m.capture_rect;
   m.flags = 0;
   m.screen_rect = {0, 0, geo.width, geo.height};
@@ -373,11 +373,11 @@ int close_capture() {
 
 }  // namespace
 
-int init_shot_gdi(platform::WindowHandle window, const capture_rect_t* area) {
+int init_shot_gdi(platform::WindowHandle window, const platform::Rect* area) {
   return start_capture(true, window, area, 0);
 }
 
-int init_shot_dx(platform::WindowHandle window, const capture_rect_t* area, int scale) {
+int init_shot_dx(platform::WindowHandle window, const platform::Rect* area, int scale) {
   return start_capture(false, window, area, scale == 2 || scale == 4 ? scale : 0);
 }
 
@@ -457,8 +457,8 @@ void screen_shot_dx_step_three() {
   record->time_ms = st.now_ms;
   record->count = static_cast<uint8_t>(st.diff.changed_count);
   for (int i = 0; i < st.diff.changed_count; ++i) {
-    const capture_rect_t& r = st.diff.changed_rect[i];
-    record->rects[i] = {r.left, r.top, r.right, r.bottom};
+    const platform::Rect& r = st.diff.changed_rect[i];
+    record->rects[i] = r;
     const int x0 = r.left - st.capture_rect.left, y0 = r.top - st.capture_rect.top;
     const int w = r.width(), h = r.height();
     if (st.use_gdi == 0) {
@@ -545,7 +545,7 @@ std::string recording_sound_file_name(const std::string& name, const std::string
   return choose_sound_file(name, fs::path(folder));
 }
 
-int start_capture_by_type(int capture_type, platform::WindowHandle window, const capture_rect_t* area,
+int start_capture_by_type(int capture_type, platform::WindowHandle window, const platform::Rect* area,
                           bool* used_gdi) {
   int result = 0;
   bool gdi = false;

@@ -28,8 +28,8 @@ enum capture_start_result : int {
 
 // `area` is a screen rectangle or null for the whole screen; `window`
 // receives the input-hook messages.
-int init_shot_gdi(platform::WindowHandle window, const capture_rect_t* area);
-int init_shot_dx(platform::WindowHandle window, const capture_rect_t* area, int scale);
+int init_shot_gdi(platform::WindowHandle window, const platform::Rect* area);
+int init_shot_dx(platform::WindowHandle window, const platform::Rect* area, int scale);
 
 void screen_shot_dx_step_one();
 void screen_shot_dx_step_two();
@@ -50,7 +50,7 @@ bool capture_source_lost();
 // 0 shared memory then plain, 1 plain then shared memory, 2 shared memory at
 // scale 4 then plain, 3 at scale 2 then plain; other values try nothing and
 // fail with 0. `used_gdi` tells which close to call.
-int start_capture_by_type(int capture_type, platform::WindowHandle window, const capture_rect_t* area,
+int start_capture_by_type(int capture_type, platform::WindowHandle window, const platform::Rect* area,
                           bool* used_gdi);
 
 // The sound file of a recording named `name` in `folder`: name + ".wav",

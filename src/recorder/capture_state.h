@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/frame_diff.h"
+#include "platform/rect.h"
 
 namespace platform {
 class ScreenGrabber;
@@ -29,7 +30,7 @@ struct frame_buffer {
 struct capture_state_t {
   int32_t screen_width = 0, screen_height = 0;
   int32_t screen_bits = 0;
-  capture_rect_t capture_rect;
+  platform::Rect capture_rect;  // screen pixels, right and bottom exclusive
   int32_t capture_width = 0, capture_height = 0;
   int32_t scale = 0;               // comparison scale: 0 full size, 2 half, 4 quarter
   std::atomic<int32_t> use_gdi{0};  // 1: plain-image capture with bottom-up rows
@@ -45,7 +46,7 @@ struct capture_state_t {
   // `scale` 2 or 4 the reduced copies that are compared instead.
   std::unique_ptr<platform::GrabSurface> back[2];
   frame_buffer reduced[2];
-  capture_rect_t reduced_rect;
+  platform::Rect reduced_rect;
 
   // The differencing's records for the grabs (compare_frame_buffers below
   // fills in the area, scale, row order and split gap): its flag scratch and

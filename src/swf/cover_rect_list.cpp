@@ -4,8 +4,6 @@
 #include <unordered_set>
 
 namespace {
-bool HasArea(const CoverRectangle& r) { return r.right > r.left && r.bottom > r.top; }
-
 // Relation on one axis: 1 apart, 2 A inside B, 3 B strictly inside A, 4 partial.
 int Axis(int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
   if (a1 < b0 || b1 < a0) return 1;
@@ -23,8 +21,8 @@ void CoverRectList::ReleaseRecords() {
 
 void CoverRectList::RemoveAll() { ReleaseRecords(); }
 
-int CoverRectList::Classify(const CoverRectangle& a, const CoverRectangle& b) {
-  if (a == CoverRectangle{} || b == CoverRectangle{}) return 6;
+int CoverRectList::Classify(const platform::Rect& a, const platform::Rect& b) {
+  if (a == platform::Rect{} || b == platform::Rect{}) return 6;
   const int h = Axis(a.left, a.right, b.left, b.right);
   const int v = Axis(a.top, a.bottom, b.top, b.bottom);
   if (h == 2 && v == 2) return 1;
@@ -33,10 +31,10 @@ int CoverRectList::Classify(const CoverRectangle& a, const CoverRectangle& b) {
   return 3;
 }
 
-int CoverRectList::SplitPartial(const CoverRectangle& A, const CoverRectangle& B, CoverRectangle p[4]) {
+int CoverRectList::SplitPartial(const platform::Rect& A, const platform::Rect& B, platform::Rect p[4]) {
   const int cx = (B.left <= A.left ? 1 : 0) + (B.right <= A.right ? 2 : 0);
   const int cy = (B.top <= A.top ? 1 : 0) + (B.bottom <= A.bottom ? 2 : 0);
-  auto R = [](int32_t l, int32_t t, int32_t r, int32_t b) { return CoverRectangle{l, t, r, b}; };
+  auto R = [](int32_t l, int32_t t, int32_t r, int32_t b) { return platform::Rect{l, t, r, b}; };
   switch (cx * 4 + cy) {
     case 0 * 4 + 0:
       p[0] = R(B.left, B.top, A.right, A.bottom);
@@ -113,7 +111,7 @@ int CoverRectList::SplitPartial(const CoverRectangle& A, const CoverRectangle& B
   }
 }
 
-void CoverRectList::AddRect(const CoverRectangle& B, const void* owner) {
+void CoverRectList::AddRect(const platform::Rect& B, const void* owner) {
   std::vector<const void*> owners;
   {
     std::unordered_set<const void*> seen;
@@ -125,7 +123,7 @@ void CoverRectList::AddRect(const CoverRectangle& B, const void* owner) {
   while (it != records_.end()) {
     auto next = std::next(it);
     CoverRect& rec = *it;
-    const CoverRectangle A = rec.rect;
+    const platform::Rect A = rec.rect;
     switch (Classify(A, B)) {
       case 1:
       case 5:
@@ -139,18 +137,18 @@ void CoverRectList::AddRect(const CoverRectangle& B, const void* owner) {
         rec.rect = {A.left, B.bottom, A.right, A.bottom};
         break;
       case 3: {
-        CoverRectangle p[4];
+        platform::Rect p[4];
         const int n = SplitPartial(A, B, p);
         if (n <= 0) break;
         const void* o = rec.owner;
-        if (HasArea(p[1])) {
+        if (!p[1].empty()) {
           rec.rect = p[1];
         } else {
           rec = CoverRect{};
           records_.erase(it);
         }
         for (int k = 2; k < n; ++k)
-          if (HasArea(p[k])) records_.push_front(CoverRect{p[k], o});
+          if (!p[k].empty()) records_.push_front(CoverRect{p[k], o});
         break;
       }
       default:

@@ -7,15 +7,12 @@
 #include <list>
 #include <vector>
 
-struct CoverRectangle {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
-  bool operator==(const CoverRectangle&) const = default;
-};
+#include "platform/rect.h"
 
 struct CoverRect {
-  CoverRectangle rect;
+  platform::Rect rect;  // right and bottom exclusive
   const void* owner = nullptr;
-  void Set(const CoverRectangle& r, const void* o) {
+  void Set(const platform::Rect& r, const void* o) {
     rect = r;
     owner = o;
   }
@@ -44,7 +41,7 @@ class CoverRectList {
   CoverRectList& operator=(const CoverRectList&) = delete;
 
   void RemoveAll();
-  void AddRect(const CoverRectangle& rect, const void* owner);
+  void AddRect(const platform::Rect& rect, const void* owner);
 
   Position GetHeadPosition() const;
   // The owner at the position; the position moves to the next record.
@@ -59,9 +56,9 @@ class CoverRectList {
   const void* GetNextCovered(size_t& pos);
 
   // 1 A covered, 2 B a hole in A, 3 A partly covered, 4 apart, 6 null.
-  static int Classify(const CoverRectangle& a, const CoverRectangle& b);
+  static int Classify(const platform::Rect& a, const platform::Rect& b);
   // pieces[0] is the hidden part, the others the visible rest; returns n.
-  static int SplitPartial(const CoverRectangle& a, const CoverRectangle& b, CoverRectangle pieces[4]);
+  static int SplitPartial(const platform::Rect& a, const platform::Rect& b, platform::Rect pieces[4]);
 
  private:
   void ReleaseRecords();

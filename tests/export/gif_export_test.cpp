@@ -156,7 +156,7 @@ class PaintedBox final : public timeline_object {
   }
   void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t) override {
     ASSERT_EQ(quality, 1);
-    const IntRect r = view_rect(x_off, y_off, zoom);
+    const platform::Rect r = view_rect(x_off, y_off, zoom);
     if (!through_canvas_) {
       dc->fillRect(r.left, r.top, r.right - r.left, r.bottom - r.top, QColor::fromRgb(rgb_));
       return;
@@ -204,7 +204,7 @@ void AddPoint(vistrel& movie, int x, int y, uint32_t time, uint8_t cursor = 0, u
 }
 
 // An 8-bit recorded frame whose palette has the given colours.
-void AddIndexedFrame(vistrel& movie, uint32_t time, frame_rect rect, const std::vector<uint32_t>& palette,
+void AddIndexedFrame(vistrel& movie, uint32_t time, platform::Rect rect, const std::vector<uint32_t>& palette,
                      const std::vector<uint8_t>& indices) {
   const int w = rect.right - rect.left, h = rect.bottom - rect.top;
   Owned<ImageSurface> s(surface_alloc(w, h, 8, int(palette.size()), 0, 0, 0));

@@ -120,7 +120,7 @@ image_cache_entry* AddEntry(vistrel& movie, const std::string& path, std::vector
 }
 
 // Put on top of the objects already there.
-image_object* AddImage(vistrel& movie, const std::string& path, uint32_t start, uint32_t end, IntRect r) {
+image_object* AddImage(vistrel& movie, const std::string& path, uint32_t start, uint32_t end, platform::Rect r) {
   auto* object = new image_object(start, end);
   object->path = path;
   object->x1 = r.left, object->y1 = r.top, object->x2 = r.right, object->y2 = r.bottom;

@@ -41,14 +41,14 @@ TEST(CropProjectToRect, CutsBlocksKeepsInsideOnesAndDropsEmptyFrames) {
 
   auto cropped = CropProjectToRect(0, 0, 200, 200, movie.get());
   ASSERT_NE(cropped, nullptr);
-  EXPECT_EQ(cropped->canvas_rect, (movie_rect{0, 0, 200, 200}));
-  EXPECT_EQ(cropped->capture_rect, (movie_rect{0, 0, 200, 200}));
+  EXPECT_EQ(cropped->canvas_rect, (platform::Rect{0, 0, 200, 200}));
+  EXPECT_EQ(cropped->capture_rect, (platform::Rect{0, 0, 200, 200}));
   ASSERT_EQ(cropped->frames.size(), 3u);
   const rect_item& second = **std::next(cropped->frames.begin());
   // The block at the right edge is gone, the cut one moved to the front.
   ASSERT_EQ(second.count, 2);
-  EXPECT_EQ(second.rects[0], (frame_rect{100, 100, 200, 200}));
-  EXPECT_EQ(second.rects[1], (frame_rect{10, 10, 40, 40}));
+  EXPECT_EQ(second.rects[0], (platform::Rect{100, 100, 200, 200}));
+  EXPECT_EQ(second.rects[1], (platform::Rect{10, 10, 40, 40}));
   Owned<ImageSurface> cut(lossless_decode(second.images[0], second.sizes[0]));
   ASSERT_NE(cut, nullptr);
   EXPECT_EQ(cut->width, 100);
@@ -79,11 +79,11 @@ TEST(CropProjectToRect, RectangleIsRelativeToTheCanvasAndJpegBlocksAreCutLossles
 
   auto cropped = CropProjectToRect(50, 20, 150, 120, movie.get());
   ASSERT_NE(cropped, nullptr);
-  EXPECT_EQ(cropped->canvas_rect, (movie_rect{150, 70, 250, 170}));
-  EXPECT_EQ(cropped->capture_rect, (movie_rect{150, 70, 250, 170}));
+  EXPECT_EQ(cropped->canvas_rect, (platform::Rect{150, 70, 250, 170}));
+  EXPECT_EQ(cropped->capture_rect, (platform::Rect{150, 70, 250, 170}));
   const rect_item& cut = *cropped->frames.back();
   ASSERT_EQ(cut.count, 1);
-  EXPECT_EQ(cut.rects[0], (frame_rect{150, 70, 220, 140}));
+  EXPECT_EQ(cut.rects[0], (platform::Rect{150, 70, 220, 140}));
   EXPECT_EQ(cut.entry_kind[0], ENTRY_ENCODED);
   Owned<ImageSurface> image(lossless_decode(cut.images[0], cut.sizes[0]));
   ASSERT_NE(image, nullptr);

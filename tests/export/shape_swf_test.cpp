@@ -25,7 +25,7 @@ using namespace exporttest;
 namespace {
 
 template <class T>
-T* Put(vistrel& movie, T* object, IntRect r, uint32_t start, uint32_t end) {
+T* Put(vistrel& movie, T* object, platform::Rect r, uint32_t start, uint32_t end) {
   object->x1 = r.left, object->y1 = r.top, object->x2 = r.right, object->y2 = r.bottom;
   object->start_ms = start;
   object->end_ms = end;

@@ -144,7 +144,7 @@ TEST(SwfBitmapWriter, PlayerShowsTheRecordedPictures) {
     for (const auto& record : project->frames) {
       if (record->time_ms < 5000 || record->time_ms > time) continue;
       for (int s = 0; s < record->count; ++s) {
-        const frame_rect& r = record->rects[s];
+        const platform::Rect& r = record->rects[s];
         for (int x = r.left - 1; x < r.right; ++x)
           if (x >= 0 && r.top >= 1) seam.setPixel(x, r.top - 1, 1);
         for (int y = r.top; y < r.bottom; ++y)

@@ -184,7 +184,7 @@ TEST(SwfVideoWriter, ChosenForTheVideoCompressorWhenTheMovieAndTheAreaFit) {
   auto movie = MakeMovie(640, 480, 1000);
   struct Case {
     uint32_t length_ms;
-    movie_rect capture;
+    platform::Rect capture;
     int compressor;
     bool video;
   } cases[] = {

@@ -88,7 +88,7 @@ Picture ProjectPictureAt(const vistrel& movie, uint32_t time_ms) {
     for (int slot = 0; slot < record->count; ++slot) {
       Owned<ImageSurface> image(lossless_decode(record->images[slot], record->sizes[slot]));
       if (!image) continue;
-      const frame_rect& r = record->rects[slot];
+      const platform::Rect& r = record->rects[slot];
       for (int y = 0; y < image->height; ++y)
         for (int x = 0; x < image->width; ++x) {
           const uint8_t* px = image->row(y) + x * 4;

@@ -40,7 +40,7 @@ Picture Flat(int width, int height, uint32_t colour);
 // Appends a recorded frame whose rectangles show the pictures, encoded the
 // way the recorder encodes them (32-bit, LZO).
 struct Block {
-  frame_rect rect;
+  platform::Rect rect;
   Picture picture;
 };
 void AddFrame(vistrel& movie, uint32_t time_ms, const std::vector<Block>& blocks);

@@ -29,31 +29,31 @@ struct picture {
 
 struct differ {
   frame_diff_state state;
-  explicit differ(capture_rect_t area, int use_gdi = 0, int scale = 0) {
+  explicit differ(platform::Rect area, int use_gdi = 0, int scale = 0) {
     prepare_frame_compare(state, area);
     state.use_gdi = use_gdi;
     state.scale = scale;
   }
-  std::vector<capture_rect_t> run(const picture& now, const picture& before) {
+  std::vector<platform::Rect> run(const picture& now, const picture& before) {
     compare_frame_buffers(state, now.bytes.data(), before.bytes.data(), now.bits, now.width,
                           now.height, now.pitch);
     return {state.changed_rect, state.changed_rect + state.changed_count};
   }
 };
 
-using rects = std::vector<capture_rect_t>;
+using rects = std::vector<platform::Rect>;
 
 struct golden_case {
   const char* name;
   int width, height, bits;
-  capture_rect_t area;
+  platform::Rect area;
   int use_gdi, scale;
   std::vector<std::pair<int, int>> pixels;  // changed pixels (buffer coordinates)
   rects expected;
 };
 
 TEST(FrameDiff, HandMadePairs) {
-  const capture_rect_t at0{0, 0, 300, 200};
+  const platform::Rect at0{0, 0, 300, 200};
   const std::vector<golden_case> cases = {
       {"no change", 300, 200, 32, at0, 0, 0, {}, {}},
       {"one pixel at origin (100,50)", 300, 200, 32, {100, 50, 400, 250}, 0, 0, {{10, 20}}, {{108, 68, 112, 72}}},
@@ -94,7 +94,7 @@ TEST(FrameDiff, HandMadePairs) {
 }
 
 TEST(FrameDiff, BlocksAndFullChange) {
-  const capture_rect_t area{0, 0, 320, 240};
+  const platform::Rect area{0, 0, 320, 240};
   picture before(320, 240, 32);
   {
     picture now = before;
@@ -139,7 +139,7 @@ TEST(FrameDiff, PitchIsRoundedToThePixelSize) {
     compare_frame_buffers(d.state, now.bytes.data(), before.bytes.data(), bits, 50, 40,
                           now.pitch + 1);
     ASSERT_EQ(d.state.changed_count, 1) << bits;
-    EXPECT_EQ(d.state.changed_rect[0], (capture_rect_t{28, 23, 32, 27})) << bits;
+    EXPECT_EQ(d.state.changed_rect[0], (platform::Rect{28, 23, 32, 27})) << bits;
   }
 }
 
@@ -177,8 +177,8 @@ TEST(FrameDiff, PaintingTheRectanglesReproducesTheNewPicture) {
           if (pick(0, 3)) now.at(x, y)[pick(0, bits / 8 - 1)] ^= static_cast<uint8_t>(pick(1, 255));
     }
     const int use_gdi = pick(0, 1);
-    const capture_rect_t area{pick(0, 500), pick(0, 500), 0, 0};
-    capture_rect_t full{area.left, area.top, area.left + w, area.top + h};
+    const platform::Rect area{pick(0, 500), pick(0, 500), 0, 0};
+    platform::Rect full{area.left, area.top, area.left + w, area.top + h};
     differ d(full, use_gdi);
     d.state.split_gap = pick(0, 1) ? 64 : pick(1, 80);
     const rects found = d.run(now, before);
@@ -213,8 +213,8 @@ TEST(FrameDiff, ScaledRectanglesCoverTheirBlocks) {
   for (int iter = 0; iter < 300; ++iter) {
     const int scale = pick(0, 1) ? 2 : 4;
     const int w = pick(1, 120), h = pick(1, 90);
-    const capture_rect_t area{pick(0, 300), pick(0, 300), 0, 0};
-    const capture_rect_t full{area.left, area.top, area.left + w * scale + pick(0, scale - 1),
+    const platform::Rect area{pick(0, 300), pick(0, 300), 0, 0};
+    const platform::Rect full{area.left, area.top, area.left + w * scale + pick(0, scale - 1),
                               area.top + h * scale + pick(0, scale - 1)};
     picture before(w, h, 32), now(w, h, 32);
     std::vector<std::pair<int, int>> changed;
@@ -228,7 +228,7 @@ TEST(FrameDiff, ScaledRectanglesCoverTheirBlocks) {
     ASSERT_FALSE(found.empty());
     for (auto [x, y] : changed) {
       const int bx0 = full.left + x * scale, by0 = full.top + y * scale;
-      bool covered = std::any_of(found.begin(), found.end(), [&](const capture_rect_t& r) {
+      bool covered = std::any_of(found.begin(), found.end(), [&](const platform::Rect& r) {
         return r.left <= bx0 && r.top <= by0 && r.right >= std::min(bx0 + scale, full.right) &&
                r.bottom >= std::min(by0 + scale, full.bottom);
       });

@@ -150,7 +150,7 @@ TEST(VectorCanvas, StrokeHasSquareCapsAndSitsWhereItsPathIs) {
   EXPECT_EQ(c.pic.at(91, 51)[0], 255);
   EXPECT_EQ(c.pic.at(92, 50)[0], 0);
   EXPECT_EQ(c.pic.at(50, 52)[0], 0);
-  EXPECT_EQ(c.canvas.svp_bounds(s), (CanvasRect{8, 48, 92, 52}));
+  EXPECT_EQ(c.canvas.svp_bounds(s), (platform::Rect{8, 48, 92, 52}));
   c.canvas.free_svp(s);
   c.canvas.free(v);
 }
@@ -198,8 +198,8 @@ TEST(VectorCanvas, DashPatternsByLineType) {
 }
 
 TEST(VectorCanvas, RenderInRectClipsToPictureRectAndClip) {
-  struct Case { CanvasRect rect; const CanvasRect* clip; double want; };
-  const CanvasRect clip{0, 0, 15, 100};
+  struct Case { platform::Rect rect; const platform::Rect* clip; double want; };
+  const platform::Rect clip{0, 0, 15, 100};
   const Case cases[] = {
       {{0, 0, 50, 50}, nullptr, 20 * 20},     // whole shape
       {{100, 100, 200, 200}, nullptr, 0},     // entirely outside the picture
@@ -286,7 +286,7 @@ TEST(VectorCanvas, HitTestInsideOutsideAndReversed) {
   ArtSVP* s = c.canvas.svp_from_vpath(v);
   EXPECT_EQ(c.canvas.hit_test(s, 10, 10), 1);
   EXPECT_EQ(c.canvas.hit_test(s, 10, 190), 0);
-  EXPECT_EQ(c.canvas.svp_bounds(s), (CanvasRect{0, 0, 50, 20}));
+  EXPECT_EQ(c.canvas.svp_bounds(s), (platform::Rect{0, 0, 50, 20}));
   c.canvas.free_svp(s);
   c.canvas.free(v);
 }

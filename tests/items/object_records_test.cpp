@@ -714,8 +714,8 @@ TEST(ObjectStore, SavedFilesAreDeletedOnlyAfterASuccessfulSave) {
 TEST(GroupObject, BoundsOffsetChildrenAndFirstUsers) {
   ScopedObjectProfile profile;
   group_object empty(0, 0);
-  EXPECT_EQ(empty.get_bound_rect(5, 7, 100), (IntRect{0, 0, 0, 0}));
-  EXPECT_EQ((IntRect{empty.x1, empty.y1, empty.x2, empty.y2}), (IntRect{2 - 5, 2 - 7, -5 - 2, -7 - 2}));
+  EXPECT_EQ(empty.get_bound_rect(5, 7, 100), (platform::Rect{0, 0, 0, 0}));
+  EXPECT_EQ((platform::Rect{empty.x1, empty.y1, empty.x2, empty.y2}), (platform::Rect{2 - 5, 2 - 7, -5 - 2, -7 - 2}));
   group_object g(0, 0);
   auto* a = new rect_object(0, 0);
   a->x1 = 10; a->y1 = 10; a->x2 = 50; a->y2 = 30;
@@ -723,10 +723,11 @@ TEST(GroupObject, BoundsOffsetChildrenAndFirstUsers) {
   b->x1 = 40; b->y1 = 20; b->x2 = 90; b->y2 = 80;
   g.add_child(ObjectPtr(a));
   g.add_child(ObjectPtr(b));
-  EXPECT_EQ(g.get_bound_rect(0, 0, 100), (IntRect{0, 0, 100, 90}));
-  EXPECT_EQ((IntRect{g.x1, g.y1, g.x2, g.y2}), (IntRect{2, 2, 98, 88}));  // children grown by 8
+  EXPECT_EQ(g.get_bound_rect(0, 0, 100), (platform::Rect{0, 0, 100, 90}));
+  EXPECT_EQ((platform::Rect{g.x1, g.y1, g.x2, g.y2}), (platform::Rect{2, 2, 98, 88}));  // children grown by 8
   g.get_bound_rect(10, 10, 200);  // the rectangle stays in page pixels at other zooms
-  EXPECT_EQ((IntRect{g.x1, g.y1, g.x2, g.y2}), (IntRect{7, 7, 93, 83}));  // the 10-pixel view margin is 5 page pixels here
+  // the 10-pixel view margin is 5 page pixels here
+  EXPECT_EQ((platform::Rect{g.x1, g.y1, g.x2, g.y2}), (platform::Rect{7, 7, 93, 83}));
   g.offset(5, -3);
   EXPECT_EQ(a->x1, 15);
   EXPECT_EQ(a->y1, 7);

@@ -420,14 +420,14 @@ TEST(GroupObject, DrawsChildrenFirstOnTopAndInvalidatesThemOnce) {
   EXPECT_RGB(c, 35, 30, 255, 0, 0);  // the overlap shows the first child
   EXPECT_RGB(c, 50, 45, 0, 255, 0);
   EXPECT_RGB(c, 4, 4, 0, 0, 0);
-  EXPECT_EQ((IntRect{g.x1, g.y1, g.x2, g.y2}), (IntRect{-8, -8, 68, 58}));
+  EXPECT_EQ((platform::Rect{g.x1, g.y1, g.x2, g.y2}), (platform::Rect{-8, -8, 68, 58}));
   g.draw(nullptr, 0, 0, 100, 1, 0);
   EXPECT_EQ(shape_path_builds(), n + 3) << "invalidated once, then cached";
   // At 200 % the group's rectangle stays in page pixels, so its handles sit
   // around its children: the children's view bounds (0, 0, 140, 120) less
   // 2 page pixels.
   g.get_bound_rect(10, 10, 200);
-  EXPECT_EQ((IntRect{g.x1, g.y1, g.x2, g.y2}), (IntRect{-3, -3, 63, 53}));
+  EXPECT_EQ((platform::Rect{g.x1, g.y1, g.x2, g.y2}), (platform::Rect{-3, -3, 63, 53}));
   EXPECT_TRUE(g.hit_handle(0, 0, 0, 10, 10, 200));
   EXPECT_EQ(g.active_handle, HANDLE_X1Y1);
   EXPECT_TRUE(g.hit_handle(0, 137, 117, 10, 10, 200));

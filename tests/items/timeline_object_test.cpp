@@ -8,6 +8,7 @@
 #include "items/shape_objects.h"
 #include "items/timeline_object.h"
 #include "items_test_support.h"
+#include "platform/qrect_convert.h"
 #include "swf/swf_shapes.h"
 #include "swf/swf_tags.h"
 
@@ -130,9 +131,9 @@ TEST(ViewMapping, ZoomOffsetsAndBoundRectangle) {
   EXPECT_EQ(view_coord(0, 3, 50), 1);    // 1.5 truncates
   EXPECT_EQ(view_coord(0, -3, 50), -1);  // toward zero
   timeline_object o(0, 0);
-  EXPECT_EQ(o.get_bound_rect(16, 16, 200), (IntRect{6, 6, 26, 26}));
+  EXPECT_EQ(o.get_bound_rect(16, 16, 200), (platform::Rect{6, 6, 26, 26}));
   o.x1 = 40; o.y1 = 30; o.x2 = 10; o.y2 = 10;  // dragged right to left
-  EXPECT_EQ(o.get_bound_rect(0, 0, 100), (IntRect{0, 0, 50, 40}));
+  EXPECT_EQ(o.get_bound_rect(0, 0, 100), (platform::Rect{0, 0, 50, 40}));
 }
 
 TEST(ViewMapping, HitTestIsHalfOpen) {
@@ -167,8 +168,8 @@ TEST(Handles, TableOverZoomsOrientationsAndSquares) {
         o.y1 = ori.flip_y ? 200 : 60;
         o.y2 = ori.flip_y ? 60 : 200;
         const int xo = 7, yo = -3;
-        const IntRect v = o.view_rect(xo, yo, zoom);
-        const IntRect sq = timeline_object::handle_squares(v)[square];
+        const platform::Rect v = o.view_rect(xo, yo, zoom);
+        const platform::Rect sq = timeline_object::handle_squares(v)[square];
         SCOPED_TRACE(::testing::Message() << "zoom " << zoom << " flip " << ori.flip_x << ori.flip_y << " square "
                                           << square);
         // A point in the square's far corner (inside, half-open) hits it.
@@ -191,7 +192,7 @@ TEST(Handles, TableOverZoomsOrientationsAndSquares) {
         // The handle the author sees where it was grabbed moves that edge:
         // after the move the same screen corner follows the point.
         if (square < 4) {
-          const IntRect nv = o.view_rect(xo, yo, zoom);
+          const platform::Rect nv = o.view_rect(xo, yo, zoom);
           const bool left = square == 0 || square == 2, top = square < 2;
           const int px = view_coord(xo, 555, zoom), py = view_coord(yo, 444, zoom);
           // The moved corner is at the page point, wherever that now lies.
@@ -202,7 +203,7 @@ TEST(Handles, TableOverZoomsOrientationsAndSquares) {
       // A point between squares hits nothing and resets both handles.
       timeline_object o(0, 0);
       o.x1 = 100; o.x2 = 300; o.y1 = 60; o.y2 = 200;
-      const IntRect v = o.view_rect(0, 0, zoom);
+      const platform::Rect v = o.view_rect(0, 0, zoom);
       EXPECT_FALSE(o.hit_handle(0, (v.left + v.right) / 2, (v.top + v.bottom) / 2, 0, 0, zoom));
       EXPECT_EQ(o.active_handle, HANDLE_NONE);
       EXPECT_EQ(o.screen_handle, HANDLE_NONE);
@@ -222,15 +223,15 @@ TEST(Handles, InvertedObjectTurnsInsideOutWithoutError) {
   ASSERT_TRUE(o.resize_by_handle(0, 260, 50));  // right past x1
   EXPECT_EQ(o.x2, 260);
   EXPECT_EQ(o.x1, 200);
-  EXPECT_EQ(o.view_rect(0, 0, 100), (IntRect{200, 50, 260, 150}));
+  EXPECT_EQ(o.view_rect(0, 0, 100), (platform::Rect{200, 50, 260, 150}));
 }
 
 TEST(Handles, SquaresSitWhereTheFrameDrawsThem) {
   const auto s = timeline_object::handle_squares({10, 20, 31, 41});
-  EXPECT_EQ(s[0], (IntRect{4, 14, 10, 20}));
-  EXPECT_EQ(s[3], (IntRect{31, 41, 37, 47}));
-  EXPECT_EQ(s[4], (IntRect{17, 14, 23, 20}));  // M = 10 + (21 - 6) / 2
-  EXPECT_EQ(s[6], (IntRect{4, 27, 10, 33}));   // N = 20 + (21 - 6) / 2
+  EXPECT_EQ(s[0], (platform::Rect{4, 14, 10, 20}));
+  EXPECT_EQ(s[3], (platform::Rect{31, 41, 37, 47}));
+  EXPECT_EQ(s[4], (platform::Rect{17, 14, 23, 20}));  // M = 10 + (21 - 6) / 2
+  EXPECT_EQ(s[6], (platform::Rect{4, 27, 10, 33}));   // N = 20 + (21 - 6) / 2
 }
 
 QImage picture() {
@@ -244,7 +245,7 @@ TEST(XorOutline, DrawingTwiceRestoresAndEndDragForgets) {
   const QImage original = picture();
   QImage img = original;
   timeline_object o(0, 0);
-  auto rect_shape = [](QPainter& p, const IntRect& r) { p.drawRect(r.left, r.top, r.right - r.left, r.bottom - r.top); };
+  auto rect_shape = [](QPainter& p, const platform::Rect& r) { p.drawRect(platform::to_qrect(r)); };
   {
     QPainter p(&img);
     o.draw_xor_outline(p, {5, 5, 30, 20}, rect_shape);  // first: nothing to erase
@@ -258,7 +259,7 @@ TEST(XorOutline, DrawingTwiceRestoresAndEndDragForgets) {
   }
   EXPECT_EQ(img.pixel(5, 5), original.pixel(5, 5));
   EXPECT_NE(img.pixel(10, 8), original.pixel(10, 8));
-  EXPECT_EQ(o.outline, (IntRect{10, 8, 40, 30}));
+  EXPECT_EQ(o.outline, (platform::Rect{10, 8, 40, 30}));
   o.end_drag();
   EXPECT_FALSE(o.outline_on_screen());
   {
@@ -325,8 +326,8 @@ TEST(Clone, CopiesBaseFieldsButNotTheSnapshot) {
   EXPECT_EQ(rc->line_color, 0x55667788u);
   EXPECT_EQ(rc->text_color, 0x99AABBCCu);
   EXPECT_EQ(rc->line_width, 4);
-  EXPECT_EQ((IntRect{rc->x1, rc->y1, rc->x2, rc->y2}), (IntRect{1, 2, 3, 4}));
-  EXPECT_EQ(rc->outline, (IntRect{5, 6, 7, 8}));
+  EXPECT_EQ((platform::Rect{rc->x1, rc->y1, rc->x2, rc->y2}), (platform::Rect{1, 2, 3, 4}));
+  EXPECT_EQ(rc->outline, (platform::Rect{5, 6, 7, 8}));
   EXPECT_EQ(rc->visible, 0u);
   EXPECT_EQ(rc->locked, 1u);
   EXPECT_EQ(rc->scene, 1u);

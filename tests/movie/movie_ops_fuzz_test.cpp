@@ -32,7 +32,7 @@ std::unique_ptr<vistrel> random_movie(std::mt19937& rng) {
       for (size_t b = 0; b < s->pixel_bytes(); ++b) s->pixels()[b] = static_cast<uint8_t>(rng());
       uint32_t length = 0;
       EncodedFrame* e = lossless_encode(s.get(), &length, kMethodLzo);
-      f->rects[k] = i == 0 ? frame_rect{ox, oy, ox + w, oy + h} : frame_rect{x, y, x + rw, y + rh};
+      f->rects[k] = i == 0 ? platform::Rect{ox, oy, ox + w, oy + h} : platform::Rect{x, y, x + rw, y + rh};
       f->set_image(k, e, length);
       f->count = static_cast<uint8_t>(k + 1);
     }

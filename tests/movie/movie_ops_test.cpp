@@ -18,7 +18,7 @@ namespace {
 
 // Pixels 0x00RRGGBB over a rectangle of screen coordinates.
 struct Picture {
-  movie_rect area;
+  platform::Rect area;
   std::vector<uint32_t> px;
   int width() const { return area.right - area.left; }
   int height() const { return area.bottom - area.top; }
@@ -26,8 +26,8 @@ struct Picture {
 };
 
 // The screen of the movie at `time` over `area` (default: its capture area).
-Picture picture_at(const vistrel& movie, uint32_t time, movie_rect area = {}) {
-  if (area == movie_rect{}) area = movie.capture_rect;
+Picture picture_at(const vistrel& movie, uint32_t time, platform::Rect area = {}) {
+  if (area == platform::Rect{}) area = movie.capture_rect;
   Picture p{area, std::vector<uint32_t>(size_t(area.right - area.left) * (area.bottom - area.top), 0)};
   for (const auto& f : movie.frames) {
     if (f->time_ms > time) break;
@@ -49,7 +49,7 @@ Picture picture_at(const vistrel& movie, uint32_t time, movie_rect area = {}) {
 
 // A frame showing blocks of one flat colour each, or of noise (colour 0).
 struct Block {
-  frame_rect r;
+  platform::Rect r;
   uint32_t colour;
 };
 void add_frame(vistrel& m, uint32_t time, const std::vector<Block>& blocks, std::mt19937& rng, int bits = 32) {
@@ -120,7 +120,7 @@ TEST(MovieSplit, BothPartsKeepThePicture) {
     ASSERT_FALSE(late.frames.empty());
     EXPECT_EQ(late.frames.front()->time_ms, t);
     EXPECT_EQ(late.frames.front()->count, 1);
-    EXPECT_EQ(late.frames.front()->rects[0], (frame_rect{5, 7, 45, 37}));
+    EXPECT_EQ(late.frames.front()->rects[0], (platform::Rect{5, 7, 45, 37}));
     for (uint32_t at = 10000; at < 11000; at += 50) {
       const vistrel& side = at < t ? early : late;
       EXPECT_TRUE(same(picture_at(side, at), picture_at(*original, at))) << "at " << at << " before " << before;
@@ -176,8 +176,8 @@ TEST(MovieMerge, AlignmentTable) {
     auto b = recording(80, 60, 3, 2, 50000, 4);
     auto a0 = a->clone();
     EXPECT_EQ(a->merge(*b, c.alignment), 0);
-    EXPECT_EQ(a->canvas_rect, (movie_rect{0, 0, 80, 60})) << c.alignment;
-    EXPECT_EQ(a->capture_rect, (movie_rect{std::min(c.this_dx, 0), std::min(c.this_dy, 0), 80, 60})) << c.alignment;
+    EXPECT_EQ(a->canvas_rect, (platform::Rect{0, 0, 80, 60})) << c.alignment;
+    EXPECT_EQ(a->capture_rect, (platform::Rect{std::min(c.this_dx, 0), std::min(c.this_dy, 0), 80, 60})) << c.alignment;
     // The first appended frame lies 200 ms after the old end, and the end
     // covers everything appended.
     auto it = a->frames.begin();
@@ -231,8 +231,8 @@ TEST(MovieResize, MatchesAScaledPictureOfEachFrame) {
     auto m = recording(32, 24, 0, 0, 0, 7);
     auto original = m->clone();
     EXPECT_EQ(vistrel::resize(*m, 64, 48, smooth, nullptr), 1);
-    EXPECT_EQ(m->capture_rect, (movie_rect{0, 0, 64, 48}));
-    EXPECT_EQ(m->canvas_rect, (movie_rect{0, 0, 64, 48}));
+    EXPECT_EQ(m->capture_rect, (platform::Rect{0, 0, 64, 48}));
+    EXPECT_EQ(m->canvas_rect, (platform::Rect{0, 0, 64, 48}));
     for (uint32_t at = 0; at < 1000; at += 100) {
       const Picture small = picture_at(*original, at);
       const Picture big = picture_at(*m, at);
@@ -293,7 +293,7 @@ TEST(MovieResize, EdgeCases) {
   vistrel flat;
   EXPECT_EQ(vistrel::resize(flat, 10, 10, false, nullptr), 0);
   EXPECT_EQ(vistrel::resize(*m, 0, 10, false, nullptr), 0);
-  EXPECT_EQ(m->capture_rect, (movie_rect{0, 0, 16, 12}));
+  EXPECT_EQ(m->capture_rect, (platform::Rect{0, 0, 16, 12}));
 }
 
 TEST(MovieCompress, KeepsThePictureWithFewerPixels) {

@@ -13,7 +13,7 @@ using platform::ArchiveException;
 namespace {
 
 // One entry of a frame record: kind, rectangle, size, data.
-Le& entry(Le& le, const frame_rect& r, const Bytes& data, uint8_t kind = ENTRY_ENCODED) {
+Le& entry(Le& le, const platform::Rect& r, const Bytes& data, uint8_t kind = ENTRY_ENCODED) {
   le.u8(kind).i32(r.left).i32(r.top).i32(r.right).i32(r.bottom).u32(static_cast<uint32_t>(data.size())).raw(data);
   return le;
 }
@@ -41,7 +41,7 @@ Bytes write_frame(rect_item& f, int* result = nullptr) {
 TEST(FrameRecord, ActiveAndSwitchedOffFramesMatchTheRecordLayout) {
   testsupport::RecordingMessages messages;
   const Bytes a = encoded_picture(3, 2, 1), b = encoded_picture(5, 1, 9), c = encoded_picture(1, 1, 4);
-  const frame_rect ra{10, 20, 13, 22}, rb{-4, 0, 1, 1}, rc{0, 0, 1, 1};
+  const platform::Rect ra{10, 20, 13, 22}, rb{-4, 0, 1, 1}, rc{0, 0, 1, 1};
 
   // Active, two entries, time 1234 stored as 1200.
   rect_item f;
@@ -97,7 +97,7 @@ TEST(FrameRecord, ActiveAndSwitchedOffFramesMatchTheRecordLayout) {
 TEST(FrameRecord, OlderVersionsSkipTheirExtraItems) {
   testsupport::RecordingMessages messages;
   const Bytes a = encoded_picture(2, 2, 3);
-  const frame_rect r{1, 2, 3, 4};
+  const platform::Rect r{1, 2, 3, 4};
   struct Case {
     uint32_t version;
     bool has_disabled, has_extras;
@@ -243,7 +243,7 @@ TEST(FrameRecord, CloneSharesNothing) {
   EXPECT_EQ(copy->disabled_count, 2);
   EXPECT_EQ(copy->count, 0);
   EXPECT_EQ(copy->time_ms, 900u);
-  EXPECT_EQ(copy->rects[1], (frame_rect{5, 6, 7, 8}));
+  EXPECT_EQ(copy->rects[1], (platform::Rect{5, 6, 7, 8}));
   EXPECT_EQ(copy->entry_kind[1], ENTRY_JPEG);
   EXPECT_EQ(copy->dd_surfaces[0], nullptr);
   ASSERT_NE(copy->images[1], nullptr);

@@ -104,7 +104,7 @@ TEST(ProjectFile, EveryVersionReadsIntoTheSameMovie) {
     EXPECT_EQ(m.version, 20u);
     EXPECT_EQ(m.reserved_byte, 7);
     EXPECT_EQ(m.flags, 1u);
-    EXPECT_EQ(m.capture_rect, (movie_rect{10, 20, 650, 500}));
+    EXPECT_EQ(m.capture_rect, (platform::Rect{10, 20, 650, 500}));
     EXPECT_EQ(m.name, "movie" + std::to_string(v));
     EXPECT_EQ(m.extension, ".prj");
     EXPECT_EQ(m.folder, dir.path().string());
@@ -117,7 +117,7 @@ TEST(ProjectFile, EveryVersionReadsIntoTheSameMovie) {
       EXPECT_EQ(m.control_bar_kind, 2);
       EXPECT_EQ(m.has_loading_screen, 0);
     } else {
-      EXPECT_EQ(m.canvas_rect, (movie_rect{0, 0, 700, 520}));
+      EXPECT_EQ(m.canvas_rect, (platform::Rect{0, 0, 700, 520}));
       EXPECT_EQ(m.canvas_color, 0x00FF00u);
       EXPECT_EQ(m.control_bar_kind, 3);
       EXPECT_EQ(m.loading.bar_fill_color, 0x44u);

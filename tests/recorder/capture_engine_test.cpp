@@ -37,7 +37,7 @@ uint32_t surface_rgb(const ImageSurface& s, int x, int y) {
 
 // The picture of the capture area at time t: every frame up to t painted in order.
 struct composed {
-  capture_rect_t area;
+  platform::Rect area;
   std::vector<uint32_t> rgb;
   int frames_used = 0;
   uint32_t at(int sx, int sy) const {
@@ -47,7 +47,7 @@ struct composed {
 
 composed compose(const vistrel& m, uint32_t t) {
   composed c;
-  c.area = {m.capture_rect.left, m.capture_rect.top, m.capture_rect.right, m.capture_rect.bottom};
+  c.area = m.capture_rect;
   c.rgb.assign(static_cast<size_t>(c.area.width()) * c.area.height(), 0xFF000000);
   for (const auto& frame : m.frames) {
     const rect_item* f = frame.get();
@@ -136,7 +136,7 @@ struct recording_case {
   const char* name;
   int capture_type;        // 0 shared memory, 1 plain
   bool whole_screen;
-  capture_rect_t area;     // screen pixels (when not the whole screen)
+  platform::Rect area;     // screen pixels (when not the whole screen)
 };
 
 TEST_F(CaptureEngine, RecordedPicturesEqualAnIndependentGrab) {
@@ -160,12 +160,11 @@ TEST_F(CaptureEngine, RecordedPicturesEqualAnIndependentGrab) {
     EXPECT_EQ(gdi ? close_shot_gdi() : close_shot_dx(), 1);
     EXPECT_TRUE(recording_movie().frames.empty()) << "the recording movie is emptied after saving";
     auto m = load();
-    const capture_rect_t expected_area =
-        c.whole_screen ? capture_rect_t{0, 0, painter.screen_width(), painter.screen_height()}
-                       : capture_rect_t{std::max(0, c.area.left), c.area.top,
+    const platform::Rect expected_area =
+        c.whole_screen ? platform::Rect{0, 0, painter.screen_width(), painter.screen_height()}
+                       : platform::Rect{std::max(0, c.area.left), c.area.top,
                                         std::min(painter.screen_width(), c.area.right), c.area.bottom};
-    EXPECT_EQ((capture_rect_t{m->capture_rect.left, m->capture_rect.top, m->capture_rect.right, m->capture_rect.bottom}),
-              expected_area);
+    EXPECT_EQ(m->capture_rect, expected_area);
     ASSERT_FALSE(m->frames.empty());
     uint32_t previous = 0;
     for (const auto& f : m->frames) {
@@ -182,7 +181,7 @@ TEST_F(CaptureEngine, RecordedPicturesEqualAnIndependentGrab) {
 TEST_F(CaptureEngine, PauseLeavesNoFramesInThePausedSpanAndShiftsLaterTimes) {
   testsupport::X11Painter painter(0, 0, 200, 200);
   ASSERT_TRUE(painter.ok());
-  const capture_rect_t area{0, 0, 200, 200};
+  const platform::Rect area{0, 0, 200, 200};
   ASSERT_EQ(init_shot_dx(0, &area, 0), kCaptureStarted);
   capture_run run;
   std::atomic<bool> painting{true};
@@ -221,7 +220,7 @@ TEST_F(CaptureEngine, PauseLeavesNoFramesInThePausedSpanAndShiftsLaterTimes) {
 }
 
 TEST_F(CaptureEngine, FailedStartsReleaseEverything) {
-  const capture_rect_t empty{100, 100, 100, 400};
+  const platform::Rect empty{100, 100, 100, 400};
   EXPECT_EQ(init_shot_gdi(0, &empty), kGdiNoBuffer);
   EXPECT_FALSE(capture_state.worker_thread.joinable());
   EXPECT_EQ(init_shot_dx(0, &empty, 0), kDxNoBuffer);
@@ -235,7 +234,7 @@ TEST_F(CaptureEngine, FailedStartsReleaseEverything) {
 TEST_F(CaptureEngine, StoppingWithQueuedFramesWritesEveryOne) {
   testsupport::X11Painter painter(0, 0, 300, 200);
   ASSERT_TRUE(painter.ok());
-  const capture_rect_t area{0, 0, 300, 200};
+  const platform::Rect area{0, 0, 300, 200};
   static std::atomic<int> encoded{0};
   encoded = 0;
   set_encode_hook([](rect_item*) {
@@ -268,7 +267,7 @@ TEST_F(CaptureEngine, UnwritableFolderSavesARecoveryCopyAndTellsTheUser) {
   const std::string saved_data = old_data ? old_data : "";
   setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
   recording_movie().folder = (dir / "no" / "such" / "folder").string();
-  const capture_rect_t area{0, 0, 64, 64};
+  const platform::Rect area{0, 0, 64, 64};
   ASSERT_EQ(init_shot_gdi(0, &area), kCaptureStarted);
   screen_shot_dx_step_one();
   screen_shot_dx_step_two();
@@ -333,7 +332,7 @@ TEST_F(CaptureEngine, SoundIsNamedStartedStoppedAndSavedNextToTheProject) {
   std::vector<std::string> calls;
   recording_movie().audio = std::make_unique<fake_sound>(&calls);
   capture_state.record_sound = 1;
-  const capture_rect_t area{0, 0, 32, 32};
+  const platform::Rect area{0, 0, 32, 32};
   ASSERT_EQ(init_shot_dx(0, &area, 0), kCaptureStarted);
   EXPECT_EQ(recording_movie().sound_file_name(), "demo2.wav");
   EXPECT_EQ(close_shot_dx(), 1);
@@ -351,7 +350,7 @@ TEST_F(CaptureEngine, ASoundDeviceThatDoesNotStartLeavesNoSoundFile) {
   sound->starts = false;
   recording_movie().audio = std::move(sound);
   capture_state.record_sound = 1;
-  const capture_rect_t area{0, 0, 32, 32};
+  const platform::Rect area{0, 0, 32, 32};
   ASSERT_EQ(init_shot_gdi(0, &area), kCaptureStarted);
   EXPECT_EQ(recording_movie().sound_file_name(), "");
   EXPECT_EQ(close_shot_gdi(), 1);

@@ -23,7 +23,7 @@ TEST(CaptureState, GrabsAreComparedWithTheCapturesRecords) {
   compare_frame_buffers(now.data(), before.data(), 32, 30, 30, pitch);
   ASSERT_EQ(capture_state.diff.changed_count, 1);
   // buffer row 5 from the bottom is row 24 of the area
-  EXPECT_EQ(capture_state.diff.changed_rect[0], (capture_rect_t{113, 72, 117, 76}));
+  EXPECT_EQ(capture_state.diff.changed_rect[0], (platform::Rect{113, 72, 117, 76}));
 
   now = touched({{2, 5}, {27, 5}});
   compare_frame_buffers(now.data(), before.data(), 32, 30, 30, pitch);

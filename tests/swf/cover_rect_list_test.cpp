@@ -56,7 +56,7 @@ TEST(CoverRectList, Cases) {
     list.AddRect({10, 0, 20, 10}, Owner(2));
     list.AddRect({0, 10, 10, 20}, Owner(3));
     bool whole = false;
-    for (const auto& r : Records(list)) whole |= r.owner == Owner(1) && r.rect == CoverRectangle{0, 0, 10, 10};
+    for (const auto& r : Records(list)) whole |= r.owner == Owner(1) && r.rect == platform::Rect{0, 0, 10, 10};
     EXPECT_TRUE(whole);
   }
   {
@@ -67,7 +67,7 @@ TEST(CoverRectList, Cases) {
     const auto recs = Records(list);
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_EQ(recs[1].owner, Owner(1));
-    EXPECT_EQ(recs[1].rect, (CoverRectangle{9, 0, 10, 10}));
+    EXPECT_EQ(recs[1].rect, (platform::Rect{9, 0, 10, 10}));
   }
   {
     SCOPED_TRACE("an owner covering itself is never reported");
@@ -112,12 +112,12 @@ TEST(CoverRectList, AgreesWithAPixelModel) {
       if (t > b) std::swap(t, b);
       if (r == l) ++r;
       if (b == t) ++b;
-      const CoverRectangle B{l, t, r, b};
+      const platform::Rect B{l, t, r, b};
       const int o = owners(rng);
       // Where the list keeps an older piece whole around B, B's pixels
       // stay covered by that piece's owner.
       for (const auto& rec : Records(list)) {
-        CoverRectangle p[4];
+        platform::Rect p[4];
         if (CoverRectList::Classify(rec.rect, B) == 3 && CoverRectList::SplitPartial(rec.rect, B, p) == 0) {
           auto& ex = excused[static_cast<int>(reinterpret_cast<uintptr_t>(rec.owner) / 16)];
           ex.resize(N * N + 2 * N + 4, 0);

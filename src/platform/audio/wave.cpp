@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/archive.h"
+#include "platform/audio/wave_reader.h"
+#include "platform/le_bytes.h"
 #include "platform/safe_file.h"
 
 void WaveSampleBuffer::SetSize(uint32_t count, uint32_t element_size) {
@@ -96,52 +98,81 @@ void CWave::Write(platform::Archive& ar) const {
   if (data_bytes) ar.write_bytes(samples_.data(), data_bytes);
 }
 
+namespace {
+
+// The archive from where the wave starts, read front to back: the samples
+// are read where they lie, so the archive stands after them afterwards.
+class ArchiveSource : public platform::audio::WaveSource {
+ public:
+  explicit ArchiveSource(platform::Archive& ar) : ar_(ar), size_(ar.remaining()) {}
+  uint64_t size() const override { return size_; }
+  bool read(uint64_t at, void* out, size_t n) override {
+    if (at < done_) return false;
+    try {
+      ar_.skip(at - done_);
+      done_ = at;
+      ar_.read_bytes(out, n);
+      done_ += n;
+      return true;
+    } catch (const platform::ArchiveException&) {
+      return false;
+    }
+  }
+
+ private:
+  platform::Archive& ar_;
+  uint64_t size_;
+  uint64_t done_ = 0;
+};
+
+}  // namespace
+
 void CWave::Read(platform::Archive& ar, const std::string& file) {
+  // Only the canonical layout is read: the marks at their places and the
+  // 16-byte format whatever size its chunk declares.
+  platform::audio::WaveReader wave;
+  wave.open(std::make_unique<ArchiveSource>(ar));
+  uint64_t at = 0;
+  auto next = [&](void* out, size_t n) {
+    if (!wave.read_bytes(at, out, n)) throw WaveFileException(file, "file too short");
+    at += n;
+  };
   auto mark = [&](const char* expected, size_t n) {
     char got[8] = {};
-    ar.read_bytes(got, n);
+    next(got, n);
     if (std::memcmp(got, expected, n) != 0)
       throw WaveFileException(file, std::string("no \"") + expected + "\" mark");
   };
-  try {
-    mark("RIFF", 4);
-    ar.skip(4);
-    mark("WAVEfmt ", 8);
-    ar.skip(4);  // the format chunk's size: only the 16-byte form is read
-    const uint16_t tag = ar.read_u16();
-    const uint16_t channels = ar.read_u16();
-    const uint32_t rate = ar.read_u32();
-    const uint32_t bytes_per_sec = ar.read_u32();
-    const uint16_t block_align = ar.read_u16();
-    const uint16_t bits = ar.read_u16();
-    mark("data", 4);
-    const uint32_t size = ar.read_u32();
+  mark("RIFF", 4);
+  at += 4;
+  mark("WAVEfmt ", 8);
+  at += 4;  // the format chunk's size
+  platform::audio::WaveFormat f;
+  if (!wave.read_format(at, &f)) throw WaveFileException(file, "file too short");
+  at += 16;
+  mark("data", 4);
+  uint8_t size[4];
+  next(size, 4);
 
-    // Every value is checked before it divides or sizes anything.
-    if (tag != platform::audio::WAVE_FORMAT_PCM) throw WaveFileException(file, "not PCM");
-    if (channels == 0 || (bits != 8 && bits != 16 && bits != 24 && bits != 32) ||
-        block_align != channels * bits / 8 || rate == 0 ||
-        bytes_per_sec != static_cast<uint64_t>(channels) * bits * rate / 8)
-      throw WaveFileException(file, "inconsistent format");
-    // a data size beyond the end of the file (a cut or still-growing file)
-    // gives the frames that are there
-    const uint64_t present = std::min<uint64_t>(size, ar.remaining());
-    const auto frames = static_cast<uint32_t>(present / block_align);
+  // Every value is checked before it divides or sizes anything.
+  if (f.format_tag != platform::audio::WAVE_FORMAT_PCM) throw WaveFileException(file, "not PCM");
+  if (!platform::audio::pcm_format_is_consistent(f)) throw WaveFileException(file, "inconsistent format");
+  // a data size beyond the end of the file (a cut or still-growing file)
+  // gives the frames that are there
+  wave.set_samples(f, at, platform::le32(size));
+  const auto frames = static_cast<uint32_t>(wave.frames());
 
-    // read first, so that a failure leaves the wave as it was
-    auto block = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(frames) * block_align);
-    if (frames) ar.read_bytes(block.get(), static_cast<size_t>(frames) * block_align);
-    format_tag_ = tag;
-    channels_ = channels;
-    samples_per_sec_ = rate;
-    avg_bytes_per_sec_ = bytes_per_sec;
-    block_align_ = block_align;
-    bits_per_sample_ = bits;
-    extra_size_ = 0;
-    samples_.Adopt(std::move(block), frames, block_align);
-  } catch (const platform::ArchiveException&) {
-    throw WaveFileException(file, "file too short");
-  }
+  // read first, so that a failure leaves the wave as it was
+  auto block = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(frames) * f.block_align);
+  if (frames && wave.read_raw(frames, block.get()) != frames) throw WaveFileException(file, "file too short");
+  format_tag_ = f.format_tag;
+  channels_ = f.channels;
+  samples_per_sec_ = f.samples_per_sec;
+  avg_bytes_per_sec_ = f.avg_bytes_per_sec;
+  block_align_ = f.block_align;
+  bits_per_sample_ = f.bits_per_sample;
+  extra_size_ = 0;
+  samples_.Adopt(std::move(block), frames, f.block_align);
 }
 
 void CWave::Read(const std::filesystem::path& path) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/audio/wave_format.h"
+
 namespace platform::audio {
 
 using MMResult = uint32_t;
@@ -38,19 +40,6 @@ constexpr uint32_t kMonitorDevice = 0xFFFFFFFEu;
 
 enum : uint32_t { WHDR_DONE = 0x1, WHDR_PREPARED = 0x2, WHDR_INQUEUE = 0x10 };
 enum : unsigned { WIM_OPEN = 958, WIM_CLOSE = 959, WIM_DATA = 960 };
-enum : uint16_t { WAVE_FORMAT_PCM = 1 };
-
-// The WAVEFORMATEX fields in their order (20 bytes with the trailing pad).
-struct WaveFormat {
-  uint16_t format_tag = WAVE_FORMAT_PCM;
-  uint16_t channels = 0;
-  uint32_t samples_per_sec = 0;
-  uint32_t avg_bytes_per_sec = 0;
-  uint16_t block_align = 0;
-  uint16_t bits_per_sample = 0;
-  uint16_t extra_size = 0;
-};
-static_assert(sizeof(WaveFormat) == 20);
 
 // A buffer handed to the device; the caller owns it and its data.
 struct WaveHeader {
