@@ -8,6 +8,8 @@
 #include "platform/profile.h"
 #include "platform/text_codec.h"
 
+std::string AppTitle() { return platform::product_name() + "2"; }
+
 std::string BuildStringFromBytes(std::string_view bytes) {
   std::string_view tag = bytes.substr(0, 4);
   if (const size_t zero = tag.find('\0'); zero != std::string_view::npos) tag = tag.substr(0, zero);

@@ -12,6 +12,10 @@ namespace platform {
 class Profile;
 }
 
+// The application title: the product name + "2" ("Orvanto2"); it names the
+// About box and the profile.
+std::string AppTitle();
+
 // The build file of the program folder; its first four bytes name the build.
 inline constexpr char kBuildFileName[] = "Orvanto.build";
 
