@@ -11,6 +11,7 @@
 #include "app/lang_id.h"
 #include "app/language_list.h"
 #include "app/running_instance.h"
+#include "app/special_folder.h"
 #include "platform/app_folder.h"
 #include "platform/profile.h"
 #include "test_support.h"
@@ -233,6 +234,23 @@ TEST(RunningInstance, TheSocketLivesInAPrivateFolderOfTheUser) {
   EXPECT_FALSE(IsPrivateFolder(dir / "link"));
   if (saved) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
   else unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(SpecialFolder, DocumentsOrTheStoredDefault) {
+  TempDir home;
+  const std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", home.path().c_str(), 1);
+  platform::app_profile().write_string("config", "default_dir", (home / "fallback").string());
+  // Not there and not to be made: the stored default.
+  EXPECT_EQ(GetSpecialFolder(kCsidlPersonal, false), home / "fallback");
+  const fs::path documents = GetSpecialFolder(kCsidlPersonal, true);
+  EXPECT_TRUE(fs::is_directory(documents));
+  EXPECT_EQ(documents.parent_path(), home.path());
+  EXPECT_EQ(GetSpecialFolder(kCsidlPersonal, false), documents);
+  EXPECT_EQ(GetSpecialFolder(0x2B, true), home / "fallback");  // an id without a folder here
+  platform::app_profile().remove("config", "default_dir");
+  EXPECT_EQ(GetSpecialFolder(0x2B, false), platform::GetAppFolder());
+  setenv("HOME", saved.c_str(), 1);
 }
 
 }  // namespace
