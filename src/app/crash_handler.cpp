@@ -201,6 +201,20 @@ bool fault_was_write(const ucontext_t* context) {
 #endif
 }
 
+// Writes the whole text, with its terminating zero byte, from the file's
+// start (a longer text replaces a shorter one entirely).
+void write_report(int fd, const CrashFacts& facts) {
+  if (fd < 0) return;
+  const size_t length = FormatCrashReport(facts, g_state.report, sizeof g_state.report);
+  size_t written = 0;
+  while (written < length + 1) {
+    const ssize_t n = ::pwrite(fd, g_state.report + written, length + 1 - written, static_cast<off_t>(written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+}
+
 void on_fault(int signal, siginfo_t* info, void* raw_context) {
   CrashState& s = g_state;
   if (s.taken.exchange(1) != 0) {
@@ -244,6 +258,14 @@ void on_fault(int signal, siginfo_t* info, void* raw_context) {
     if (::stat(m->path, &st) == 0) f.module_modified_local = st.st_mtime + s.utc_offset;
   }
 
+  // First without the stack: should walking a broken stack fault, the
+  // report still holds the rest.
+  s.frames[0] = f.address;
+  f.frames = s.frames;
+  f.frame_count = 1;
+  const int fd = open_report(base);
+  write_report(fd, f);
+
   // The walk passes this handler and the signal frame first; the faulting
   // address itself starts the report's stack.
   const int walked = ::backtrace(s.raw_frames, static_cast<int>(sizeof s.raw_frames / sizeof s.raw_frames[0]));
@@ -253,26 +275,12 @@ void on_fault(int signal, siginfo_t* info, void* raw_context) {
       from = i + 1;
       break;
     }
-  size_t count = 0;
-  s.frames[count++] = f.address;
+  size_t count = 1;
   for (int i = from < 0 ? 0 : from; i < walked && count < sizeof s.frames / sizeof s.frames[0]; ++i)
     s.frames[count++] = reinterpret_cast<uintptr_t>(s.raw_frames[i]);
-  f.frames = s.frames;
   f.frame_count = count;
-
-  const size_t length = FormatCrashReport(f, s.report, sizeof s.report);
-  const int fd = open_report(base);
-  if (fd >= 0) {
-    // The text with its terminating zero byte.
-    size_t written = 0;
-    while (written < length + 1) {
-      const ssize_t n = ::write(fd, s.report + written, length + 1 - written);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      written += static_cast<size_t>(n);
-    }
-    ::close(fd);
-  }
+  write_report(fd, f);
+  if (fd >= 0) ::close(fd);
   if (s.start_reporter && s.exe[0]) start_reporter();
   ::_exit(255);
 }

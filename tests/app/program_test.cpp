@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <regex>
 
 #include "program_support.h"
@@ -123,6 +124,11 @@ TEST(CrashReport, AFaultIsReportedOnceAndTheReporterShowsIt) {
     }();
     ASSERT_EQ(frame.size(), 3u) << text;
     EXPECT_EQ(frame[1].str(), folder.exe().string());
+    // And the walk goes on to the callers.
+    size_t records = 0;
+    for (size_t at = text.find("\r\nCall Stack:"); (at = text.find("\r\n", at + 2)) != std::string::npos;)
+      records += text.compare(at, 5, "\r\n  +") == 0 || std::isxdigit(static_cast<unsigned char>(text[at + 2]));
+    EXPECT_GE(records, 3u) << text;
     // An outside reader of the program's debug information names the function.
     if (testsupport::have_tool("addr2line")) {
       std::string function;
