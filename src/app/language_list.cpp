@@ -117,3 +117,30 @@ std::string FindLanguageFile(const LanguageList& list, int primary, int sub, int
   chosen = first + 1;
   return list[first].file_name;
 }
+
+namespace {
+
+bool inside_program_folder(const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ChooseLanguageFile(const LanguageList& list, int primary, int sub, int& chosen) {
+  int found = chosen;
+  const std::string name = FindLanguageFile(list, primary, sub, found);
+  if (!inside_program_folder(name)) {
+    chosen = 0;
+    return kDefaultLanguageFile;
+  }
+  chosen = found;
+  return name;
+}

@@ -33,3 +33,11 @@ std::string TrimLanguageField(std::string_view field);
 // to its 1-based position in the list; empty (chosen unchanged) when no
 // entry has the primary id. Primary -1 finds the entry with primary 255.
 std::string FindLanguageFile(const LanguageList& list, int primary, int sub, int& chosen);
+
+// The language file loaded when no entry fits.
+inline constexpr char kDefaultLanguageFile[] = "language.res";
+// Start-up's choice: the file FindLanguageFile gives, or kDefaultLanguageFile
+// with chosen 0 when no entry has the primary id, the entry names no file,
+// or its name is not a plain name inside the program folder (absolute, or
+// with a ".." part: the file is written back, and must stay there).
+std::string ChooseLanguageFile(const LanguageList& list, int primary, int sub, int& chosen);

@@ -78,7 +78,8 @@ void Profile::remove(std::string_view section, std::string_view key) {
 
 void Profile::wipe() {
   std::lock_guard g(lock_);
-  settings_->clear();
+  // Values directly below the profile key (the INI file's [General]) stay.
+  for (const QString& group : settings_->childGroups()) settings_->remove(group);
   settings_->sync();
 }
 

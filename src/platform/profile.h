@@ -32,7 +32,8 @@ class Profile {
   bool contains(std::string_view section, std::string_view key) const;
   void remove(std::string_view section, std::string_view key);
   // Removes every section below the profile key (start-up does this when the
-  // stored version differs from the build).
+  // stored version differs from the build); values stored directly under
+  // the key stay.
   void wipe();
   void sync();
   std::filesystem::path file() const { return file_; }

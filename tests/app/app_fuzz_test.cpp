@@ -1,4 +1,5 @@
-// Mutated archives, language files and language lists: every reader must
+// Mutated archives, language files, language lists and hand-overs from a
+// second instance: every reader must
 // refuse or read them without touching memory it does not own (this program
 // runs under AddressSanitizer and UndefinedBehaviorSanitizer).
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <random>
 
 #include "app/language_list.h"
+#include "app/running_instance.h"
 #include "app/search_path.h"
 #include "app/translation.h"
 #include "app/zip_reader.h"
@@ -102,6 +104,28 @@ TEST(AppFuzz, MutatedLanguageFilesAndLists) {
     int chosen = 0;
     (void)FindLanguageFile(list, 7, 1, chosen);
     EXPECT_LE(chosen, static_cast<int>(list.size()));
+  }
+}
+
+TEST(AppFuzz, MutatedHandOvers) {
+  const std::vector<std::vector<uint8_t>> seeds = {EncodeHandOver({1958, "/home/ann/My demo/demo.mvq"}),
+                                                   EncodeHandOver({1960, ""}), EncodeServerHello(4242)};
+  std::mt19937 rng(24);
+  const int iterations = testsupport::fuzz_iterations(50000);
+  for (int it = 0; it < iterations; ++it) {
+    const auto bytes = testsupport::mutate(seeds[it % seeds.size()], rng);
+    HandOver out;
+    if (ParseHandOver(bytes, out) == HandOverParse::kDone) {
+      // What is accepted is a known message, with an absolute path for 1958 only.
+      ASSERT_TRUE(out.message >= 1958 && out.message <= 1960);
+      ASSERT_EQ(out.message == 1958, !out.path.empty());
+      if (!out.path.empty()) {
+        ASSERT_EQ(out.path.front(), '/');
+      }
+      ASSERT_EQ(out.path.find('\0'), std::string::npos);
+    }
+    DecodeServerHello(bytes);
+    DecodeRunningInstanceRecord(bytes);
   }
 }
 

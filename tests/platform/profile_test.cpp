@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSettings>
+
 #include "platform/profile.h"
 #include "test_support.h"
 
@@ -27,14 +29,21 @@ TEST(Profile, ValuesRoundTripThroughTheFile) {
   EXPECT_EQ(p.get_int("config", "word", 5), 5);
 }
 
-TEST(Profile, WipeRemovesEverySection) {
+TEST(Profile, WipeRemovesEverySectionButKeepsTopLevelValues) {
   testsupport::TempDir dir;
+  const std::string kIni = "[General]\nkept=7\n\n[cb]\nstate=1\n";
+  testsupport::write_file(dir / "x.ini", std::vector<uint8_t>(kIni.begin(), kIni.end()));
   Profile p(dir / "x.ini");
   p.write_int("application", "one", 1);
   p.write_int("config", "two", 2);
   p.wipe();
   EXPECT_FALSE(p.contains("application", "one"));
   EXPECT_EQ(p.get_int("config", "two", 0), 0);
+  EXPECT_FALSE(p.contains("cb", "state"));
+  // Another reader of the file sees the same.
+  QSettings again(QString::fromStdString((dir / "x.ini").string()), QSettings::IniFormat);
+  EXPECT_EQ(again.value("kept").toInt(), 7);
+  EXPECT_FALSE(again.contains("config/two"));
 }
 
 TEST(Profile, AppProfileFollowsXdgConfigHome) {

@@ -1,0 +1,322 @@
+#include "app/ui/editor_app.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "app/command_line.h"
+#include "app/crash_handler.h"
+#include "app/lang_id.h"
+#include "app/message_log.h"
+#include "app/running_instance.h"
+#include "app/translation.h"
+#include "app/ui/about_dlg.h"
+#include "app/ui/instance_channel.h"
+#include "app/ui/report_error_dlg.h"
+#include "app/ui/splash_wnd.h"
+#include "imaging/bitmap.h"
+#include "imaging/frame_codec.h"
+#include "imaging/image_loaders.h"
+#include "imaging/palette.h"
+#include "platform/app_folder.h"
+#include "platform/profile.h"
+#include "platform/ui/qt_message_service.h"
+#include "res/private_messages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+EditorApp* g_app = nullptr;
+int g_termination_pipe[2] = {-1, -1};
+
+// The main window until the main frame takes its place: it receives the
+// messages a second instance hands over, and offers the About box.
+class StartWindow : public QMainWindow {
+ public:
+  StartWindow() {
+    setWindowTitle(QString::fromStdString(platform::product_name()));
+    resize(1024, 700);
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->addAction("&About " + QString::fromStdString(AppTitle()) + "...", [] { EditorApp::instance()->OnAppAbout(); });
+    platform::QtMessageService::register_target(this);
+  }
+  ~StartWindow() override { platform::QtMessageService::unregister_target(this); }
+
+  void OpenProjectFile(const std::string& path) {
+    LogMessage("Project windows are not built yet; \"%s\" is not opened\n", path.c_str());
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    switch (static_cast<uint32_t>(event->type())) {
+      case kMsgOpenFile:
+        OpenProjectFile(platform::app_profile().get_string("application", "ddefilename"));
+        return true;
+      case kMsgBeginPresentation:
+      case kMsgEndPresentation:
+        LogMessage("Presentation recording is not built yet (message %u)\n", static_cast<unsigned>(event->type()));
+        show();
+        return true;
+      default: return QMainWindow::event(event);
+    }
+  }
+};
+
+platform::WindowHandle handle_of(QMainWindow* window) { return platform::QtMessageService::register_target(window); }
+
+// Only for the tests of the fault handler: a write to address 0.
+[[gnu::noinline]] void ForcedCrashForTest() {
+  volatile uintptr_t address = 0;
+  *reinterpret_cast<volatile int*>(address) = 1;
+}
+
+void on_termination_signal(int) {
+  const char byte = 1;
+  if (g_termination_pipe[1] >= 0) (void)!::write(g_termination_pipe[1], &byte, 1);
+}
+
+}  // namespace
+
+std::unique_ptr<QMainWindow> EditorApp::CreateMainWindow() { return std::make_unique<StartWindow>(); }
+
+EditorApp::EditorApp(int& argc, char** argv) : argc_(argc), argv_(argv) {
+  g_app = this;
+  const bool reporter = argc == 3 && (std::strcmp(argv[1], kCrashReportSwitch) == 0 ||
+                                      std::strcmp(argv[1], kCrashReportBoxSwitch) == 0);
+  // A fault of the reporter itself starts no further reporter.
+  InstallCrashHandler(!reporter);
+  InstallMessageLogSink();
+  // A request to end (log-out, kill) ends the program through its exit
+  // sequence, so the log and learned texts are written. The reporter has
+  // nothing to keep and simply ends.
+  if (!reporter && ::pipe2(g_termination_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    struct sigaction action {};
+    action.sa_handler = on_termination_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+  }
+  qt_ = std::make_unique<QApplication>(argc_, argv_);
+  QApplication::setApplicationName(QString::fromStdString(platform::product_name()));
+  QApplication::setOrganizationName("Belmaric");
+  messages_ = std::make_unique<platform::QtMessageService>();
+  if (g_termination_pipe[0] >= 0) {
+    termination_ = std::make_unique<QSocketNotifier>(g_termination_pipe[0], QSocketNotifier::Read);
+    connect(termination_.get(), &QSocketNotifier::activated, this, &EditorApp::OnTerminationRequest);
+  }
+}
+
+EditorApp::~EditorApp() {
+  splash_.reset();
+  server_.reset();
+  main_window_.reset();
+  termination_.reset();
+  messages_.reset();
+  qt_.reset();
+  g_app = nullptr;
+}
+
+EditorApp* EditorApp::instance() { return g_app; }
+
+void EditorApp::OnTerminationRequest() {
+  char bytes[16];
+  while (::read(g_termination_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+  termination_requested_ = true;
+  QCoreApplication::quit();
+}
+
+int EditorApp::Run() {
+  if (argc_ == 3 && std::strcmp(argv_[1], kCrashReportSwitch) == 0) return RunCrashReporter(true, argv_[2]);
+  if (argc_ == 3 && std::strcmp(argv_[1], kCrashReportBoxSwitch) == 0) return RunCrashReporter(false, argv_[2]);
+  const bool run = InitInstance();
+  if (run && !termination_requested_) {
+    if (const char* crash = std::getenv("ORVANTO_TEST_CRASH"); crash && std::strcmp(crash, "worker") == 0)
+      QTimer::singleShot(0, [] { std::thread(ForcedCrashForTest).detach(); });
+    qt_->exec();
+  }
+  return ExitInstance();
+}
+
+int EditorApp::RunCrashReporter(bool dialog, const std::string& report) {
+  LoadLanguage();
+  if (dialog) ShowCrashReport(report);
+  else ShowCrashReportBox(report);
+  CloseTranslationTable();
+  return 0;
+}
+
+bool EditorApp::InitInstance() {
+  platform::Profile& profile = platform::app_profile();
+  // A new build starts with default settings, toolbar layout and recent list.
+  if (CheckProfileVersion(profile, GetBuildString())) LogMessage("New build %s: settings reset\n", GetBuildString().c_str());
+  LoadLanguage();
+  version_ = ReadSystemVersion();
+  palette_init_current();
+  if (const char* crash = std::getenv("ORVANTO_TEST_CRASH"); crash && std::strcmp(crash, "startup") == 0)
+    ForcedCrashForTest();
+  if (!StartFromCommandLine()) return false;
+  palette_select((platform::GetAppFolder() / "images" / "windows_standard.act").c_str());
+  return true;
+}
+
+void EditorApp::LoadLanguage() {
+  platform::Profile& profile = platform::app_profile();
+  std::string file = kDefaultLanguageFile;
+  chosen_language_ = 0;
+  languages_.clear();
+  if (ReadLanguageList(platform::GetAppFolder() / "lang.txt", languages_)) {
+    const uint16_t id = UserDefaultLangId();
+    const int sub = profile.get_int("config", "sub_lang", SubLangId(id));
+    const int primary = profile.get_int("config", "lang", PrimaryLangId(id));
+    file = ChooseLanguageFile(languages_, primary, sub, chosen_language_);
+  }
+  LoadLanguageFile(file);
+}
+
+bool EditorApp::StartFromCommandLine() {
+  platform::Profile& profile = platform::app_profile();
+  const std::string file = FileArgumentFromCommandLine(JoinCommandLine(argc_, argv_));
+  const StartSwitch start = ClassifyFileArgument(file);
+
+  // From the look at the record to taking it over, one start at a time: two
+  // files opened at once end up in one instance.
+  std::string error;
+  const fs::path socket = InstanceSocketPath(profile.file(), &error);
+  if (socket.empty()) LogMessage("No single-instance socket: %s\n", error.c_str());
+  socket_path_ = socket.string();
+  if (!socket.empty()) {
+    start_lock_ = std::make_unique<QLockFile>(QString::fromStdString(socket.string() + ".lock"));
+    if (!start_lock_->tryLock(15000)) start_lock_.reset();
+  }
+  std::unique_ptr<RunningInstanceLink> running;
+  if (const auto record = ReadRunningInstanceRecord(profile))
+    running = RunningInstanceLink::Find(*record, socket);
+
+  bool hand_over_failed = false;
+  switch (start) {
+    case StartSwitch::kAddinConfig:
+      profile.write_int("config", "ppt_mode", 1);
+      LogMessage("The add-in's options are not available in this build\n");
+      ReleaseStartLock();
+      return false;
+    case StartSwitch::kEndRecord:
+      profile.write_int("config", "ppt_mode", 1);
+      if (running) running->Send({kMsgEndPresentation, {}});
+      ReleaseStartLock();
+      return false;
+    case StartSwitch::kBeginRecord:
+      profile.write_int("config", "ppt_mode", 1);
+      if (running) {
+        if (running->Send({kMsgBeginPresentation, {}})) {
+          ReleaseStartLock();
+          return false;
+        }
+        hand_over_failed = true;
+      }
+      main_window_ = CreateMainWindow();
+      SetCrashReportMainWindow(true);
+      platform::post_message(handle_of(main_window_.get()), kMsgBeginPresentation);
+      if (!running || hand_over_failed) TakeOverRecord();
+      ReleaseStartLock();
+      return true;
+    case StartSwitch::kNone: break;
+  }
+
+  profile.write_int("config", "ppt_mode", 0);
+  // A relative path means the folder this instance was started in, which
+  // the running instance does not know.
+  const std::string path =
+      file.empty() ? std::string() : QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
+  if (running && !path.empty()) {
+    profile.write_string("application", "ddefilename", path);
+    profile.sync();
+    if (running->Send({kMsgOpenFile, path})) {
+      ReleaseStartLock();
+      return false;
+    }
+    hand_over_failed = true;
+  }
+  main_window_ = CreateMainWindow();
+  SetCrashReportMainWindow(true);
+  // A second instance started without a file leaves the record to the first.
+  if (!running || hand_over_failed) TakeOverRecord();
+  ReleaseStartLock();
+  running.reset();
+  main_window_->show();
+  ShowSplash();
+  if (!path.empty()) {
+    try {
+      static_cast<StartWindow*>(main_window_.get())->OpenProjectFile(path);
+    } catch (const std::exception& e) {
+      LogMessage("Opening %s failed: %s\n", path.c_str(), e.what());
+    }
+  }
+  return true;
+}
+
+void EditorApp::TakeOverRecord() {
+  platform::Profile& profile = platform::app_profile();
+  if (!socket_path_.empty()) {
+    const platform::WindowHandle window = handle_of(main_window_.get());
+    server_ = std::make_unique<InstanceServer>(
+        profile, [window](uint32_t message) { return platform::post_message(window, message); });
+    std::string error;
+    if (!server_->Listen(socket_path_, &error)) {
+      LogMessage("The single-instance socket does not listen: %s\n", error.c_str());
+      server_.reset();
+    }
+  }
+  RegisterRunningInstance(profile, {static_cast<uint32_t>(::getpid()), static_cast<uint32_t>(main_window_->winId())});
+}
+
+void EditorApp::ReleaseStartLock() {
+  if (start_lock_) start_lock_->unlock();
+  start_lock_.reset();
+}
+
+void EditorApp::ShowSplash() {
+  const fs::path file = platform::GetAppFolder() / "splash.jpg";
+  uint32_t length = 0;
+  Owned<EncodedFrame> frame(lossless_from_jpeg_file(file, &length));
+  if (!frame) return;
+  std::unique_ptr<Bitmap> picture = lossless_to_dib(frame.get(), length);
+  if (!picture) return;
+  splash_ = std::make_unique<CSplashWnd>(main_window_.get(), std::move(picture));
+  splash_->Create();
+  splash_->DismissOnClicksIn(main_window_.get());
+}
+
+void EditorApp::OnAppAbout() {
+  CAboutDlg dlg(main_window_.get());
+  dlg.DoModal();
+}
+
+int EditorApp::ExitInstance() {
+  palette_free_current();
+  SaveMessageLog(MessageLogPath());
+  FreeMessageLog();
+  CloseTranslationTable();
+  splash_.reset();
+  languages_.clear();
+  server_.reset();
+  SetCrashReportMainWindow(false);
+  main_window_.reset();
+  return 0;
+}

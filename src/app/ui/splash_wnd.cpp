@@ -1,0 +1,89 @@
+#include "app/ui/splash_wnd.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "imaging/bitmap.h"
+
+QImage BitmapToImage(const Bitmap& bitmap) {
+  if (bitmap.width <= 0 || bitmap.height <= 0 || (bitmap.bits != 24 && bitmap.bits != 32)) return {};
+  if (bitmap.pixels.size() < size_t(bitmap.stride) * bitmap.height) return {};
+  QImage image(bitmap.width, bitmap.height, QImage::Format_RGB32);
+  const int step = bitmap.bits / 8;
+  for (int y = 0; y < bitmap.height; ++y) {
+    const uint8_t* row = bitmap.top_row(y);
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < bitmap.width; ++x) out[x] = qRgb(row[x * step + 2], row[x * step + 1], row[x * step]);
+  }
+  return image;
+}
+
+CSplashWnd::CSplashWnd(QWidget* parent, std::unique_ptr<Bitmap> picture)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), picture_(std::move(picture)) {
+  setObjectName("412");
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  if (picture_) image_ = BitmapToImage(*picture_);
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this, &CSplashWnd::OnTimer);
+}
+
+CSplashWnd::~CSplashWnd() {
+  if (dismiss_window_ || alive_) qApp->removeEventFilter(this);
+}
+
+QPoint CSplashWnd::SplashPosition(const QRect& parent, const QSize& picture) {
+  return {parent.left() + (parent.width() - picture.width()) / 2,
+          parent.top() + (parent.height() - picture.height()) / 2};
+}
+
+void CSplashWnd::Create() {
+  alive_ = true;
+  const QWidget* owner = parentWidget();
+  const QRect over = owner ? owner->frameGeometry() : QRect();
+  const QSize size = image_.size();
+  setFixedSize(size);
+  move(SplashPosition(over, size));
+  timer_.start(kTimerMs);
+  show();
+  raise();
+}
+
+void CSplashWnd::DestroyWindow() {
+  if (!alive_) return;
+  alive_ = false;
+  timer_.stop();
+  picture_.reset();
+  image_ = QImage();
+  if (dismiss_window_) {
+    qApp->removeEventFilter(this);
+    dismiss_window_ = nullptr;
+  }
+  hide();
+}
+
+void CSplashWnd::OnTimer() { DestroyWindow(); }
+
+void CSplashWnd::DismissOnClicksIn(QWidget* window) {
+  if (!window || dismiss_window_) return;
+  dismiss_window_ = window;
+  qApp->installEventFilter(this);
+}
+
+void CSplashWnd::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (!image_.isNull()) painter.drawImage(0, 0, image_);
+}
+
+void CSplashWnd::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) DestroyWindow();
+}
+
+bool CSplashWnd::eventFilter(QObject* watched, QEvent* event) {
+  if (dismiss_window_ &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::NonClientAreaMouseButtonPress)) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == dismiss_window_) DestroyWindow();
+  }
+  return false;
+}

@@ -1,0 +1,141 @@
+// The program itself, in real processes on Qt's offscreen platform: one
+// instance per user with the hand-over of a file, stale records, and the
+// report of a fault.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <regex>
+
+#include "program_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using programtest::Process;
+using programtest::ProgramFolder;
+using programtest::file_text;
+using programtest::recorded_instance;
+using programtest::wait_until;
+
+const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen"};
+
+bool exited_with(const std::optional<int>& status, int code) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+// Ends a running instance the way a log-out does; it goes through its exit
+// sequence (the log is written) and exits 0.
+void end_gracefully(Process& p) {
+  ASSERT_TRUE(wait_until([&] { return programtest::catches_signal(p.pid(), SIGTERM); }));
+  p.signal(SIGTERM);
+  EXPECT_TRUE(exited_with(p.wait(30s), 0));
+}
+
+TEST(SingleInstance, ASecondInstanceHandsItsFileOverAndStaleRecordsAreRecognised) {
+  ProgramFolder folder;
+  const auto env = folder.environment(kOffscreen);
+
+  Process first(folder.exe(), {}, env);
+  ASSERT_TRUE(wait_until([&] { return recorded_instance(folder.profile()) == uint32_t(first.pid()); }));
+
+  // A path with a blank, given as two arguments: handed over whole.
+  const fs::path project = folder.bin() / "My demo" / "demo.mvq";
+  Process second(folder.exe(), {(folder.bin() / "My").string(), "demo/demo.mvq"}, env);
+  EXPECT_TRUE(exited_with(second.wait(30s), 0));
+
+  // Without a file a second instance runs in full and leaves the record.
+  Process third(folder.exe(), {}, env);
+  end_gracefully(third);
+  EXPECT_EQ(recorded_instance(folder.profile()), uint32_t(first.pid()));
+
+  end_gracefully(first);
+  EXPECT_NE(file_text(folder.bin() / "orvanto.log").find("Second instance hands over \"" + project.string() + "\""),
+            std::string::npos)
+      << file_text(folder.bin() / "orvanto.log");
+
+  // The record still names the first instance, which has ended: the next
+  // start with a file opens it itself and takes the record over.
+  Process fourth(folder.exe(), {project.string()}, env);
+  ASSERT_TRUE(wait_until([&] { return recorded_instance(folder.profile()) == uint32_t(fourth.pid()); }));
+  // Killed, it leaves its record and its socket behind.
+  fourth.signal(SIGKILL);
+  fourth.wait(30s);
+  Process fifth(folder.exe(), {project.string()}, env);
+  ASSERT_TRUE(wait_until([&] { return recorded_instance(folder.profile()) == uint32_t(fifth.pid()); }));
+  Process sixth(folder.exe(), {project.string()}, env);
+  EXPECT_TRUE(exited_with(sixth.wait(30s), 0));
+  end_gracefully(fifth);
+  EXPECT_NE(file_text(folder.bin() / "orvanto.log").find("Second instance hands over"), std::string::npos);
+}
+
+TEST(CrashReport, AFaultIsReportedOnceAndTheReporterShowsIt) {
+  struct Row {
+    const char* where;
+    const char* reporter_switch;  // a main window exists: the dialog; else the box
+  } rows[] = {{"worker", "--crash-report"}, {"startup", "--crash-report-box"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.where);
+    ProgramFolder folder;
+    testsupport::write_file(folder.bin() / "Orvanto.build", {'t', '2', '4', 'x'});
+    Process program(folder.exe(), {}, folder.environment({"QT_QPA_PLATFORM=offscreen",
+                                                          std::string("ORVANTO_TEST_CRASH=") + r.where}));
+    // The faulting process waits for its reporter, started with the report.
+    std::vector<std::string> reporter_args;
+    pid_t reporter = 0;
+    ASSERT_TRUE(wait_until([&] {
+      for (pid_t child : programtest::children_of(program.pid())) {
+        reporter_args = programtest::command_line_of(child);
+        reporter = child;
+        if (reporter_args.size() == 3) return true;
+      }
+      return false;
+    }));
+    EXPECT_EQ(reporter_args[0], folder.exe().string());
+    EXPECT_EQ(reporter_args[1], r.reporter_switch);
+    const fs::path report = reporter_args[2];
+    EXPECT_EQ(report.parent_path(), folder.bin());
+    EXPECT_TRUE(std::regex_match(report.filename().string(), std::regex("bug[0-9]{5,10}(_[0-9]+)?\\.txt")))
+        << report;
+    // The reporter shows it until the user closes it; then the program ends.
+    EXPECT_FALSE(program.wait(100ms));
+    ::kill(reporter, SIGKILL);
+    EXPECT_TRUE(exited_with(program.wait(30s), 255));
+
+    int reports = 0;
+    for (const auto& e : fs::directory_iterator(folder.bin()))
+      reports += e.path().filename().string().rfind("bug", 0) == 0;
+    EXPECT_EQ(reports, 1);
+    const std::string text = file_text(report);
+    ASSERT_FALSE(text.empty());
+    EXPECT_LE(text.size(), 8000u);
+    EXPECT_EQ(text.back(), '\0');
+    EXPECT_EQ(text.rfind("2.0 (t24x)\n\r\n", 0), 0u);
+    EXPECT_NE(text.find("\r\nProcess:  " + folder.exe().string() + "\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nException Code:  C0000005\r\nWrite Address:  0000000000000000\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nRegisters:\r\nRAX: "), std::string::npos);
+    // The stack starts at the faulting instruction, inside the program.
+    const std::smatch frame = [&] {
+      std::smatch m;
+      std::regex_search(text, m, std::regex("\r\nCall Stack:\r\n[0-9A-F]{16}  ([^\r]+)\r\n  \\+([0-9A-F]{8})  Exception Offset"));
+      return m;
+    }();
+    ASSERT_EQ(frame.size(), 3u) << text;
+    EXPECT_EQ(frame[1].str(), folder.exe().string());
+    // And the walk goes on to the callers.
+    size_t records = 0;
+    for (size_t at = text.find("\r\nCall Stack:"); (at = text.find("\r\n", at + 2)) != std::string::npos;)
+      records += text.compare(at, 5, "\r\n  +") == 0 || std::isxdigit(static_cast<unsigned char>(text[at + 2]));
+    EXPECT_GE(records, 3u) << text;
+    // An outside reader of the program's debug information names the function.
+    if (testsupport::have_tool("addr2line")) {
+      std::string function;
+      testsupport::run("addr2line -f -C -e '" + folder.exe().string() + "' 0x" + frame[2].str(), &function);
+      EXPECT_NE(function.find("ForcedCrashForTest"), std::string::npos) << function;
+    }
+  }
+}
+
+}  // namespace
