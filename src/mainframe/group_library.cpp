@@ -1,0 +1,92 @@
+#include "mainframe/group_library.h"
+
+#include <system_error>
+
+#include "platform/archive.h"
+#include "platform/message_service.h"
+#include "platform/safe_file.h"
+
+GroupLibrary::GroupLibrary() : store_(std::make_unique<object_store>()) {}
+
+GroupLibrary::~GroupLibrary() { Clear(); }
+
+void GroupLibrary::Load(const std::filesystem::path& file) {
+  Clear();
+  changed_ = false;
+  may_write_ = true;
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;
+  try {
+    platform::Archive ar = platform::Archive::file_reader(file);
+    const uint32_t version = ar.read_u32();
+    ar.set_version(version);
+    const uint32_t count = ar.read_u32();
+    if (count > kMaxEntries) {
+      platform::log_line("group.dat: " + std::to_string(count) + " groups, not read");
+      may_write_ = false;
+      return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string name = ar.read_string();
+      std::unique_ptr<group_object, object_deleter> group(new group_object(0, 0));
+      group->serialize(ar);
+      group->bind_images(*store_);
+      entries_.push_back({std::move(name), std::move(group)});
+    }
+  } catch (const std::exception& e) {
+    // Keep what the user made: the damaged file goes aside, never away.
+    Clear();
+    std::filesystem::path aside = file;
+    aside += ".bad";
+    std::filesystem::rename(file, aside, ec);
+    platform::log_line("group.dat damaged (" + std::string(e.what()) + "), kept as " + aside.string());
+    may_write_ = ec.value() == 0;
+  }
+}
+
+bool GroupLibrary::Save(const std::filesystem::path& file) {
+  if (!may_write_ && !changed_) return true;
+  platform::SafeFileWriter writer;
+  if (!writer.open(file)) {
+    platform::log_line("group.dat not written: " + writer.error());
+    return false;
+  }
+  try {
+    platform::Archive ar = platform::Archive::file_writer(writer.file());
+    ar.set_version(kFileVersion);
+    ar.write_u32(kFileVersion);
+    ar.write_u32(static_cast<uint32_t>(entries_.size()));
+    for (Entry& e : entries_) {
+      ar.write_string(e.name);
+      e.group->serialize(ar);
+    }
+    ar.flush();
+  } catch (const std::exception& e) {
+    writer.abandon();
+    platform::log_line("group.dat not written: " + std::string(e.what()));
+    return false;
+  }
+  if (!writer.commit()) {
+    platform::log_line("group.dat not written: " + writer.error());
+    return false;
+  }
+  changed_ = false;
+  may_write_ = true;
+  return true;
+}
+
+bool GroupLibrary::Add(std::string name, std::unique_ptr<group_object, object_deleter> group) {
+  if (!group || entries_.size() >= kMaxEntries) return false;
+  group->bind_images(*store_);
+  entries_.push_back({std::move(name), std::move(group)});
+  changed_ = true;
+  return true;
+}
+
+void GroupLibrary::Remove(size_t index) {
+  if (index >= entries_.size()) return;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+  changed_ = true;
+}
+
+void GroupLibrary::Clear() { entries_.clear(); }

@@ -1,0 +1,51 @@
+#pragma once
+// The group library: named object groups the user keeps for later projects,
+// stored in "group.dat" (u32 archive version, u32 count, then per entry the
+// name and the group's own stored form). Its pictures bind to an image
+// store of their own.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "items/group_object.h"
+#include "items/object_store.h"
+
+class GroupLibrary {
+ public:
+  static constexpr uint32_t kFileVersion = 20;
+  static constexpr size_t kMaxEntries = 256;  // a larger file would not load again
+
+  struct Entry {
+    std::string name;
+    std::unique_ptr<group_object, object_deleter> group;
+  };
+
+  GroupLibrary();
+  ~GroupLibrary();
+
+  // Reads the file; a missing file leaves the library empty. A damaged one
+  // is moved aside to "<file>.bad" and the library starts empty; a count
+  // outside 0..256 is ignored and the file left as it is. Either way the
+  // file is then only written again once the library has changed.
+  void Load(const std::filesystem::path& file);
+  // Writes the file (through a temporary one) when it may: after a good
+  // load, a missing file, or a change. False when the write failed.
+  bool Save(const std::filesystem::path& file);
+  // Appends an entry and binds its pictures; false (nothing kept) when the
+  // library is full.
+  bool Add(std::string name, std::unique_ptr<group_object, object_deleter> group);
+  void Remove(size_t index);
+  // Releases and frees every group.
+  void Clear();
+  void MarkChanged() { changed_ = true; }
+
+  const std::vector<Entry>& entries() const { return entries_; }
+  object_store& image_store() { return *store_; }
+
+ private:
+  std::vector<Entry> entries_;
+  std::unique_ptr<object_store> store_;
+  bool may_write_ = true;
+  bool changed_ = false;
+};
