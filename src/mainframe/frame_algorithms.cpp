@@ -1,6 +1,7 @@
 #include "mainframe/frame_algorithms.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 
@@ -170,4 +171,23 @@ bool ShowFrameChanges(rect_item& frame) {
 void ShowAllFrames(vistrel& movie) {
   std::lock_guard guard(movie.lock);
   for (auto& frame : movie.frames) ShowFrameChanges(*frame);
+}
+
+unsigned MessageBoxFlags(unsigned flags) {
+  if (flags & 0x40u) return flags;
+  return flags | 0x30u;
+}
+
+std::string SafeBrowserAddress(const std::string& candidate, const std::string& fallback) {
+  auto has_scheme = [&](const char* scheme) {
+    const std::string s(scheme);
+    if (candidate.size() <= s.size()) return false;
+    for (size_t i = 0; i < s.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(candidate[i])) != s[i]) return false;
+    return true;
+  };
+  for (char c : candidate)
+    if (static_cast<unsigned char>(c) <= ' ') return fallback;
+  if (has_scheme("http://") || has_scheme("https://") || has_scheme("mailto:")) return candidate;
+  return fallback;
 }

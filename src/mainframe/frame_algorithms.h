@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 class timeline_object;
@@ -69,3 +70,10 @@ bool HideFrameChanges(rect_item& frame);
 bool ShowFrameChanges(rect_item& frame);
 // Shows every frame of the movie again.
 void ShowAllFrames(vistrel& movie);
+
+// The flags of the program's message box: the warning icon unless the
+// information icon is asked for (any other icon shows as a warning).
+unsigned MessageBoxFlags(unsigned flags);
+// A help address as a language file may give it: kept when it is an http,
+// https or mailto address, else the built-in one.
+std::string SafeBrowserAddress(const std::string& candidate, const std::string& fallback);

@@ -1,0 +1,112 @@
+#pragma once
+// What the main frame calls on the editing view, the timeline's time ruler
+// strip and the object tree. The view, strip and tree implement these; the
+// frame reaches them through the program-wide pointers of
+// editor_pointers.h and does nothing while a pointer is null. The names are
+// the view's own operations.
+#include <cstdint>
+#include <vector>
+
+class timeline_object;
+class vistrel;
+class rect_item;
+
+class ViewCommands {
+ public:
+  virtual ~ViewCommands() = default;
+  // State the command rules read.
+  virtual vistrel* GetMovie() const = 0;  // the attached movie, or null
+  virtual int GetViewMode() const = 0;    // 0 normal, 1 loading screen, 2 crop
+  virtual void SetViewMode(int mode) = 0;
+  virtual bool IsPlaying() const = 0;
+  virtual bool IsReadyToPlay() const = 0;
+  virtual timeline_object* GetSelectedObject() const = 0;
+  virtual std::vector<timeline_object*> GetMultiSelection() const = 0;
+  virtual bool CanUndo() const = 0;
+  virtual bool CanPaste() const = 0;
+  virtual bool IsModified() const = 0;
+  virtual void SetModified(int value) = 0;
+  virtual int GetZoom() const = 0;
+  virtual void SetZoom(int percent) = 0;
+  virtual int GetMouseMode() const = 0;
+  virtual void SetMouseMode(int mode) = 0;
+  virtual bool IsAtEnd() const = 0;
+  virtual bool IsAtBeginning() const = 0;
+  virtual bool GetShowMouseTrack() const = 0;
+  virtual void SetShowMouseTrack(bool show) = 0;
+  virtual bool GetShowViewRect() const = 0;
+  virtual void SetShowViewRect(bool show) = 0;
+  // Editing.
+  virtual void Undo() = 0;
+  virtual void CutSelection() = 0;
+  virtual void CopySelection() = 0;
+  virtual void Paste() = 0;
+  virtual void MoveSelectedUp() = 0;
+  virtual void MoveSelectedDown() = 0;
+  virtual void MoveSelectedToTop() = 0;
+  virtual void MoveSelectedToBottom() = 0;
+  virtual void GroupSelection() = 0;
+  virtual void UngroupSelection() = 0;
+  virtual void ClearMultiSelection() = 0;
+  virtual void RecalcSelectionBounds() = 0;
+  virtual void SetLineColor(uint32_t word) = 0;
+  virtual void SetFillColor(uint32_t word) = 0;
+  virtual void SetTextColor(uint32_t word) = 0;
+  virtual void SetLineWidth(int width) = 0;
+  virtual void SetLineAlpha(int alpha) = 0;
+  virtual void SetFillAlpha(int alpha) = 0;
+  virtual void SetTextAlpha(int alpha) = 0;
+  virtual void CopyFrameToClipboard() = 0;
+  // Tools.
+  virtual void SetSelectTool() = 0;
+  virtual void SetLineTool() = 0;
+  virtual void SetRectangleTool() = 0;
+  virtual void SetEllipseTool() = 0;
+  virtual void SetTextFieldTool() = 0;
+  virtual void SetControlBarTool() = 0;
+  virtual void InsertNote() = 0;
+  virtual void InsertButton() = 0;
+  virtual void InsertText() = 0;
+  virtual void InsertSound() = 0;
+  virtual void InsertImage() = 0;
+  virtual void InsertColorfulNote() = 0;
+  // Playing.
+  virtual void StopPlayback() = 0;
+  virtual void GoToBeginning() = 0;
+  virtual void GoToEnd() = 0;
+  virtual void StepForward() = 0;
+  virtual void StepBackward() = 0;
+  // Crop mode.
+  virtual void BeginCrop() = 0;
+  virtual void ApplyCrop() = 0;
+  virtual void CancelCrop() = 0;
+  // Repainting.
+  virtual void Repaint() = 0;
+  virtual void UpdateScrollSizes() = 0;
+};
+
+class TimeStripCommands {
+ public:
+  virtual ~TimeStripCommands() = default;
+  virtual uint32_t GetPlayheadTime() const = 0;  // from the movie start
+  virtual void SetPlayheadTime(uint32_t ms) = 0;
+  virtual bool HasTimeRange() const = 0;
+  virtual bool EventAtPlayhead() const = 0;
+  virtual void InsertStopFlag() = 0;
+  virtual void InsertAction() = 0;
+  virtual void ModifyAction() = 0;
+  virtual void InsertFrameLabel() = 0;
+  virtual void RenameFrameLabel() = 0;
+  virtual void DeleteFlag() = 0;
+  virtual void RemoveAllFlags() = 0;
+  virtual void ToggleTimelineHeight() = 0;
+};
+
+class ObjectTreeCommands {
+ public:
+  virtual ~ObjectTreeCommands() = default;
+  virtual void MixAudioLayers() = 0;
+  // The frame picked on the tree's frame row, or null.
+  virtual rect_item* GetPickedFrame() const = 0;
+  virtual void Repaint() = 0;
+};

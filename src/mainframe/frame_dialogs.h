@@ -1,0 +1,55 @@
+#pragma once
+// The modal dialogs the frame's commands open that belong to other parts of
+// the program (movie operations, settings, the console). Each has a plain
+// struct of values; the default implementation has no dialog and answers
+// Cancel, so a command whose dialog is not there does nothing.
+#include <cstdint>
+#include <string>
+
+#include "platform/message_service.h"
+
+struct MoveToTimeData {
+  uint32_t offset_ms = 0;    // start - movie start
+  uint32_t duration_ms = 0;  // end - start
+};
+struct CanvasSizeData {
+  int width = 0, height = 0;
+};
+struct LoadingSetData {
+  uint32_t border_width = 1;
+  uint32_t fill_colour = 0xFFFFFF;    // COLORREF (colour word >> 8)
+  uint32_t border_colour = 0;
+  uint32_t alpha = 0;
+  uint32_t percent = 100;
+};
+struct PlayBarData {
+  int kind = 0;
+  uint32_t on_top = 0;
+  uint32_t preload_percent = 10;
+};
+
+class vistrel;
+
+class FrameDialogs {
+ public:
+  virtual ~FrameDialogs() = default;
+  virtual int RunMoveToTimeDlg(MoveToTimeData&) { return platform::IDCANCEL; }
+  virtual int RunCanvasSizeDlg(vistrel&) { return platform::IDCANCEL; }
+  virtual int RunLoadingSetDlg(LoadingSetData&) { return platform::IDCANCEL; }
+  // `preview` shows a kind in the view while the dialog is open.
+  virtual int RunPlayBarDlg(PlayBarData&, void (*preview)(int kind, void* context), void* context) {
+    (void)preview, (void)context;
+    return platform::IDCANCEL;
+  }
+  virtual int RunMouseSoundDlg(vistrel&) { return platform::IDCANCEL; }
+  virtual int RunDocPropertiesDlg(vistrel&) { return platform::IDCANCEL; }
+  virtual void RunConsoleDlg() {}
+  virtual void RunModifDimDlg() {}
+  virtual void RunCanvasDlg() {}
+  // The translation editor; true when it ran (the frame then translates its
+  // menus again).
+  virtual bool RunTranslateDlg() { return false; }
+  // The About box; false when there is none (the frame then shows its own
+  // short one).
+  virtual bool RunAboutDlg() { return false; }
+};

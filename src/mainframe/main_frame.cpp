@@ -1,0 +1,415 @@
+// The main frame's construction, bars and settings.
+#include "mainframe/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QImage>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/translation.h"
+#include "app/ui/translate_window.h"
+#include "editor/ui/editor_pointers.h"
+#include "imaging/bitmap.h"
+#include "imaging/frame_codec.h"
+#include "imaging/image_loaders.h"
+#include "imaging/image_surface.h"
+#include "mainframe/colour_buttons.h"
+#include "mainframe/command_table.h"
+#include "mainframe/project_window.h"
+#include "mainframe/tray_notify_icon.h"
+#include "platform/app_folder.h"
+#include "platform/profile.h"
+#include "platform/ui/qt_message_service.h"
+#include "res/commands.h"
+#include "res/menus.h"
+#include "res/private_messages.h"
+
+namespace {
+
+QString Tr(const char* text) { return QString::fromStdString(TranslateText(text)); }
+
+QImage BitmapToImage(const Bitmap& b) {
+  QImage image(b.width, b.height, QImage::Format_ARGB32);
+  bool any_alpha = false;
+  if (b.bits == 32)
+    for (int y = 0; y < b.height && !any_alpha; ++y)
+      for (int x = 0; x < b.width; ++x)
+        if (b.top_row(y)[x * 4 + 3]) {
+          any_alpha = true;
+          break;
+        }
+  for (int y = 0; y < b.height; ++y) {
+    const uint8_t* row = b.top_row(y);
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < b.width; ++x) {
+      const uint8_t* p = row + x * (b.bits / 8);
+      int alpha = b.bits == 32 && any_alpha ? p[3] : 255;
+      // Pictures without alpha mark their background in magenta.
+      if (p[0] == 255 && p[1] == 0 && p[2] == 255) alpha = 0;
+      out[x] = qRgba(p[2], p[1], p[0], alpha);
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(platform::Profile* profile, FrameDialogs* dialogs)
+    : profile_(profile ? *profile : platform::app_profile()), dialogs_(dialogs ? dialogs : &default_dialogs_) {
+  setObjectName(QStringLiteral("main_frame"));
+  OnCreate();
+}
+
+CMainFrame::~CMainFrame() {
+  OnDestroy();
+  if (g_main_frame == this) g_main_frame = nullptr;
+  platform::QtMessageService::unregister_target(this);
+}
+
+std::unique_ptr<Bitmap> CMainFrame::LoadImageByExtension(const std::string& path) {
+  if (path.size() <= 3) return nullptr;
+  std::string ext = path.substr(path.size() - 3);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  uint32_t length = 0;
+  EncodedFrame* frame = nullptr;
+  if (ext == "tga") frame = lossless_from_tga_file(path, &length);
+  else if (ext == "jpg") frame = lossless_from_jpeg_file(path, &length);
+  else if (ext == "bmp") frame = lossless_from_bmp_file(path, &length);
+  else if (ext == "png") frame = lossless_from_png_file(path, &length);
+  else return nullptr;
+  if (!frame) return nullptr;
+  std::unique_ptr<Bitmap> bitmap = lossless_to_dib(frame, length);
+  surface_free(frame);
+  return bitmap;
+}
+
+void CMainFrame::RegisterToolbarImage(int resource, const std::string& file) {
+  const std::filesystem::path path = platform::GetAppFolder() / "ui" / file;
+  std::unique_ptr<Bitmap> bitmap = LoadImageByExtension(path.string());
+  if (!bitmap) return;  // the buttons keep their texts
+  const QImage strip = BitmapToImage(*bitmap);
+  std::vector<QImage>& images = toolbar_images_[resource];
+  images.clear();
+  for (int x = 0; x + 24 <= strip.width(); x += 24) images.push_back(strip.copy(x, 0, 24, std::min(24, strip.height())));
+}
+
+QToolBar* CMainFrame::Toolbar(int resource) const {
+  auto it = toolbars_.find(resource);
+  return it == toolbars_.end() ? nullptr : it->second;
+}
+
+QMenu* CMainFrame::TopMenu(int index) const {
+  return index >= 0 && index < static_cast<int>(top_menus_.size()) ? top_menus_[index] : nullptr;
+}
+
+bool CMainFrame::HasTray() const { return tray_ && tray_->added(); }
+
+void CMainFrame::OnCreate() {
+  for (const ImageFileDef& f : ToolbarImageFiles()) RegisterToolbarImage(f.resource, f.file);
+  setAcceptDrops(true);
+  g_main_frame = this;
+  handle_ = platform::QtMessageService::register_target(this);
+  hotkeys_armed = 0;
+  started_by_hotkey = 0;
+
+  mdi_ = new QMdiArea(this);
+  mdi_->setObjectName(QStringLiteral("mdi_area"));
+  mdi_->setViewMode(QMdiArea::SubWindowView);
+  setCentralWidget(mdi_);
+  commands_ = std::make_unique<CommandTable>(this, mdi_, [this](int id) { OnCommand(id); });
+  RegisterRoutingHandlers();
+  RegisterCommandHandlers();
+  RegisterViewHandlers();
+
+  CreateMenuBar();
+  CreateToolbars();
+  statusBar()->setMinimumHeight(24);
+  CreateTrayIcon();
+
+  timeline_ = new QDockWidget(Tr("Time line"), this);
+  timeline_->setObjectName(QStringLiteral("timeline"));
+  timeline_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+  auto* placeholder = new QWidget(timeline_);
+  placeholder->setMinimumSize(320, 120);
+  timeline_->setWidget(placeholder);
+  addDockWidget(Qt::BottomDockWidgetArea, timeline_);
+  resizeDocks({timeline_}, {120}, Qt::Vertical);
+
+  // The saved layout, then the mode bars hidden whatever it said.
+  if (auto state = profile_.get_binary("cb", "state"))
+    restoreState(QByteArray(reinterpret_cast<const char*>(state->data()), static_cast<int>(state->size())));
+  statusBar()->setVisible(profile_.get_int("cb", "status_bar", 1) != 0);
+  for (int id : {cmd::kCropBar, cmd::kLoadingBar, cmd::kAlignBar, cmd::kWindowBar}) Toolbar(id)->hide();
+
+  BuildLanguageMenu();
+  LoadHotKeySettings();
+  LoadRecentFiles();
+  groups_.Load(platform::find_data_file("group.dat").empty() ? platform::writable_data_file("group.dat")
+                                                            : platform::find_data_file("group.dat"));
+  sound_bits = profile_.get_int("config", "ex_nbits", 16);
+  sound_frequency = profile_.get_int("config", "ex_nfrequency", 22050);
+  sound_source = profile_.get_int("config", "ex_wavesound", 1);
+  narration_running = 0;
+
+  // Tool bars follow the rules on a timer; menus when they open.
+  update_timer_ = new QTimer(this);
+  connect(update_timer_, &QTimer::timeout, this, [this] {
+    if (isActiveWindow() || QApplication::activeWindow() == nullptr) UpdateCommands();
+  });
+  update_timer_->start(200);
+  qApp->installEventFilter(this);
+  UpdateCommands();
+}
+
+void CMainFrame::CreateMenuBar() {
+  const std::vector<MenuNode>* main = MenuResource(cmd::kMainMenu);
+  for (const MenuNode& node : *main) {
+    QMenu* m = BuildMenu(node, menuBar());
+    menuBar()->addMenu(m);
+    top_menus_.push_back(m);
+  }
+  file_menu_ = TopMenu(0);
+  language_menu_ = TopMenu(6);
+  window_menu_ = TopMenu(7);
+  // Play and Pause share one menu item whose text follows the playing state.
+  QMenu* control = TopMenu(4);
+  for (QAction* a : control->actions()) {
+    if (a->data().toInt() == cmd::kPlay) play_caption_ = a->text();
+    if (a->data().toInt() == cmd::kPause) {
+      pause_caption_ = a->text();
+      control->removeAction(a);
+    }
+  }
+  setWindowTitle(Tr(platform::product_name().c_str()));
+  saved_title = windowTitle();
+  TranslateToolbar(menuBar());
+}
+
+QMenu* CMainFrame::BuildMenu(const MenuNode& node, QWidget* parent) {
+  auto* menu = new QMenu(Tr(node.caption), parent);
+  for (const MenuNode& item : node.children) {
+    if (item.separator()) {
+      menu->addSeparator();
+    } else if (item.popup()) {
+      menu->addMenu(BuildMenu(item, menu));
+    } else {
+      QAction* main = commands_->Action(item.id);
+      const QString caption = Tr(item.caption);
+      if (main && main->text() == caption) {
+        menu->addAction(main);
+      } else {
+        menu->addAction(commands_->MakeAlias(item.id, caption, menu));
+      }
+    }
+  }
+  connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+  return menu;
+}
+
+QToolBar* CMainFrame::MakeToolbar(int resource, const QString& title) {
+  const ToolbarDef* def = FindToolbar(resource);
+  auto* bar = new QToolBar(title, this);
+  bar->setObjectName(QStringLiteral("toolbar%1").arg(resource));
+  bar->setIconSize(QSize(24, 24));
+  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  const std::vector<QImage>& images = toolbar_images_[resource];
+  size_t picture = 0;
+  for (int id : def->buttons) {
+    if (id == 0) {
+      bar->addSeparator();
+      continue;
+    }
+    QAction* a = commands_->Action(id);
+    if (picture < images.size() && a->icon().isNull()) a->setIcon(QIcon(QPixmap::fromImage(images[picture])));
+    ++picture;
+    bar->addAction(a);
+    if (QWidget* w = bar->widgetForAction(a)) w->setObjectName(QString::number(id));
+  }
+  toolbars_[resource] = bar;
+  return bar;
+}
+
+void CMainFrame::CreateToolbars() {
+  QToolBar* main = MakeToolbar(cmd::kMainBar, Tr("Standard"));
+  play_icon_ = commands_->Action(cmd::kPlay)->icon();
+  pause_icon_ = commands_->Action(cmd::kPause)->icon();
+  ReplaceColourButtons(main);
+  RemoveButton(main, cmd::kZoomIn);
+  RemoveButton(main, cmd::kZoomOut);
+  QToolBar* object = MakeToolbar(cmd::kObjectBar, Tr("Edit"));
+  ReplaceNoteButton(object);
+  addToolBar(Qt::TopToolBarArea, main);
+  addToolBar(Qt::RightToolBarArea, object);
+  for (int id : {cmd::kLayerBar, cmd::kAlignBar, cmd::kCropBar, cmd::kLoadingBar, cmd::kWindowBar})
+    addToolBar(Qt::BottomToolBarArea, MakeToolbar(id, QStringLiteral("toolbar%1").arg(id)));
+  Toolbar(cmd::kLayerBar)->hide();
+  RemoveButton(main, cmd::kDelete);
+  RemoveButton(main, cmd::kPause);
+}
+
+void CMainFrame::RemoveButton(QToolBar* bar, int id) {
+  for (QAction* a : bar->actions())
+    if (a->data().toInt() == id && !a->isSeparator()) bar->removeAction(a);
+}
+
+void CMainFrame::ReplaceColourButtons(QToolBar* bar) {
+  for (int id : {cmd::kLineColour, cmd::kFillColour, cmd::kTextColour, cmd::kLineWidth}) {
+    QAction* command = commands_->Action(id);
+    QAction* before = nullptr;
+    const QList<QAction*> actions = bar->actions();
+    for (qsizetype i = 0; i < actions.size(); ++i)
+      if (actions[i] == command) before = i + 1 < actions.size() ? actions[i + 1] : nullptr;
+    bar->removeAction(command);
+    QToolButton* button;
+    if (id == cmd::kLineWidth) {
+      button = width_button_ = new LineWidthToolButton(command, bar);
+    } else {
+      auto* colour = new ColourToolButton(command, handle_, bar);
+      colour_buttons_[id] = colour;
+      button = colour;
+    }
+    QAction* holder = before ? bar->insertWidget(before, button) : bar->addWidget(button);
+    holder->setData(id);
+  }
+}
+
+void CMainFrame::ReplaceNoteButton(QToolBar* bar) {
+  QAction* note = commands_->Action(cmd::kNote);
+  QAction* colourful = commands_->Action(cmd::kColorfulNote);
+  const QList<QAction*> actions = bar->actions();
+  QAction* before = nullptr;
+  for (qsizetype i = 0; i < actions.size(); ++i)
+    if (actions[i] == note) before = i + 1 < actions.size() ? actions[i + 1] : nullptr;
+  bar->removeAction(note);
+  bar->removeAction(colourful);
+  note_button_ = new QToolButton(bar);
+  note_button_->setObjectName(QString::number(cmd::kNote));
+  note_button_->setPopupMode(QToolButton::MenuButtonPopup);
+  note_button_->setIconSize(QSize(24, 24));
+  auto* menu = new QMenu(note_button_);
+  menu->addAction(commands_->MakeAlias(cmd::kNote, Tr("Note\tCtrl+1"), menu));
+  menu->addAction(commands_->MakeAlias(cmd::kColorfulNote, Tr("Colorful note\tCtrl+0"), menu));
+  connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+  note_button_->setMenu(menu);
+  QAction* holder = before ? bar->insertWidget(before, note_button_) : bar->addWidget(note_button_);
+  holder->setData(cmd::kNote);
+  SetNoteButton(cmd::kColorfulNote);
+  insert_command_ = 0;
+  insert_pending_ = false;
+}
+
+void CMainFrame::SetNoteButton(int command) {
+  if (!note_button_) return;
+  note_command_ = command;
+  note_button_->setDefaultAction(commands_->Action(command));
+}
+
+void CMainFrame::CreateTrayIcon() {
+  tray_ = std::make_unique<CTrayNotifyIcon>();
+  tray_menu_ = BuildPopupMenu(cmd::kTrayMenu, this);
+  tray_->SetMenu(tray_menu_);
+  std::vector<QIcon> icons;
+  for (int id : {305, 306, 307}) {
+    const auto path = platform::GetAppFolder() / "ui" / ("icon" + std::to_string(id) + ".png");
+    icons.emplace_back(QString::fromStdString(path.string()));
+  }
+  const QString tip = Tr(platform::product_name().c_str());
+  // Without a notification area the program runs without its icon.
+  if (!tray_->CreateAnimated(handle_, cmd::kTrayMenu, tip, icons, 400, kMsgTray))
+    platform::log_line("Failed to create tray icon");
+  tray_->StopAnimation();
+}
+
+void CMainFrame::ToggleBar(QWidget* bar) {
+  if (bar) bar->setVisible(!bar->isVisible());
+}
+
+void CMainFrame::LoadHotKeySettings() {
+  start_modifier = profile_.get_int("application", "begin_ac", 2);
+  start_key = profile_.get_int("application", "begin_key", 83);
+  pause_modifier = profile_.get_int("application", "end_ac", 2);
+  pause_key = profile_.get_int("application", "end_key", 80);
+  record_sound_flag = profile_.get_int("application", "is_record_sound", 0);
+  capture_rate = profile_.get_int("application", "capture_rate", 5);
+  // A modifier code outside 0..7 would grab the bare key for the whole
+  // desktop; the options page shows such a code as Ctrl+Alt, so read it so.
+  if (start_modifier < 0 || start_modifier > 7) start_modifier = 3;
+  if (pause_modifier < 0 || pause_modifier > 7) pause_modifier = 3;
+}
+
+void CMainFrame::SaveHotKeySettings() {
+  profile_.write_int("application", "begin_ac", start_modifier);
+  profile_.write_int("application", "begin_key", start_key);
+  profile_.write_int("application", "end_ac", pause_modifier);
+  profile_.write_int("application", "end_key", pause_key);
+  profile_.write_int("application", "is_record_sound", record_sound_flag);
+  profile_.write_int("application", "capture_rate", capture_rate);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  for (ProjectWindow* w : std::vector<ProjectWindow*>(project_windows_)) {
+    ViewCommands* view = w->View();
+    if (!view || !view->GetMovie()) continue;
+    close_answer = 1;
+    w->SubWindow()->close();
+    if (close_answer == 2) {
+      e->ignore();
+      return;
+    }
+  }
+  const QByteArray state = saveState();
+  profile_.write_binary("cb", "state", std::vector<uint8_t>(state.begin(), state.end()));
+  profile_.write_int("cb", "status_bar", statusBar()->isVisible() ? 1 : 0);
+  profile_.sync();
+  if (tray_menu_) tray_menu_->close();
+  e->accept();
+}
+
+void CMainFrame::OnDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  qApp->removeEventFilter(this);
+  profile_.write_int("config", "ex_nbits", sound_bits);
+  profile_.write_int("config", "ex_nfrequency", sound_frequency);
+  profile_.write_int("config", "ex_wavesound", sound_source);
+  groups_.Save(platform::writable_data_file("group.dat"));
+  groups_.Clear();
+  popup_dismiss_.clear();
+  SaveHotKeySettings();
+  SaveRecentFiles();
+  profile_.sync();
+  tray_.reset();
+}
+
+void CMainFrame::changeEvent(QEvent* e) {
+  QMainWindow::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) UpdateCommands();
+}
+
+CMSGDlg::CMSGDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("299"));
+  auto* layout = new QVBoxLayout(this);
+  message = new QLabel(this);
+  message->setObjectName(QStringLiteral("1170"));
+  message->setAlignment(Qt::AlignCenter);
+  note = new QLabel(this);
+  note->setObjectName(QStringLiteral("1171"));
+  note->setAlignment(Qt::AlignRight);
+  layout->addWidget(message);
+  layout->addWidget(note);
+  setMinimumWidth(280);
+}

@@ -1,0 +1,295 @@
+#pragma once
+// The one main window: the menu bar, seven tool bars, the status bar, the
+// docked timeline, the tray icon and the project area; it routes every
+// command (the active project window first, then its own handlers) and
+// receives the program's private messages. One file per topic:
+// main_frame.cpp (construction, bars, settings), main_frame_menus.cpp
+// (Window, Language and recent-file menus), main_frame_routing.cpp
+// (routing, messages, message box, help), main_frame_commands.cpp and
+// main_frame_view_commands.cpp (the command table's handlers and rules).
+#include <QIcon>
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/ui/frame_services.h"
+#include "mainframe/command_rules.h"
+#include "mainframe/frame_dialogs.h"
+#include "mainframe/group_library.h"
+#include "mainframe/recent_files.h"
+#include "platform/message_service.h"
+
+class CommandTable;
+class CTrayNotifyIcon;
+class ColourToolButton;
+class CursorSource;
+class LineWidthToolButton;
+class ProjectWindow;
+class QDockWidget;
+class QMdiArea;
+class QMenu;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QUrl;
+class vistrel;
+struct Bitmap;
+class CMSGDlg;
+
+namespace platform {
+class Profile;
+}
+
+class CMainFrame : public QMainWindow, public FrameServices {
+ public:
+  using Handler = void (CMainFrame::*)();
+  using IdHandler = void (CMainFrame::*)(int id);
+  using RangeHandler = std::function<void(int id)>;
+  using MessageHandler = std::function<void(uintptr_t wparam, intptr_t lparam)>;
+
+  // Builds the window (OnCreate). `profile` holds the settings (the
+  // program's own when null); `dialogs` opens the other parts' dialogs (none
+  // when null).
+  explicit CMainFrame(platform::Profile* profile = nullptr, FrameDialogs* dialogs = nullptr);
+  ~CMainFrame() override;
+
+  // --- construction, bars and settings (main_frame.cpp)
+  static std::unique_ptr<Bitmap> LoadImageByExtension(const std::string& path);
+  // Loads "ui/<file>" of the program folder as the tool bar's pictures.
+  void RegisterToolbarImage(int resource, const std::string& file);
+  QToolBar* Toolbar(int resource) const;
+  QDockWidget* TimelineBar() const { return timeline_; }
+  QMdiArea* MdiArea() const { return mdi_; }
+  CTrayNotifyIcon* TrayIcon() const { return tray_.get(); }
+  bool HasTray() const;
+  CommandTable& Commands() { return *commands_; }
+  QMenu* TopMenu(int index) const;  // 0 File ... 8 Help
+  QMenu* WindowMenu() const { return window_menu_; }
+  QMenu* LanguageMenu() const { return language_menu_; }
+  void LoadHotKeySettings();
+  void SaveHotKeySettings();
+  GroupLibrary& Groups() { return groups_; }
+
+  // --- menus (main_frame_menus.cpp)
+  void RebuildWindowMenu();
+  void BuildLanguageMenu();
+  void AddRecentFile(const std::string& path);
+  void RebuildRecentMenu();
+  void LoadRecentFiles();
+  void SaveRecentFiles();
+  const RecentFiles& Recent() const { return recent_; }
+  // A context menu (191, 239, 295, 445, 143) routed like the menu bar; its
+  // rules are applied when it opens.
+  QMenu* BuildPopupMenu(int resource, QWidget* parent);
+
+  // --- project windows
+  void AddProjectWindow(ProjectWindow* window);
+  void RemoveProjectWindow(ProjectWindow* window);
+  const std::vector<ProjectWindow*>& ProjectWindows() const { return project_windows_; }
+  ProjectWindow* ActiveProjectWindow() const;
+  vistrel* CurrentMovie() const { return current_movie_; }
+  void SetCurrentMovie(vistrel* movie) { current_movie_ = movie; }
+
+  // --- routing, messages, message box (main_frame_routing.cpp)
+  void OnCommand(int id);
+  // Topic files register their handlers; a later row for an id replaces it.
+  void RegisterHandler(int id, Handler handler) { handlers_[id] = handler; }
+  void RegisterHandler(int id, IdHandler handler) { id_handlers_[id] = handler; }
+  bool HasHandler(int id) const { return handlers_.count(id) != 0 || id_handlers_.count(id) != 0; }
+  // Numbered commands (recent files 104-109, languages 4900-4932) and
+  // private messages whose work belongs to other topics.
+  void RegisterRangeHandler(int first, int last, RangeHandler handler);
+  void RegisterMessageHandler(uint32_t msg, MessageHandler handler) { message_handlers_[msg] = std::move(handler); }
+  // The Language item that shows the tick (its position in lang.txt, 0 for
+  // the built-in English).
+  void SetChosenLanguage(int position) { chosen_language_ = position; }
+  platform::WindowHandle handle() const { return handle_; }
+  static int ShowMessage(const std::string& text, unsigned flags = platform::MB_OK);
+  void ShowMessageDlg(const QString& text);
+  void CloseMessageDlg();
+  CMSGDlg* MessageDlg() const { return message_dlg_; }
+  // Opens an address or file in the browser; only http, https and mailto
+  // addresses and local files are opened.
+  bool OpenInBrowser(const std::string& path_or_address);
+  // Tests see what would be opened instead.
+  void SetUrlOpener(std::function<bool(const QUrl&)> opener);
+  void SetCursorSource(CursorSource* cursors) { cursor_source_ = cursors; }
+
+  // --- the command table's handlers and rules (main_frame_commands.cpp)
+  CommandConditions GatherConditions() const;
+  void UpdateCommands() override;
+  void QueueInsert(int mode, int command);
+  bool InsertPending() const { return insert_pending_; }
+  void SetNoteButton(int command);
+  int NoteButtonCommand() const { return note_command_; }
+  static int GetDisplayAccelerationLevel();
+  static int SetDisplayAccelerationLevel(int level);
+  static bool SetDlgItemBold(QWidget* dialog, QWidget* item);
+  ColourToolButton* ColourButton(int id) const;
+
+  // --- FrameServices
+  void SetModifiedMark(bool modified) override;
+  void SyncColorButtons(const timeline_object* object) override;
+  void ShowAlignToolbar(bool show) override;
+  void UpdatePlayButton() override;
+  void SyncModeBars() override;
+  void AddPopupDismiss(PopupDismissEntry* entry) override;
+  void RemovePopupDismiss(PopupDismissEntry* entry) override;
+  void SetActiveViewModified(int flag) override;
+  int IsActiveViewModified() const override;
+  int GetRecorderState() const override { return recorder_state; }
+
+  // Recorder fields (the recorder control works on them).
+  int recorder_state = 100;
+  int capture_stopped = 1;
+  int hotkeys_armed = 0;
+  int started_by_hotkey = 0;
+  int narration_running = 0;
+  int presentation_recording = 0;
+  int close_answer = 0;
+  int start_modifier = 2, start_key = 83, pause_modifier = 2, pause_key = 80;
+  int record_sound_flag = 0, capture_rate = 5;
+  int sound_bits = 16, sound_frequency = 22050, sound_source = 1;
+  std::string project_name, project_folder;
+  QString saved_title;
+
+ protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  // main_frame.cpp
+  void OnCreate();
+  void OnDestroy();
+  void CreateMenuBar();
+  void CreateToolbars();
+  void CreateTrayIcon();
+  QToolBar* MakeToolbar(int resource, const QString& title);
+  void ReplaceColourButtons(QToolBar* bar);
+  void ReplaceNoteButton(QToolBar* bar);
+  void RemoveButton(QToolBar* bar, int id);
+  QMenu* BuildMenu(const struct MenuNode& node, QWidget* parent);
+  void ToggleBar(QWidget* bar);
+  // main_frame_routing.cpp
+  void RegisterRoutingHandlers();
+  void StopPreviewUnlessExempt(int id);
+  bool OnPrivateMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  void OnInputMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  void OnColourAlpha(uintptr_t wparam, intptr_t lparam);
+  void OnHelp();
+  void OnTraining();
+  void OnServices();
+  void OnTranslate();
+  void OnAbout();
+  void OnExit();
+  void OnNoEffect() {}
+  void OnRangeCommand(int id);
+  // main_frame_commands.cpp
+  void RegisterCommandHandlers();
+  void RunPendingInsert();
+  void OnViewStandardBar();
+  void OnViewEditBar();
+  void OnViewTimeline();
+  void OnViewStatusBar();
+  void OnViewMouseTrack();
+  void OnViewObjectTips();
+  void OnViewRectangle();
+  void OnCloseAll();
+  void OnCascade();
+  void OnTile();
+  void OnArrangeIcons();
+  void OnPopup();
+  void OnConsole();
+  void OnModifDim();
+  void OnCanvasDlg();
+  void OnMouseSound();
+  void OnDocProperties();
+  void OnPlayControlBar();
+  void OnLoadingScreenDlg();
+  void OnRemoveLoadingScreen();
+  void OnRemoveControlBar();
+  void OnCanvasSize();
+  void OnCropMovie();
+  void OnCropApply();
+  void OnCropCancel();
+  void OnMixAudio();
+  // main_frame_view_commands.cpp
+  void RegisterViewHandlers();
+  void OnViewForward(int id);
+  void OnInsertCommand(int id);
+  void OnZoom(int id);
+  void OnColourButton(int id);
+  void OnAlign(int id);
+  void OnMarker(int id);
+  void OnNextFlag();
+  void OnPrevFlag();
+  void OnMoveToFrame();
+  void OnShowAllFrames();
+  void OnHideFrame();
+  void OnShowFrame();
+  void OnCopyFrame();
+
+  platform::Profile& profile_;
+  FrameDialogs default_dialogs_;
+  FrameDialogs* dialogs_;
+  platform::WindowHandle handle_ = 0;
+  QMdiArea* mdi_ = nullptr;
+  QDockWidget* timeline_ = nullptr;
+  std::map<int, QToolBar*> toolbars_;
+  std::unique_ptr<CommandTable> commands_;
+  std::unique_ptr<CTrayNotifyIcon> tray_;
+  std::vector<QMenu*> top_menus_;
+  QMenu* window_menu_ = nullptr;
+  QMenu* language_menu_ = nullptr;
+  QMenu* file_menu_ = nullptr;
+  QMenu* tray_menu_ = nullptr;
+  std::vector<QAction*> window_actions_, language_actions_, recent_actions_;
+  QAction* recent_separator_ = nullptr;
+  std::map<int, Handler> handlers_;
+  std::map<int, IdHandler> id_handlers_;
+  struct Range {
+    int first, last;
+    RangeHandler handler;
+  };
+  std::vector<Range> range_handlers_;
+  std::map<uint32_t, MessageHandler> message_handlers_;
+  int chosen_language_ = 0;
+  std::map<int, ColourToolButton*> colour_buttons_;
+  LineWidthToolButton* width_button_ = nullptr;
+  QToolButton* note_button_ = nullptr;
+  int note_command_ = 0;
+  QIcon play_icon_, pause_icon_;
+  QString play_caption_, pause_caption_;
+  QTimer* update_timer_ = nullptr;
+  std::vector<ProjectWindow*> project_windows_;
+  vistrel* current_movie_ = nullptr;
+  RecentFiles recent_;
+  GroupLibrary groups_;
+  std::vector<PopupDismissEntry*> popup_dismiss_;
+  int insert_command_ = 0;
+  bool insert_pending_ = false;
+  CMSGDlg* message_dlg_ = nullptr;
+  std::function<bool(const QUrl&)> url_opener_;
+  CursorSource* cursor_source_ = nullptr;
+  std::map<int, std::vector<QImage>> toolbar_images_;
+  bool destroyed_ = false;
+};
+
+// The frame's message window: one line of text while a long operation runs.
+#include <QDialog>
+class QLabel;
+class CMSGDlg : public QDialog {
+ public:
+  explicit CMSGDlg(QWidget* owner);
+  QLabel* message = nullptr;  // 1170
+  QLabel* note = nullptr;     // 1171
+};
