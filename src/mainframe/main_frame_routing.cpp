@@ -192,7 +192,7 @@ bool CMainFrame::OpenInBrowser(const std::string& path_or_address) {
   QUrl url;
   const QString text = QString::fromStdString(path_or_address);
   if (!SafeBrowserAddress(path_or_address, "").empty()) url = QUrl(text, QUrl::StrictMode);
-  else if (!text.contains(QStringLiteral("://")) && !text.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+  else if (text.startsWith(QLatin1Char('/')))
     url = QUrl::fromLocalFile(text);
   if (!url.isValid()) return false;
   return url_opener_ ? url_opener_(url) : QDesktopServices::openUrl(url);

@@ -5,6 +5,7 @@
 #include "items/shape_objects.h"
 #include "mainframe/frame_algorithms.h"
 #include "movie/vistrel.h"
+#include "platform/message_service.h"
 #include "res/commands.h"
 
 namespace {
@@ -143,6 +144,26 @@ TEST(HiddenFrames, HideShowAndShowAll) {
     EXPECT_EQ(f->count, 2);
     EXPECT_EQ(f->disabled_count, kFrameActive);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageBox, WarningUnlessInformation) {
+  EXPECT_EQ(MessageBoxFlags(platform::MB_OK), 0x30u);
+  EXPECT_EQ(MessageBoxFlags(platform::MB_ICONERROR), 0x30u);
+  EXPECT_EQ(MessageBoxFlags(platform::MB_ICONQUESTION | platform::MB_YESNO), 0x34u);
+  EXPECT_EQ(MessageBoxFlags(platform::MB_ICONINFORMATION), 0x40u);
+}
+
+TEST(HelpAddress, OnlyWebAndMailAddressesReplaceTheBuiltInOne) {
+  const std::string def = "https://x.example/help";
+  EXPECT_EQ(SafeBrowserAddress("https://y.example/", def), "https://y.example/");
+  EXPECT_EQ(SafeBrowserAddress("HTTP://y.example/", def), "HTTP://y.example/");
+  EXPECT_EQ(SafeBrowserAddress("mailto:a@b.example", def), "mailto:a@b.example");
+  for (const char* bad : {"file:///bin/sh", "/usr/bin/xterm", "javascript:x", "http://", "https://a b", ""})
+    EXPECT_EQ(SafeBrowserAddress(bad, def), def) << bad;
 }
 
 }  // namespace

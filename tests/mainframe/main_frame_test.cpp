@@ -1,0 +1,351 @@
+// The main frame on Qt's offscreen platform: its bars and menus, keys,
+// routing, the deferred insertion, private messages and settings that
+// survive a restart.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+
+#include "editor/ui/editor_pointers.h"
+#include "frame_fakes.h"
+#include "items/shape_objects.h"
+#include "mainframe/colour_buttons.h"
+#include "mainframe/command_table.h"
+#include "mainframe/main_frame.h"
+#include "mainframe/tray_notify_icon.h"
+#include "movie/vistrel.h"
+#include "platform/app_folder.h"
+#include "platform/profile.h"
+#include "platform/ui/qt_message_service.h"
+#include "res/commands.h"
+#include "res/private_messages.h"
+#include "test_support.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = new QApplication(argc_, argv_);
+    messages_ = new platform::QtMessageService;
+    platform::set_app_folder(ORV_PROGRAM_DIR);
+  }
+  void TearDown() override {
+    delete messages_;
+    delete app_;
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[19] = "mainframe_ui_tests";
+  char* argv_[2] = {name_, nullptr};
+  QApplication* app_ = nullptr;
+  platform::QtMessageService* messages_ = nullptr;
+};
+const auto* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+class Dialogs final : public FrameDialogs {
+ public:
+  bool RunAboutDlg() override {
+    ++about;
+    return true;
+  }
+  int about = 0;
+};
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    profile_ = std::make_unique<platform::Profile>(dir_ / "profile.ini");
+    Make();
+  }
+  void TearDown() override {
+    g_active_view = nullptr;
+    frame_.reset();
+  }
+  void Make() {
+    frame_ = std::make_unique<CMainFrame>(profile_.get(), &dialogs_);
+    frame_->resize(900, 600);
+  }
+  void Restart() {
+    frame_->close();
+    frame_.reset();
+    Make();
+  }
+  // A shown frame with one project window holding the fake view.
+  FakeProjectWindow* OpenProject() {
+    frame_->show();
+    frame_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    auto* w = new FakeProjectWindow(&view_, QStringLiteral("demo"));
+    frame_->MdiArea()->addSubWindow(w);
+    w->show();
+    frame_->MdiArea()->setActiveSubWindow(w);
+    frame_->AddProjectWindow(w);
+    view_.movie = &movie_;
+    g_active_view = &view_;
+    frame_->SetCurrentMovie(&movie_);
+    frame_->recorder_state = 104;
+    frame_->UpdateCommands();
+    return w;
+  }
+  QAction* Act(int id) { return frame_->Commands().Action(id); }
+
+  testsupport::TempDir dir_;
+  std::unique_ptr<platform::Profile> profile_;
+  Dialogs dialogs_;
+  std::unique_ptr<CMainFrame> frame_;
+  FakeView view_;
+  vistrel movie_;
+};
+
+TEST_F(FrameTest, StartsWithoutATrayAndBuildsItsBars) {
+  // The offscreen platform has no notification area.
+  EXPECT_FALSE(frame_->HasTray());
+  ASSERT_NE(frame_->TrayIcon(), nullptr);
+  EXPECT_FALSE(frame_->TrayIcon()->ShowBalloon(QStringLiteral("t"), QStringLiteral("x"), 1000));
+  for (int id : {128, 147, 212, 284, 301, 325, 341})
+    EXPECT_NE(frame_->findChild<QToolBar*>(QStringLiteral("toolbar%1").arg(id)), nullptr) << id;
+  QDockWidget* timeline = frame_->findChild<QDockWidget*>(QStringLiteral("timeline"));
+  ASSERT_NE(timeline, nullptr);
+  EXPECT_EQ(frame_->dockWidgetArea(timeline), Qt::BottomDockWidgetArea);
+  EXPECT_EQ(timeline->allowedAreas(), Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+  // The main bar lost the zoom, Delete and Pause buttons; Play has its picture.
+  QToolBar* main = frame_->Toolbar(cmd::kMainBar);
+  for (QAction* a : main->actions())
+    for (int gone : {cmd::kZoomIn, cmd::kZoomOut, cmd::kDelete, cmd::kPause})
+      EXPECT_NE(a->data().toInt(), gone) << gone;
+  EXPECT_FALSE(Act(cmd::kPlay)->icon().isNull());
+  EXPECT_NE(frame_->ColourButton(cmd::kFillColour), nullptr);
+  // The note drop-down stands for both notes; the colourful note has no own button.
+  EXPECT_EQ(frame_->NoteButtonCommand(), cmd::kColorfulNote);
+  for (QAction* a : frame_->Toolbar(cmd::kObjectBar)->actions()) EXPECT_NE(a, Act(cmd::kColorfulNote));
+  // Nine menus; the Control menu has Play but not Pause; the Window menu
+  // holds its first five items only.
+  ASSERT_EQ(frame_->menuBar()->actions().size(), 9);
+  bool pause_in_control = false;
+  for (QAction* a : frame_->TopMenu(4)->actions()) pause_in_control |= a->data().toInt() == cmd::kPause;
+  EXPECT_FALSE(pause_in_control);
+  EXPECT_EQ(frame_->WindowMenu()->actions().size(), 5);
+}
+
+TEST_F(FrameTest, KeysGiveTheFirstCommandOfTheirAcceleratorRow) {
+  FakeProjectWindow* w = OpenProject();
+  w->handles = {cmd::kTextField, cmd::kControlBarTool, cmd::kClearMultiSelection, cmd::kSelectTool};
+  QTest::keyClick(frame_.get(), Qt::Key_9, Qt::ControlModifier);
+  ASSERT_EQ(w->offered, std::vector<int>{cmd::kTextField});
+  w->offered.clear();
+  w->widget()->setFocus();
+  QTest::keyClick(w->widget(), Qt::Key_Escape);
+  EXPECT_EQ(w->offered, std::vector<int>{cmd::kClearMultiSelection});
+  // No command has a key another one has too.
+  std::map<QString, int> owner;
+  for (int id : frame_->Commands().Ids())
+    for (const QKeySequence& k : Act(id)->shortcuts())
+      EXPECT_TRUE(owner.emplace(k.toString(), id).second) << k.toString().toStdString() << " " << id;
+}
+
+TEST_F(FrameTest, CommandsReachTheActiveWindowFirst) {
+  FakeProjectWindow* w = OpenProject();
+  w->handles = {cmd::kCopy};
+  Act(cmd::kCopy)->trigger();
+  EXPECT_EQ(w->offered, std::vector<int>{cmd::kCopy});
+  EXPECT_EQ(view_.Calls("CopySelection"), 0);
+  w->handles.clear();
+  Act(cmd::kCopy)->trigger();
+  EXPECT_EQ(view_.Calls("CopySelection"), 1);
+  // With no view, a forward does nothing whatever its rule said.
+  g_active_view = nullptr;
+  Act(cmd::kUndo)->trigger();
+  EXPECT_EQ(view_.Calls("Undo"), 0);
+}
+
+TEST_F(FrameTest, TwoInsertsWithinTheDelayInsertOnce) {
+  OpenProject();
+  Act(cmd::kNote)->trigger();
+  Act(cmd::kButton)->trigger();
+  EXPECT_EQ(view_.mouse_mode, 13);
+  EXPECT_TRUE(frame_->InsertPending());
+  QTRY_VERIFY(!frame_->InsertPending());
+  EXPECT_EQ(view_.Calls("InsertNote"), 1);
+  EXPECT_EQ(view_.Calls("InsertButton"), 0);
+  Act(cmd::kColorfulNote)->trigger();  // once the first ran, the next one runs
+  QTRY_COMPARE(view_.Calls("InsertColorfulNote"), 1);
+  EXPECT_EQ(frame_->NoteButtonCommand(), cmd::kColorfulNote);
+}
+
+TEST_F(FrameTest, AnyCommandButThePlayingOnesStopsThePreview) {
+  OpenProject();
+  const int exempt[] = {cmd::kPlay, cmd::kPause, cmd::kBeginning, cmd::kEnd, cmd::kStepForward, cmd::kStepBackward};
+  for (int id : {cmd::kCopy, cmd::kZoom50, cmd::kPlay, cmd::kPause, cmd::kBeginning, cmd::kEnd, cmd::kStepForward,
+                 cmd::kStepBackward, cmd::kViewObjectTips, cmd::kHelp}) {
+    view_.playing = true;
+    const int before = view_.Calls("StopPlayback");
+    frame_->SetUrlOpener([](const QUrl&) { return true; });
+    frame_->OnCommand(id);
+    const bool is_exempt = std::find(std::begin(exempt), std::end(exempt), id) != std::end(exempt);
+    // Pause stops the preview itself: it is its forward, not the preview stop.
+    const int want = is_exempt ? (id == cmd::kPause ? 1 : 0) : 1;
+    EXPECT_EQ(view_.Calls("StopPlayback") - before, want) << id;
+  }
+}
+
+TEST_F(FrameTest, RulesAreAppliedToTheActions) {
+  OpenProject();
+  frame_->UpdateCommands();
+  EXPECT_FALSE(Act(cmd::kUndo)->isEnabled());
+  view_.undo = true;
+  frame_->UpdateCommands();
+  EXPECT_TRUE(Act(cmd::kUndo)->isEnabled());
+  view_.mouse_mode = 10;
+  view_.zoom = 200;
+  frame_->UpdateCommands();
+  EXPECT_TRUE(Act(cmd::kLine)->isChecked());
+  EXPECT_FALSE(Act(cmd::kSelectTool)->isChecked());
+  EXPECT_TRUE(Act(cmd::kZoom200)->isChecked());
+  Act(cmd::kZoomIn)->trigger();
+  EXPECT_EQ(view_.zoom, 400);
+  EXPECT_FALSE(Act(cmd::kZoomIn)->isEnabled());
+}
+
+TEST_F(FrameTest, PrivateMessagesReachTheirHandlers) {
+  OpenProject();
+  const platform::WindowHandle h = frame_->handle();
+  // 1953: transparency of the fill colour.
+  ASSERT_TRUE(platform::post_message(h, kMsgColourAlpha, cmd::kFillColour, 128));
+  QTRY_COMPARE(view_.Calls("SetFillAlpha"), 1);
+  EXPECT_EQ(view_.last_alpha, 128);
+  // 1944: a double click on the tray icon opens the About box.
+  ASSERT_TRUE(platform::post_message(h, kMsgTray, cmd::kTrayMenu, CTrayNotifyIcon::kLButtonDblClk));
+  QTRY_COMPARE(dialogs_.about, 1);
+  // A message of another topic goes to the handler it registered.
+  int opened = 0;
+  frame_->RegisterMessageHandler(kMsgOpenFile, [&](uintptr_t, intptr_t) { ++opened; });
+  platform::post_message(h, kMsgOpenFile);
+  QTRY_COMPARE(opened, 1);
+  // Accepted without effect.
+  EXPECT_TRUE(platform::post_message(h, kMsgIgnored));
+  EXPECT_TRUE(platform::post_message(h, kMsgAviDone));
+  QCoreApplication::processEvents();
+}
+
+TEST_F(FrameTest, ColourButtonsGiveAndTakeColourWords) {
+  OpenProject();
+  rect_object r(0, 100);
+  view_.selected = &r;  // the colour buttons act on a selected object
+  frame_->UpdateCommands();
+  ColourToolButton* fill = frame_->ColourButton(cmd::kFillColour);
+  fill->SetAlpha(128);
+  fill->Choose(0x1E140A);
+  EXPECT_EQ(view_.Calls("SetFillColor"), 1);
+  EXPECT_EQ(view_.last_colour, (0x1E140Au << 8) | 0x80);
+  fill->Choose(0x030201);  // "Transparency": no colour
+  EXPECT_EQ(view_.last_colour, 0u);
+  timeline_object* none = nullptr;
+  frame_->SyncColorButtons(none);
+  r.fill_color = 0x11223344;
+  frame_->SyncColorButtons(&r);
+  EXPECT_EQ(fill->colour(), 0x112233u);
+  EXPECT_EQ(fill->alpha(), 0x44);
+}
+
+TEST_F(FrameTest, ModifiedMarkAndWindowMenu) {
+  FakeProjectWindow* w = OpenProject();
+  frame_->SetModifiedMark(true);
+  frame_->SetModifiedMark(true);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("demo*"));
+  frame_->SetModifiedMark(false);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("demo"));
+  // Separator and one entry, ticked for the active view's window.
+  const QList<QAction*> items = frame_->WindowMenu()->actions();
+  ASSERT_EQ(items.size(), 7);
+  EXPECT_TRUE(items[5]->isSeparator());
+  EXPECT_EQ(items[6]->text(), QStringLiteral("demo"));
+  frame_->UpdateCommands();
+  EXPECT_TRUE(items[6]->isChecked());
+  frame_->RemoveProjectWindow(w);
+  EXPECT_EQ(frame_->WindowMenu()->actions().size(), 5);
+}
+
+TEST_F(FrameTest, RecentFilesFollowConvertSwfToExe) {
+  frame_->AddRecentFile("/home/ann/demo/demo.mvq");
+  frame_->AddRecentFile("/home/ann/b/b.mvq");
+  const QList<QAction*> items = frame_->TopMenu(0)->actions();
+  int convert = -1;
+  for (int i = 0; i < items.size(); ++i)
+    if (items[i]->data().toInt() == cmd::kSwfToExe) convert = i;
+  ASSERT_GE(convert, 0);
+  ASSERT_GT(items.size(), convert + 5);
+  EXPECT_TRUE(items[convert + 2]->isSeparator());
+  EXPECT_EQ(items[convert + 3]->data().toInt(), cmd::kFirstRecent);
+  EXPECT_EQ(items[convert + 3]->text(), QStringLiteral("/home/ann/b/b.mvq"));
+  EXPECT_EQ(items[convert + 4]->text(), QStringLiteral("/home/ann/demo/demo.mvq"));
+  std::string opened;
+  frame_->RegisterRangeHandler(cmd::kFirstRecent, cmd::kLastRecent, [&](int id) {
+    opened = frame_->Recent().entries()[id - cmd::kFirstRecent];
+  });
+  items[convert + 4]->trigger();
+  EXPECT_EQ(opened, "/home/ann/demo/demo.mvq");
+}
+
+TEST_F(FrameTest, HelpOpensOnlyWebAndMailAddresses) {
+  std::vector<QUrl> opened;
+  frame_->SetUrlOpener([&](const QUrl& u) {
+    opened.push_back(u);
+    return true;
+  });
+  Act(cmd::kHelp)->trigger();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
+  EXPECT_TRUE(frame_->OpenInBrowser("/tmp/a b/\"x\".htm"));
+  EXPECT_EQ(opened.back(), QUrl::fromLocalFile(QStringLiteral("/tmp/a b/\"x\".htm")));
+  EXPECT_FALSE(frame_->OpenInBrowser("javascript:alert(1)"));
+  EXPECT_FALSE(frame_->OpenInBrowser("ftp://host/x"));
+}
+
+TEST_F(FrameTest, ABarHiddenFromTheViewMenuStaysHiddenAfterARestart) {
+  frame_->show();
+  ASSERT_TRUE(frame_->Toolbar(cmd::kObjectBar)->isVisible());
+  Act(cmd::kViewEditBar)->trigger();
+  Act(cmd::kViewStatusBar)->trigger();
+  EXPECT_FALSE(frame_->Toolbar(cmd::kObjectBar)->isVisible());
+  Restart();
+  frame_->show();
+  EXPECT_FALSE(frame_->Toolbar(cmd::kObjectBar)->isVisible());
+  EXPECT_TRUE(frame_->Toolbar(cmd::kMainBar)->isVisible());
+  EXPECT_FALSE(frame_->statusBar()->isVisible());
+  // The mode bars are hidden at start whatever the layout said.
+  EXPECT_FALSE(frame_->Toolbar(cmd::kCropBar)->isVisible());
+  frame_->UpdateCommands();
+  EXPECT_FALSE(Act(cmd::kViewEditBar)->isChecked());
+}
+
+TEST(TrayIcon, AnimationContinuesWhereItStoppedAndTipIsCut) {
+  CTrayNotifyIcon tray;
+  const std::vector<QIcon> icons(3);
+  tray.CreateAnimated(0, cmd::kTrayMenu, QString(200, QLatin1Char('x')), icons, 400, kMsgTray);
+  EXPECT_EQ(tray.tip().size(), CTrayNotifyIcon::kMaxTip);
+  tray.AnimationTick();
+  tray.AnimationTick();
+  EXPECT_EQ(tray.AnimationIndex(), 2);
+  tray.StopAnimation();
+  tray.AnimationTick();
+  EXPECT_EQ(tray.AnimationIndex(), 2);
+  tray.StartAnimation();
+  tray.AnimationTick();
+  EXPECT_EQ(tray.AnimationIndex(), 0);
+  EXPECT_FALSE(tray.ShowBalloon(QStringLiteral("a"), QStringLiteral("b"), 100));  // not added
+  EXPECT_FALSE(tray.OnTrayNotification(99, CTrayNotifyIcon::kLButtonDblClk));    // another icon
+}
+
+}  // namespace
