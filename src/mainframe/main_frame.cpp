@@ -71,6 +71,7 @@ QImage BitmapToImage(const Bitmap& b) {
 CMainFrame::CMainFrame(platform::Profile* profile, FrameDialogs* dialogs)
     : profile_(profile ? *profile : platform::app_profile()), dialogs_(dialogs ? dialogs : &default_dialogs_) {
   setObjectName(QStringLiteral("main_frame"));
+  setWindowIcon(QIcon(QString::fromStdString((platform::GetAppFolder() / "ui" / "icon128.png").string())));
   OnCreate();
 }
 
@@ -158,8 +159,7 @@ void CMainFrame::OnCreate() {
   BuildLanguageMenu();
   LoadHotKeySettings();
   LoadRecentFiles();
-  groups_.Load(platform::find_data_file("group.dat").empty() ? platform::writable_data_file("group.dat")
-                                                            : platform::find_data_file("group.dat"));
+  groups_.Load(platform::find_data_file("group.dat"));
   sound_bits = profile_.get_int("config", "ex_nbits", 16);
   sound_frequency = profile_.get_int("config", "ex_nfrequency", 22050);
   sound_source = profile_.get_int("config", "ex_wavesound", 1);

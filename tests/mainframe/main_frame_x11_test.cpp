@@ -1,0 +1,155 @@
+// The whole program under a virtual display, driven by xdotool: the main
+// window with its menus, bars and timeline, Ctrl+F1 for the About box, and a
+// bar hidden from the View menu that stays hidden after a restart. The
+// screenshots are kept as artefacts and checked at chosen pixels.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "test_support.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+};
+
+// The colour of one pixel of a screenshot, read by ImageMagick.
+Rgb Pixel(const std::filesystem::path& png, int x, int y) {
+  std::string out;
+  testsupport::run("convert '" + png.string() + "' -format '%[fx:int(255*p{" + std::to_string(x) + "," +
+                       std::to_string(y) + "}.r)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
+                       "}.g)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.b)]' info:",
+                   &out);
+  Rgb c;
+  std::istringstream(out) >> c.r >> c.g >> c.b;
+  return c;
+}
+
+bool Near(const Rgb& c, int r, int g, int b, int tolerance = 40) {
+  return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
+}
+
+std::string Describe(const Rgb& c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+class WholeProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    ORV_REQUIRE_TOOL("xdotool");
+    ORV_REQUIRE_TOOL("import");
+    env_ = "env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=1 XDG_CONFIG_HOME='" + (dir_ / "config").string() +
+           "' XDG_DATA_HOME='" + (dir_ / "data").string() + "' ";
+  }
+  void TearDown() override { Stop(); }
+
+  // Starts the program and waits for its main window, placed at 0,0.
+  void Start() {
+    std::string out;
+    testsupport::run(env_ + "'" ORV_PROGRAM "' -style Fusion > '" + (dir_ / "log.txt").string() +
+                         "' 2>&1 & echo $!",
+                     &out);
+    pid_ = std::atoi(out.c_str());
+    ASSERT_GT(pid_, 0);
+    out.clear();
+    ASSERT_EQ(testsupport::run("timeout 60 xdotool search --sync --onlyvisible --name '^Orvanto$' | head -1", &out), 0);
+    window_ = out.substr(0, out.find('\n'));
+    ASSERT_FALSE(window_.empty());
+    X("windowmove --sync " + window_ + " 0 0");
+    X("windowsize --sync " + window_ + " 1000 700");
+    X("windowfocus --sync " + window_);
+    Settle();
+  }
+  // Quits through the File menu and waits for the process to end.
+  void Quit() {
+    X("windowfocus --sync " + window_);
+    X("key alt+f");
+    Settle();
+    X("key x");
+    for (int i = 0; i < 300 && pid_ > 0 && kill(pid_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_NE(kill(pid_, 0), 0) << "the program did not end";
+    pid_ = 0;
+  }
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      for (int i = 0; i < 50 && kill(pid_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
+      pid_ = 0;
+    }
+  }
+  int X(const std::string& args) { return testsupport::run("xdotool " + args); }
+  // Lets the program handle what was sent (a round trip to the server and a
+  // short pause for repainting).
+  void Settle() {
+    testsupport::run("xdotool sleep 0.5");
+  }
+  std::filesystem::path Shot(const std::string& name) {
+    const auto file = dir_ / name;
+    EXPECT_EQ(testsupport::run("import -window root '" + file.string() + "'"), 0);
+    testsupport::keep_artefact(file, name);
+    return file;
+  }
+
+  testsupport::TempDir dir_;
+  std::string env_;
+  int pid_ = 0;
+  std::string window_;
+};
+
+// Points of the 1000 x 700 window at 0,0 (Fusion style, scale 1): the Open
+// button's folder, the Play button (disabled: no project is open), the
+// object bar on the right, the project area and the timeline below it.
+constexpr int kOpenX = 60, kOpenY = 42, kPlayX = 345, kPlayY = 38, kObjectBarX = 960, kObjectBarY = 450;
+constexpr int kAreaX = 400, kAreaY = 300, kTimelineX = 400, kTimelineY = 600;
+
+TEST_F(WholeProgram, MainWindowAboutBoxAndABarHiddenAcrossARestart) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const auto first = Shot("main-frame.png");
+  const Rgb open = Pixel(first, kOpenX, kOpenY), play = Pixel(first, kPlayX, kPlayY);
+  EXPECT_TRUE(Near(open, 250, 225, 110)) << Describe(open);
+  EXPECT_TRUE(Near(play, 154, 154, 154, 25)) << Describe(play);  // grey, not green
+  const Rgb bar = Pixel(first, kObjectBarX, kObjectBarY), area = Pixel(first, kAreaX, kAreaY);
+  EXPECT_TRUE(Near(bar, 246, 246, 246, 12)) << Describe(bar);
+  EXPECT_TRUE(Near(area, 160, 160, 160, 12)) << Describe(area);
+  const Rgb timeline = Pixel(first, kTimelineX, kTimelineY);
+  EXPECT_TRUE(Near(timeline, 239, 239, 239, 12)) << Describe(timeline);
+
+  // Ctrl+F1: the About box.
+  X("key ctrl+F1");
+  std::string about;
+  EXPECT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name 'About' | head -1", &about), 0);
+  EXPECT_FALSE(about.empty());
+  Shot("about-box.png");
+  X("key Escape");
+  Settle();
+
+  // View > Edit Toolbar hides the object bar: the project area reaches the edge.
+  X("windowfocus --sync " + window_);
+  X("key alt+v");
+  Settle();
+  Shot("view-menu.png");
+  X("key e");
+  Settle();
+  const auto hidden = Shot("object-bar-hidden.png");
+  const Rgb gone = Pixel(hidden, kObjectBarX, kObjectBarY);
+  EXPECT_TRUE(Near(gone, 160, 160, 160, 12)) << Describe(gone);
+  ASSERT_NO_FATAL_FAILURE(Quit());
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const auto again = Shot("main-frame-restarted.png");
+  const Rgb still = Pixel(again, kObjectBarX, kObjectBarY);
+  EXPECT_TRUE(Near(still, 160, 160, 160, 12)) << Describe(still);
+  EXPECT_TRUE(Near(Pixel(again, kOpenX, kOpenY), 250, 225, 110)) << Describe(Pixel(again, kOpenX, kOpenY));
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+}  // namespace
