@@ -254,8 +254,11 @@ void CMainFrame::CreateToolbars() {
   ReplaceNoteButton(object);
   addToolBar(Qt::TopToolBarArea, main);
   addToolBar(Qt::RightToolBarArea, object);
-  for (int id : {cmd::kLayerBar, cmd::kAlignBar, cmd::kCropBar, cmd::kLoadingBar, cmd::kWindowBar})
-    addToolBar(Qt::BottomToolBarArea, MakeToolbar(id, QStringLiteral("toolbar%1").arg(id)));
+  // The other bars have no title of their own; the bar list names them so.
+  const std::pair<int, const char*> others[] = {{cmd::kLayerBar, "Layer"}, {cmd::kAlignBar, "Align"},
+                                                {cmd::kCropBar, "Crop"}, {cmd::kLoadingBar, "Loading screen"},
+                                                {cmd::kWindowBar, "Window"}};
+  for (auto [id, title] : others) addToolBar(Qt::BottomToolBarArea, MakeToolbar(id, Tr(title)));
   Toolbar(cmd::kLayerBar)->hide();
   RemoveButton(main, cmd::kDelete);
   RemoveButton(main, cmd::kPause);

@@ -346,12 +346,6 @@ std::map<int, Draw> Pictures() {
   d[kOptions] = [](QPainter& p) {
     p.setPen(Pen(kInk, 1.2));
     p.setBrush(kGrey);
-    QPainterPath gear;
-    for (int i = 0; i < 8; ++i) {
-      const double a = i * M_PI / 4;
-      gear.addRect(QRectF(-1.8, -10, 3.6, 5));
-      (void)a;
-    }
     p.save();
     p.translate(12, 12);
     for (int i = 0; i < 8; ++i) {
