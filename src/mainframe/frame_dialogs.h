@@ -1,8 +1,9 @@
 #pragma once
 // The modal dialogs the frame's commands open that belong to other parts of
-// the program (movie operations, settings, the console). Each has a plain
-// struct of values; the default implementation has no dialog and answers
-// Cancel, so a command whose dialog is not there does nothing.
+// the program (movie operations, settings, the console, the About box). Each
+// has a plain struct of values; the base class has no dialog and answers
+// Cancel, so a command whose dialog is not there does nothing. The program's
+// own dialogs are ProgramDialogs; tests put a fake in their place.
 #include <cstdint>
 #include <string>
 
@@ -49,7 +50,18 @@ class FrameDialogs {
   // The translation editor; true when it ran (the frame then translates its
   // menus again).
   virtual bool RunTranslateDlg() { return false; }
-  // The About box; false when there is none (the frame then shows its own
-  // short one).
+  // The About box; false when there is none.
   virtual bool RunAboutDlg() { return false; }
+};
+
+class QWidget;
+
+// The dialogs that are built, owned by the given window.
+class ProgramDialogs : public FrameDialogs {
+ public:
+  explicit ProgramDialogs(QWidget* owner) : owner_(owner) {}
+  bool RunAboutDlg() override;
+
+ private:
+  QWidget* owner_;
 };

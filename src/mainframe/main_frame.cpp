@@ -68,8 +68,11 @@ QImage BitmapToImage(const Bitmap& b) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(platform::Profile* profile, FrameDialogs* dialogs)
-    : profile_(profile ? *profile : platform::app_profile()), dialogs_(dialogs ? dialogs : &default_dialogs_) {
+CMainFrame::CMainFrame(platform::Profile* profile, FrameDialogs* dialogs, const LanguageList* languages)
+    : profile_(profile ? *profile : platform::app_profile()),
+      own_dialogs_(dialogs ? nullptr : std::make_unique<ProgramDialogs>(this)),
+      dialogs_(dialogs ? dialogs : own_dialogs_.get()),
+      languages_(languages ? *languages : LanguageList()) {
   setObjectName(QStringLiteral("main_frame"));
   setWindowIcon(QIcon(QString::fromStdString((platform::GetAppFolder() / "ui" / "icon128.png").string())));
   OnCreate();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/language_list.h"
 #include "editor/ui/frame_services.h"
 #include "mainframe/command_rules.h"
 #include "mainframe/frame_dialogs.h"
@@ -55,9 +56,11 @@ class CMainFrame : public QMainWindow, public FrameServices {
   using MessageHandler = std::function<void(uintptr_t wparam, intptr_t lparam)>;
 
   // Builds the window (OnCreate). `profile` holds the settings (the
-  // program's own when null); `dialogs` opens the other parts' dialogs (none
-  // when null).
-  explicit CMainFrame(platform::Profile* profile = nullptr, FrameDialogs* dialogs = nullptr);
+  // program's own when null); `dialogs` opens the other parts' dialogs (the
+  // program's own when null); `languages` are the entries of lang.txt the
+  // application read, which the Language menu lists after "English".
+  explicit CMainFrame(platform::Profile* profile = nullptr, FrameDialogs* dialogs = nullptr,
+                      const LanguageList* languages = nullptr);
   ~CMainFrame() override;
 
   // --- construction, bars and settings (main_frame.cpp)
@@ -96,6 +99,12 @@ class CMainFrame : public QMainWindow, public FrameServices {
   ProjectWindow* ActiveProjectWindow() const;
   vistrel* CurrentMovie() const { return current_movie_; }
   void SetCurrentMovie(vistrel* movie) { current_movie_ = movie; }
+
+  // --- project files (main_frame_files.cpp)
+  // Opens a project or activates its window: the road of the Open command,
+  // the recent files, a dropped file, the file a second instance hands over
+  // and the one on the command line.
+  void OpenProjectFile(const std::string& path);
 
   // --- routing, messages, message box (main_frame_routing.cpp)
   void OnCommand(int id);
@@ -185,6 +194,9 @@ class CMainFrame : public QMainWindow, public FrameServices {
   bool OnPrivateMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
   void OnInputMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
   void OnColourAlpha(uintptr_t wparam, intptr_t lparam);
+  void OnOpenHandedOverFile();
+  void OnEndPresentation();
+  void OnBeginPresentation();
   void OnHelp();
   void OnTraining();
   void OnServices();
@@ -239,8 +251,9 @@ class CMainFrame : public QMainWindow, public FrameServices {
   void OnCopyFrame();
 
   platform::Profile& profile_;
-  FrameDialogs default_dialogs_;
+  std::unique_ptr<FrameDialogs> own_dialogs_;
   FrameDialogs* dialogs_;
+  LanguageList languages_;
   platform::WindowHandle handle_ = 0;
   QMdiArea* mdi_ = nullptr;
   QDockWidget* timeline_ = nullptr;

@@ -13,7 +13,6 @@
 #include "mainframe/command_table.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/project_window.h"
-#include "platform/app_folder.h"
 #include "platform/message_service.h"
 #include "res/commands.h"
 #include "res/menus.h"
@@ -40,11 +39,8 @@ void CMainFrame::RebuildWindowMenu() {
 
 void CMainFrame::BuildLanguageMenu() {
   if (!language_menu_) return;
-  LanguageList list;
-  const auto path = platform::find_data_file("lang.txt");
-  if (path.empty() || !ReadLanguageList(path, list)) return;
   int id = cmd::kFirstLanguage + 1;
-  for (const LanguageEntry& entry : list) {
+  for (const LanguageEntry& entry : languages_) {
     if (id > cmd::kLastLanguage) {
       // The commands end at 4932: more entries would be items that do nothing.
       platform::log_line("lang.txt: more languages than the menu holds; the rest are left out");

@@ -7,7 +7,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QUrl>
 
@@ -132,6 +131,10 @@ bool CMainFrame::OnPrivateMessage(uint32_t msg, uintptr_t wparam, intptr_t lpara
     case kMsgHookKey:
     case kMsgInput4: OnInputMessage(msg, wparam, lparam); return true;
     case kMsgColourAlpha: OnColourAlpha(wparam, lparam); return true;
+    // From a second instance, or (1960) from this one started hidden.
+    case kMsgOpenFile: OnOpenHandedOverFile(); return true;
+    case kMsgEndPresentation: OnEndPresentation(); return true;
+    case kMsgBeginPresentation: OnBeginPresentation(); return true;
     case kMsgPlayState:
       if (g_active_view) {
         if (QAction* play = commands_->Action(cmd::kPlay))
@@ -159,6 +162,22 @@ void CMainFrame::OnColourAlpha(uintptr_t wparam, intptr_t lparam) {
     default: return;
   }
   SyncColorButtons(g_active_view->GetSelectedObject());
+}
+
+void CMainFrame::OnOpenHandedOverFile() {
+  const std::string path = profile_.get_string("application", "ddefilename");
+  if (!path.empty()) OpenProjectFile(path);
+}
+
+void CMainFrame::OnEndPresentation() {
+  platform::log_line("Presentation recording is not available in this build (end)");
+}
+
+void CMainFrame::OnBeginPresentation() {
+  platform::log_line("Presentation recording is not available in this build (begin)");
+  // Started hidden for the recording: without it the window would stay out
+  // of reach.
+  if (!isVisible()) show();
 }
 
 int CMainFrame::ShowMessage(const std::string& text, unsigned flags) {
@@ -217,17 +236,6 @@ void CMainFrame::OnTranslate() {
   menuBar()->update();
 }
 
-void CMainFrame::OnAbout() {
-  if (dialogs_->RunAboutDlg()) return;
-  // Until the program's own About box is installed: name and version.
-  QMessageBox box(this);
-  box.setObjectName(QStringLiteral("100"));
-  box.setWindowTitle(QString::fromStdString(TranslateText("About")) + QLatin1Char(' ') +
-                     QString::fromStdString(platform::product_name()));
-  box.setText(QString::fromStdString(platform::product_name() + "\n" +
-                                     platform::app_profile().get_string("application", "version")));
-  box.setIconPixmap(windowIcon().pixmap(48, 48));
-  box.exec();
-}
+void CMainFrame::OnAbout() { dialogs_->RunAboutDlg(); }
 
 void CMainFrame::OnExit() { close(); }

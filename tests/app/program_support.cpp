@@ -28,14 +28,13 @@ ProgramFolder::ProgramFolder() {
   for (const fs::path& p : {bin_, config_, data_, runtime_}) fs::create_directories(p);
   ::chmod(runtime_.c_str(), 0700);
   const fs::path from = ORV_BIN_DIR;
-  for (const char* name : {"orvanto", "Orvanto.build", "splash.jpg", "lang.txt", "language.res", "images"}) {
-    std::error_code ec;
-    if (fs::is_regular_file(from / name)) {
-      fs::create_hard_link(from / name, bin_ / name, ec);
-      if (!ec) continue;
-    }
+  // Only the executable is linked: tests write their own data files (the
+  // build file), which must not reach the build's program folder.
+  std::error_code ec;
+  fs::create_hard_link(from / "orvanto", bin_ / "orvanto", ec);
+  if (ec) fs::copy_file(from / "orvanto", bin_ / "orvanto");
+  for (const char* name : {"Orvanto.build", "splash.jpg", "lang.txt", "language.res", "images", "ui"})
     fs::copy(from / name, bin_ / name, fs::copy_options::recursive);
-  }
 }
 
 std::vector<std::string> ProgramFolder::environment(const std::vector<std::string>& extra) const {

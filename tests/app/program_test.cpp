@@ -26,6 +26,12 @@ bool exited_with(const std::optional<int>& status, int code) {
   return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
 }
 
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 // Ends a running instance the way a log-out does; it goes through its exit
 // sequence (the log is written) and exits 0.
 void end_gracefully(Process& p) {
@@ -52,9 +58,11 @@ TEST(SingleInstance, ASecondInstanceHandsItsFileOverAndStaleRecordsAreRecognised
   EXPECT_EQ(recorded_instance(folder.profile()), uint32_t(first.pid()));
 
   end_gracefully(first);
-  EXPECT_NE(file_text(folder.bin() / "orvanto.log").find("Second instance hands over \"" + project.string() + "\""),
-            std::string::npos)
-      << file_text(folder.bin() / "orvanto.log");
+  // The main frame's open road got it.
+  const std::string opened = "Open \"" + project.string() + "\"";
+  const std::string log = file_text(folder.bin() / "orvanto.log");
+  EXPECT_NE(log.find("Second instance hands over \"" + project.string() + "\""), std::string::npos) << log;
+  EXPECT_EQ(count_of(log, opened), 1) << log;
 
   // The record still names the first instance, which has ended: the next
   // start with a file opens it itself and takes the record over.
@@ -68,7 +76,10 @@ TEST(SingleInstance, ASecondInstanceHandsItsFileOverAndStaleRecordsAreRecognised
   Process sixth(folder.exe(), {project.string()}, env);
   EXPECT_TRUE(exited_with(sixth.wait(30s), 0));
   end_gracefully(fifth);
-  EXPECT_NE(file_text(folder.bin() / "orvanto.log").find("Second instance hands over"), std::string::npos);
+  // Its own command line and the sixth's hand-over, both through the frame.
+  const std::string fifth_log = file_text(folder.bin() / "orvanto.log");
+  EXPECT_NE(fifth_log.find("Second instance hands over"), std::string::npos);
+  EXPECT_EQ(count_of(fifth_log, opened), 2) << fifth_log;
 }
 
 TEST(CrashReport, AFaultIsReportedOnceAndTheReporterShowsIt) {

@@ -98,21 +98,6 @@ TEST_F(Splash, LeftOrRightClickOnItRemovesIt) {
   EXPECT_FALSE(again.IsWindow());
 }
 
-TEST_F(Splash, AnyClickInTheMainWindowRemovesIt) {
-  QWidget elsewhere;
-  elsewhere.show();
-  splash_->DismissOnClicksIn(&main_);
-  QTest::mouseClick(&elsewhere, Qt::LeftButton);
-  EXPECT_TRUE(splash_->IsWindow());
-  QTest::mouseClick(main_.centralWidget(), Qt::MiddleButton, {}, {5, 5});
-  EXPECT_FALSE(splash_->IsWindow());
-  EXPECT_FALSE(splash_->isVisible());
-  // Later clicks and ticks find nothing to do.
-  QTest::mouseClick(main_.centralWidget(), Qt::LeftButton, {}, {5, 5});
-  splash_->OnTimer();
-  EXPECT_FALSE(splash_->IsWindow());
-}
-
 TEST(AboutBox, ShowsTheBuildString) {
   testsupport::TempDir dir;
   testsupport::write_file(dir / "Orvanto.build", {'a', 'b', 'c', 'd', 'e'});

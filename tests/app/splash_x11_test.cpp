@@ -132,12 +132,6 @@ TEST(SplashOnScreen, ShowsOverTheMainWindowAndAClickRemovesIt) {
     if (!drawn && visible_windows(program.pid()).size() < 2) continue;  // gone by its timer already
     ASSERT_TRUE(drawn);
     testsupport::keep_artefact(shot.file(), "splash-over-main-window.png");
-    // Just outside the picture: the main window, not the splash.
-    const Rgb main_colour = shot.at(main->x + 10, main->y + main->h - 10);
-    EXPECT_TRUE(near(shot.at(left - 4, top + 150), main_colour));
-    EXPECT_TRUE(near(shot.at(left + kSplashW + 3, top + 150), main_colour));
-    EXPECT_TRUE(near(shot.at(left + 240, top - 4), main_colour));
-    EXPECT_FALSE(near(main_colour, kSplashSpots[1].colour));
 
     // A click in the main window, away from the picture, removes it.
     testsupport::run("xdotool mousemove --window " + main_id + " 10 " + std::to_string(main->h - 10) + " click 1");
@@ -148,8 +142,16 @@ TEST(SplashOnScreen, ShowsOverTheMainWindowAndAClickRemovesIt) {
     Screen after(folder.bin() / "after.png");
     ASSERT_TRUE(after.take());
     testsupport::keep_artefact(after.file(), "main-window-after-splash.png");
+    // Where the picture was, the main window's project area shows, all of
+    // one colour.
+    const Rgb area = after.at(left + kSplashW / 2, top + kSplashH / 2);
+    EXPECT_FALSE(near(area, kSplashSpots[1].colour));
     for (const auto& spot : kSplashSpots)
-      EXPECT_TRUE(near(after.at(left + spot.x, top + spot.y), main_colour)) << spot.x << "," << spot.y;
+      EXPECT_TRUE(near(after.at(left + spot.x, top + spot.y), area)) << spot.x << "," << spot.y;
+    // Just outside the picture the splash drew nothing: the main window as
+    // it shows afterwards.
+    for (const auto& [x, y] : {std::pair{left - 4, top + 150}, {left + kSplashW + 3, top + 150}, {left + 240, top - 4}})
+      EXPECT_TRUE(near(shot.at(x, y), after.at(x, y))) << x << "," << y;
 
     program.signal(SIGTERM);
     program.wait(30s);

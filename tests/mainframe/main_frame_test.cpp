@@ -9,14 +9,19 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
+
+#include "app/ui/splash_wnd.h"
 #include "editor/ui/editor_pointers.h"
 #include "frame_fakes.h"
+#include "imaging/bitmap.h"
 #include "items/shape_objects.h"
 #include "mainframe/colour_buttons.h"
 #include "mainframe/command_table.h"
@@ -328,6 +333,106 @@ TEST_F(FrameTest, ABarHiddenFromTheViewMenuStaysHiddenAfterARestart) {
   EXPECT_FALSE(frame_->Toolbar(cmd::kCropBar)->isVisible());
   frame_->UpdateCommands();
   EXPECT_FALSE(Act(cmd::kViewEditBar)->isChecked());
+}
+
+TEST_F(FrameTest, AboutAndTheHandedOverMessagesReachTheFramesHandlers) {
+  frame_->show();
+  frame_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+  QTest::keyClick(frame_.get(), Qt::Key_F1, Qt::ControlModifier);
+  EXPECT_EQ(dialogs_.about, 1);
+
+  std::vector<std::string> logged;
+  static std::vector<std::string>* sink_lines = nullptr;
+  sink_lines = &logged;
+  const platform::LogSink previous = platform::set_log_sink([](std::string_view line) {
+    if (sink_lines) sink_lines->emplace_back(line);
+  });
+  auto deliver = [&](uint32_t msg) {
+    platform::PrivateMessageEvent e(msg, 0, 0);
+    QCoreApplication::sendEvent(frame_.get(), &e);
+  };
+  // 1958: the file named in the profile goes the frame's open road.
+  profile_->write_string("application", "ddefilename", "/home/ann/a b/demo.mvq");
+  deliver(kMsgOpenFile);
+  // 1960 on a frame started hidden for a presentation: it comes into view.
+  frame_->hide();
+  deliver(kMsgBeginPresentation);
+  EXPECT_TRUE(frame_->isVisible());
+  deliver(kMsgEndPresentation);
+  platform::set_log_sink(previous);
+  sink_lines = nullptr;
+  EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                          [](const std::string& l) { return l.starts_with("Open \"/home/ann/a b/demo.mvq\""); }),
+            1);
+}
+
+TEST_F(FrameTest, TheLanguageMenuListsTheLanguagesTheApplicationRead) {
+  // Without entries only the built-in English.
+  EXPECT_EQ(frame_->LanguageMenu()->actions().size(), 1);
+  const LanguageList languages = {{9, 1, "English (US)", "english.res"}, {7, 1, "Deutsch", "german.res"}};
+  CMainFrame with(profile_.get(), &dialogs_, &languages);
+  const QList<QAction*> items = with.LanguageMenu()->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[2]->text(), QStringLiteral("Deutsch"));
+  EXPECT_EQ(items[2]->data().toInt(), cmd::kFirstLanguage + 2);
+}
+
+// The pop-up list as the splash uses it: any mouse button pressed in the
+// program removes a kind-2 entry; a kind-1 entry goes when the mouse leaves
+// its rectangle.
+class SplashEntry final : public PopupDismissEntry {
+ public:
+  SplashEntry(CSplashWnd& splash, CMainFrame& frame, uint32_t kind) : splash_(splash), frame_(frame) {
+    flags = kind;
+    frame_.AddPopupDismiss(this);
+  }
+  ~SplashEntry() override { frame_.RemovePopupDismiss(this); }
+  void Dismiss() override {
+    ++dismissed;
+    splash_.DestroyWindow();
+    frame_.RemovePopupDismiss(this);
+  }
+  int dismissed = 0;
+
+ private:
+  CSplashWnd& splash_;
+  CMainFrame& frame_;
+};
+
+TEST_F(FrameTest, PopUpEntriesGoOnAButtonOrWhenTheMouseLeavesThem) {
+  frame_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+  auto send_mouse = [&](QWidget* to, QEvent::Type type, Qt::MouseButton button, QPoint at) {
+    QMouseEvent e(type, QPointF(at), QPointF(to->mapToGlobal(at)), button,
+                  type == QEvent::MouseMove ? Qt::NoButton : button, Qt::NoModifier);
+    QCoreApplication::sendEvent(to, &e);
+  };
+  CSplashWnd splash(frame_.get(), make_bitmap(40, 30, 24));
+  splash.Create();
+  SplashEntry on_button(splash, *frame_, PopupDismissEntry::kOnButton);
+  send_mouse(frame_->MdiArea(), QEvent::MouseMove, Qt::NoButton, {5, 5});
+  EXPECT_TRUE(splash.IsWindow());
+  send_mouse(frame_->MdiArea(), QEvent::MouseButtonPress, Qt::MiddleButton, {5, 5});
+  EXPECT_FALSE(splash.IsWindow());
+  EXPECT_FALSE(splash.isVisible());
+  EXPECT_EQ(on_button.dismissed, 1);
+  // Removed with its dismissal: later clicks find nothing to do.
+  send_mouse(frame_->MdiArea(), QEvent::MouseButtonPress, Qt::LeftButton, {5, 5});
+  EXPECT_EQ(on_button.dismissed, 1);
+
+  CSplashWnd tip(frame_.get(), make_bitmap(40, 30, 24));
+  tip.Create();
+  SplashEntry on_leave(tip, *frame_, PopupDismissEntry::kOnMoveOutside);
+  const QPoint corner = frame_->MdiArea()->mapToGlobal(QPoint(0, 0));
+  on_leave.left = corner.x(), on_leave.top = corner.y();
+  on_leave.right = corner.x() + 50, on_leave.bottom = corner.y() + 50;
+  send_mouse(frame_->MdiArea(), QEvent::MouseButtonPress, Qt::RightButton, {10, 10});
+  send_mouse(frame_->MdiArea(), QEvent::MouseMove, Qt::NoButton, {49, 49});
+  EXPECT_TRUE(tip.IsWindow());
+  send_mouse(frame_->MdiArea(), QEvent::MouseMove, Qt::NoButton, {50, 10});
+  EXPECT_FALSE(tip.IsWindow());
+  EXPECT_EQ(on_leave.dismissed, 1);
 }
 
 TEST(TrayIcon, AnimationContinuesWhereItStoppedAndTipIsCut) {

@@ -1,5 +1,6 @@
 // The whole program under a virtual display, driven by xdotool: the main
-// window with its menus, bars and timeline, Ctrl+F1 for the About box, and a
+// window with its menus, bars and timeline (the splash over it removed by a
+// click), Ctrl+F1 for the About box, and a
 // bar hidden from the View menu that stays hidden after a restart. The
 // screenshots are kept as artefacts and checked at chosen pixels.
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,6 +35,9 @@ Rgb Pixel(const std::filesystem::path& png, int x, int y) {
   return c;
 }
 
+// The splash picture's size (tools/make_splash.py).
+constexpr int kSplashW = 480, kSplashH = 300;
+
 bool Near(const Rgb& c, int r, int g, int b, int tolerance = 40) {
   return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
 }
@@ -52,7 +57,8 @@ class WholeProgram : public testing::Test {
   }
   void TearDown() override { Stop(); }
 
-  // Starts the program and waits for its main window, placed at 0,0.
+  // Starts the program and waits for its main window, placed at 0,0, with
+  // the splash removed by a click in the main window.
   void Start() {
     std::string out;
     testsupport::run(env_ + "'" ORV_PROGRAM "' -style Fusion > '" + (dir_ / "log.txt").string() +
@@ -60,14 +66,51 @@ class WholeProgram : public testing::Test {
                      &out);
     pid_ = std::atoi(out.c_str());
     ASSERT_GT(pid_, 0);
-    out.clear();
-    ASSERT_EQ(testsupport::run("timeout 60 xdotool search --sync --onlyvisible --name '^Orvanto$' | head -1", &out), 0);
-    window_ = out.substr(0, out.find('\n'));
-    ASSERT_FALSE(window_.empty());
+    // The splash is the picture's size, the main window much larger.
+    window_.clear();
+    std::string splash;
+    ASSERT_TRUE(WaitFor(60s, [&] {
+      for (const std::string& id : VisibleWindows()) {
+        const auto [w, h] = WindowSize(id);
+        if (w >= 600) window_ = id;
+        else if (w == kSplashW && h == kSplashH) splash = id;
+      }
+      return !window_.empty();
+    }));
+    // Both are shown before the program looks at its first event.
+    if (splash.empty()) WaitFor(3s, [&] { return VisibleWindows().size() > 1; });
     X("windowmove --sync " + window_ + " 0 0");
     X("windowsize --sync " + window_ + " 1000 700");
     X("windowfocus --sync " + window_);
+    X("mousemove --window " + window_ + " 10 300 click 1");
+    ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() == 1; })) << "the splash stayed";
     Settle();
+  }
+  std::vector<std::string> VisibleWindows() {
+    std::string out;
+    testsupport::run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null", &out);
+    std::istringstream in(out);
+    std::vector<std::string> ids;
+    for (std::string id; in >> id;) ids.push_back(id);
+    return ids;
+  }
+  std::pair<int, int> WindowSize(const std::string& id) {
+    std::string out;
+    testsupport::run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null", &out);
+    int w = 0, h = 0;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
+      if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
+    }
+    return {w, h};
+  }
+  bool WaitFor(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return condition();
   }
   // Quits through the File menu and waits for the process to end.
   void Quit() {

@@ -49,7 +49,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
   auto* icon = new QLabel;
   icon->setObjectName("1175");
-  const QIcon app_icon = QApplication::windowIcon();
+  // Icon 128: the main window's.
+  const QIcon app_icon = parent ? parent->windowIcon() : QApplication::windowIcon();
   if (!app_icon.isNull()) icon->setPixmap(app_icon.pixmap(32, 32));
 
   auto* name = new QLabel(title);

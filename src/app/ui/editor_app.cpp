@@ -8,8 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QMainWindow>
-#include <QMenuBar>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -24,7 +23,6 @@
 #include "app/message_log.h"
 #include "app/running_instance.h"
 #include "app/translation.h"
-#include "app/ui/about_dlg.h"
 #include "app/ui/instance_channel.h"
 #include "app/ui/report_error_dlg.h"
 #include "app/ui/splash_wnd.h"
@@ -32,6 +30,7 @@
 #include "imaging/frame_codec.h"
 #include "imaging/image_loaders.h"
 #include "imaging/palette.h"
+#include "mainframe/main_frame.h"
 #include "platform/app_folder.h"
 #include "platform/profile.h"
 #include "platform/ui/qt_message_service.h"
@@ -43,41 +42,6 @@ namespace {
 
 EditorApp* g_app = nullptr;
 int g_termination_pipe[2] = {-1, -1};
-
-// The main window until the main frame takes its place: it receives the
-// messages a second instance hands over, and offers the About box.
-class StartWindow : public QMainWindow {
- public:
-  StartWindow() {
-    setWindowTitle(QString::fromStdString(platform::product_name()));
-    resize(1024, 700);
-    QMenu* help = menuBar()->addMenu("&Help");
-    help->addAction("&About " + QString::fromStdString(AppTitle()) + "...", [] { EditorApp::instance()->OnAppAbout(); });
-    platform::QtMessageService::register_target(this);
-  }
-  ~StartWindow() override { platform::QtMessageService::unregister_target(this); }
-
-  void OpenProjectFile(const std::string& path) {
-    LogMessage("Project windows are not built yet; \"%s\" is not opened\n", path.c_str());
-  }
-
- protected:
-  bool event(QEvent* event) override {
-    switch (static_cast<uint32_t>(event->type())) {
-      case kMsgOpenFile:
-        OpenProjectFile(platform::app_profile().get_string("application", "ddefilename"));
-        return true;
-      case kMsgBeginPresentation:
-      case kMsgEndPresentation:
-        LogMessage("Presentation recording is not built yet (message %u)\n", static_cast<unsigned>(event->type()));
-        show();
-        return true;
-      default: return QMainWindow::event(event);
-    }
-  }
-};
-
-platform::WindowHandle handle_of(QMainWindow* window) { return platform::QtMessageService::register_target(window); }
 
 // Only for the tests of the fault handler: a write to address 0.
 [[gnu::noinline]] void ForcedCrashForTest() {
@@ -92,7 +56,35 @@ void on_termination_signal(int) {
 
 }  // namespace
 
-std::unique_ptr<QMainWindow> EditorApp::CreateMainWindow() { return std::make_unique<StartWindow>(); }
+// The splash's entry in the main frame's pop-up list: any mouse button
+// pressed in the program removes the splash, and the entry with it.
+class SplashDismiss final : public PopupDismissEntry {
+ public:
+  SplashDismiss(CSplashWnd& splash, CMainFrame& frame) : splash_(splash), frame_(frame) {
+    flags = kOnButton;
+    frame_.AddPopupDismiss(this);
+  }
+  ~SplashDismiss() override { frame_.RemovePopupDismiss(this); }
+  void Dismiss() override {
+    splash_.DestroyWindow();
+    frame_.RemovePopupDismiss(this);
+  }
+
+ private:
+  CSplashWnd& splash_;
+  CMainFrame& frame_;
+};
+
+std::unique_ptr<CMainFrame> EditorApp::CreateMainWindow() {
+  auto frame = std::make_unique<CMainFrame>(nullptr, nullptr, &languages_);
+  frame->SetChosenLanguage(chosen_language_);
+  // A first size that fits the screen; the window manager places it.
+  QSize size(1024, 700);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  frame->resize(size);
+  return frame;
+}
 
 EditorApp::EditorApp(int& argc, char** argv) : argc_(argc), argv_(argv) {
   g_app = this;
@@ -123,9 +115,10 @@ EditorApp::EditorApp(int& argc, char** argv) : argc_(argc), argv_(argv) {
 }
 
 EditorApp::~EditorApp() {
+  splash_dismiss_.reset();
   splash_.reset();
   server_.reset();
-  main_window_.reset();
+  main_frame_.reset();
   termination_.reset();
   messages_.reset();
   qt_.reset();
@@ -230,9 +223,9 @@ bool EditorApp::StartFromCommandLine() {
         }
         hand_over_failed = true;
       }
-      main_window_ = CreateMainWindow();
+      main_frame_ = CreateMainWindow();
       SetCrashReportMainWindow(true);
-      platform::post_message(handle_of(main_window_.get()), kMsgBeginPresentation);
+      platform::post_message(main_frame_->handle(), kMsgBeginPresentation);
       if (!running || hand_over_failed) TakeOverRecord();
       ReleaseStartLock();
       return true;
@@ -253,17 +246,17 @@ bool EditorApp::StartFromCommandLine() {
     }
     hand_over_failed = true;
   }
-  main_window_ = CreateMainWindow();
+  main_frame_ = CreateMainWindow();
   SetCrashReportMainWindow(true);
   // A second instance started without a file leaves the record to the first.
   if (!running || hand_over_failed) TakeOverRecord();
   ReleaseStartLock();
   running.reset();
-  main_window_->show();
+  main_frame_->show();
   ShowSplash();
   if (!path.empty()) {
     try {
-      static_cast<StartWindow*>(main_window_.get())->OpenProjectFile(path);
+      main_frame_->OpenProjectFile(path);
     } catch (const std::exception& e) {
       LogMessage("Opening %s failed: %s\n", path.c_str(), e.what());
     }
@@ -274,7 +267,7 @@ bool EditorApp::StartFromCommandLine() {
 void EditorApp::TakeOverRecord() {
   platform::Profile& profile = platform::app_profile();
   if (!socket_path_.empty()) {
-    const platform::WindowHandle window = handle_of(main_window_.get());
+    const platform::WindowHandle window = main_frame_->handle();
     server_ = std::make_unique<InstanceServer>(
         profile, [window](uint32_t message) { return platform::post_message(window, message); });
     std::string error;
@@ -283,7 +276,7 @@ void EditorApp::TakeOverRecord() {
       server_.reset();
     }
   }
-  RegisterRunningInstance(profile, {static_cast<uint32_t>(::getpid()), static_cast<uint32_t>(main_window_->winId())});
+  RegisterRunningInstance(profile, {static_cast<uint32_t>(::getpid()), static_cast<uint32_t>(main_frame_->winId())});
 }
 
 void EditorApp::ReleaseStartLock() {
@@ -298,25 +291,24 @@ void EditorApp::ShowSplash() {
   if (!frame) return;
   std::unique_ptr<Bitmap> picture = lossless_to_dib(frame.get(), length);
   if (!picture) return;
-  splash_ = std::make_unique<CSplashWnd>(main_window_.get(), std::move(picture));
+  splash_ = std::make_unique<CSplashWnd>(main_frame_.get(), std::move(picture));
   splash_->Create();
-  splash_->DismissOnClicksIn(main_window_.get());
-}
-
-void EditorApp::OnAppAbout() {
-  CAboutDlg dlg(main_window_.get());
-  dlg.DoModal();
+  splash_dismiss_ = std::make_unique<SplashDismiss>(*splash_, *main_frame_);
 }
 
 int EditorApp::ExitInstance() {
+  // The main window goes first, as its window would before the message loop
+  // ends: what it saves and logs on its way out reaches the log. The splash
+  // is its child.
+  splash_dismiss_.reset();
+  splash_.reset();
+  server_.reset();
+  SetCrashReportMainWindow(false);
+  main_frame_.reset();
   palette_free_current();
   SaveMessageLog(MessageLogPath());
   FreeMessageLog();
   CloseTranslationTable();
-  splash_.reset();
   languages_.clear();
-  server_.reset();
-  SetCrashReportMainWindow(false);
-  main_window_.reset();
   return 0;
 }

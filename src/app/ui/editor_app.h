@@ -11,12 +11,13 @@
 #include "app/build_info.h"
 #include "app/language_list.h"
 
+class CMainFrame;
 class CSplashWnd;
 class InstanceServer;
 class QApplication;
 class QLockFile;
-class QMainWindow;
 class QSocketNotifier;
+class SplashDismiss;
 
 namespace platform {
 class QtMessageService;
@@ -39,10 +40,7 @@ class EditorApp : public QObject {
   bool InitInstance();
   int ExitInstance();
 
-  // Command 57664.
-  void OnAppAbout();
-
-  QMainWindow* main_window() const { return main_window_.get(); }
+  CMainFrame* main_frame() const { return main_frame_.get(); }
   const LanguageList& language_list() const { return languages_; }
   // 1-based position in the language list of the loaded file's entry; 0
   // for the default file.
@@ -53,7 +51,7 @@ class EditorApp : public QObject {
   void LoadLanguage();
   bool StartFromCommandLine();
   // The one place the main window is made.
-  std::unique_ptr<QMainWindow> CreateMainWindow();
+  std::unique_ptr<CMainFrame> CreateMainWindow();
   void ShowSplash();
   void TakeOverRecord();
   void ReleaseStartLock();
@@ -69,8 +67,9 @@ class EditorApp : public QObject {
   LanguageList languages_;
   int chosen_language_ = 0;
   SystemVersion version_;
-  std::unique_ptr<QMainWindow> main_window_;
+  std::unique_ptr<CMainFrame> main_frame_;
   std::unique_ptr<CSplashWnd> splash_;
+  std::unique_ptr<SplashDismiss> splash_dismiss_;
   std::unique_ptr<InstanceServer> server_;
   std::unique_ptr<QLockFile> start_lock_;
   std::string socket_path_;

@@ -1,6 +1,5 @@
 #include "app/ui/splash_wnd.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -28,9 +27,7 @@ CSplashWnd::CSplashWnd(QWidget* parent, std::unique_ptr<Bitmap> picture)
   connect(&timer_, &QTimer::timeout, this, &CSplashWnd::OnTimer);
 }
 
-CSplashWnd::~CSplashWnd() {
-  if (dismiss_window_ || alive_) qApp->removeEventFilter(this);
-}
+CSplashWnd::~CSplashWnd() = default;
 
 QPoint CSplashWnd::SplashPosition(const QRect& parent, const QSize& picture) {
   return {parent.left() + (parent.width() - picture.width()) / 2,
@@ -55,20 +52,10 @@ void CSplashWnd::DestroyWindow() {
   timer_.stop();
   picture_.reset();
   image_ = QImage();
-  if (dismiss_window_) {
-    qApp->removeEventFilter(this);
-    dismiss_window_ = nullptr;
-  }
   hide();
 }
 
 void CSplashWnd::OnTimer() { DestroyWindow(); }
-
-void CSplashWnd::DismissOnClicksIn(QWidget* window) {
-  if (!window || dismiss_window_) return;
-  dismiss_window_ = window;
-  qApp->installEventFilter(this);
-}
 
 void CSplashWnd::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -77,13 +64,4 @@ void CSplashWnd::paintEvent(QPaintEvent*) {
 
 void CSplashWnd::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) DestroyWindow();
-}
-
-bool CSplashWnd::eventFilter(QObject* watched, QEvent* event) {
-  if (dismiss_window_ &&
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::NonClientAreaMouseButtonPress)) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget->window() == dismiss_window_) DestroyWindow();
-  }
-  return false;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The splash window: "splash.jpg" centred over the main window for five
-// seconds after a normal start, gone at once when the user clicks it or
-// the main window. Destroying the window frees the picture; the object
-// itself lives on until the application deletes it at exit.
+// seconds after a normal start, gone at once when the user clicks it (the
+// application has a click in the main window remove it too). Destroying the
+// window frees the picture; the object itself lives on until the
+// application deletes it at exit.
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -36,20 +37,15 @@ class CSplashWnd : public QWidget {
   // The timer's tick: the five seconds are over.
   void OnTimer();
   const QTimer& timer() const { return timer_; }
-  // Any mouse button pressed in that window (or its children) destroys
-  // the splash too.
-  void DismissOnClicksIn(QWidget* window);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   std::unique_ptr<Bitmap> picture_;
   QImage image_;
   QTimer timer_;
-  QWidget* dismiss_window_ = nullptr;
   bool alive_ = false;
 };
 
