@@ -4,7 +4,7 @@
 #   core: platform, app, imaging, swf, objectui (core), items, movie,
 #         recorder, export, editor (core)
 #   ui:   platform/ui, app/ui, objectui/ui, recorder/ui and export/ui,
-#         editor/ui, mainframe
+#         editor/ui, mainframe, then the program's own files (below)
 #
 # app (translation, log, search path, ZIP) is the low floor right above
 # platform that the core may use. Every user interface floor lies above the
@@ -16,6 +16,11 @@ set(ORV_FLOORS
   platform=0 app=1 imaging=2 swf=3 objectui=4 items=5 movie=6 recorder=7 export=8 editor=9
   platform/ui=20 app/ui=21 objectui/ui=22 recorder/ui=23 export/ui=23 editor/ui=24 mainframe=25)
 set(ORV_FIRST_UI_FLOOR 20)
+# The application object and main() live in app/ui but build into the
+# executables, which stand above every library: they make the main frame.
+# Their files are on this floor, whatever their folder.
+set(ORV_PROGRAM_FILES app/ui/main.cpp app/ui/editor_app.cpp app/ui/editor_app.h)
+set(ORV_PROGRAM_FLOOR 30)
 
 # orv_floor_key(path out): the floor's name of a folder or header path
 # relative to src/ ("platform/audio" -> platform, "export/ui/x.h" ->

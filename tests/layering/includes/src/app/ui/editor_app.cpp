@@ -1,0 +1,2 @@
+#include "app/ui/editor_app.h"
+#include "mainframe/frame.h"
