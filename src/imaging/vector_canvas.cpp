@@ -9,6 +9,7 @@
 #include <libart_lgpl/art_rect.h>
 #include <libart_lgpl/art_rect_svp.h>
 #include <libart_lgpl/art_rgb_svp.h>
+#include <libart_lgpl/art_svp_intersect.h>
 #include <libart_lgpl/art_svp_point.h>
 #include <libart_lgpl/art_svp_vpath.h>
 #include <libart_lgpl/art_svp_vpath_stroke.h>
@@ -94,11 +95,12 @@ ArtSVP* VectorCanvas::svp_from_vpath(const ArtVpath* vpath) {
   art_free(flipped);
   // Paths of unknown orientation (a rectangle dragged right to left, CFF
   // glyphs) would otherwise render translucent colours nearly invisible.
-  ArtSVP* uncrossed = art_svp_uncross(raw);
+  // The intersector resolves crossings and winding in one pass; the older
+  // uncross-then-rewind pair can loop forever on some self-crossing paths.
+  ArtSvpWriter* writer = art_svp_writer_rewind_new(ART_WIND_RULE_NONZERO);
+  art_svp_intersector(raw, writer);
   art_svp_free(raw);
-  ArtSVP* wound = art_svp_rewind_uncrossed(uncrossed, ART_WIND_RULE_NONZERO);
-  art_svp_free(uncrossed);
-  return wound;
+  return art_svp_writer_rewind_reap(writer);
 }
 
 ArtVpath* VectorCanvas::bpath_to_vpath(const ArtBpath* bpath, double flatness) {
