@@ -323,27 +323,10 @@ void remember_place(Shape& o, int x_off, int y_off, double z, int height) {
   ++g_path_builds;
 }
 
-// The canvas's point test against the paths as they were built (they carry
-// the geometry of the last rendering, in the mirrored coordinates of that
-// canvas).
-bool hit_paths(const ArtSVP* fill, const ArtSVP* outline, int height, int x, int y) {
-  if (!fill || !outline) return false;
-  VectorCanvas c;
-  c.Attach(nullptr, 0, height, 0);
-  return c.hit_test(fill, x, y) == 1 || c.hit_test(outline, x, y) == 1;
-}
-
 void render_pair(VectorCanvas& c, const SvpPtr& fill, uint32_t fill_color, const SvpPtr& outline,
                  uint32_t line_color) {
   if (fill) c.render_svp(fill.get(), fill_color);
   if (outline) c.render_svp(outline.get(), line_color);
-}
-
-// Page pixels relative to the origin, in twips, kept well inside the range
-// of SWF coordinates.
-int32_t twips(int page, int origin) {
-  const int64_t t = (int64_t{page} - origin) * 20;
-  return static_cast<int32_t>(std::clamp<int64_t>(t, -(int64_t{1} << 29), int64_t{1} << 29));
 }
 
 // Colours, line width and the frames of the shape conventions; the shape
@@ -359,6 +342,13 @@ int place_shape(const timeline_object& o, SwfDisplayObject& shape, int32_t line_
 }  // namespace
 
 uint64_t shape_path_builds() { return g_path_builds; }
+
+bool hit_paths(const ArtSVP* fill, const ArtSVP* outline, int height, int x, int y) {
+  if (!fill || !outline) return false;
+  VectorCanvas c;
+  c.Attach(nullptr, 0, height, 0);
+  return c.hit_test(fill, x, y) == 1 || c.hit_test(outline, x, y) == 1;
+}
 
 ArtVpath* rounded_rect_vpath(VectorCanvas& c, double l, double t, double r, double b, double k) {
   const double h = k / 2;
@@ -459,8 +449,8 @@ bool rect_object::hit_test(int x, int y, int, int, double) const {
 int rect_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
                             int first_frame) {
   const platform::Rect r = platform::Rect{x1, y1, x2, y2}.normalized();
-  const int32_t l = twips(r.left, x_origin), t = twips(r.top, y_origin);
-  const int32_t rt = twips(r.right, x_origin), b = twips(r.bottom, y_origin);
+  const int32_t l = swf_twips(r.left, x_origin), t = swf_twips(r.top, y_origin);
+  const int32_t rt = swf_twips(r.right, x_origin), b = swf_twips(r.bottom, y_origin);
   const int32_t lw = swf_line_width(line_width);
   if (corner_kind == 0) {
     SwfRectangle shape(l, t, rt, b);
@@ -545,7 +535,7 @@ int line_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, c
   if (pts.empty()) return 1;
   std::vector<SwfPath::Point> tw;
   tw.reserve(pts.size());
-  for (const CanvasPoint& p : pts) tw.push_back({twips(p.x, x_origin), twips(p.y, y_origin)});
+  for (const CanvasPoint& p : pts) tw.push_back({swf_twips(p.x, x_origin), swf_twips(p.y, y_origin)});
   SwfPath shape(tw.data(), static_cast<int>(tw.size()));
   return place_shape(*this, shape, 20, timeline, movie, depth, first_frame);  // always one pixel wide
 }
@@ -583,7 +573,7 @@ int ellipse_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline
                                int depth, int first_frame) {
   // Ordered, so the bounds of an ellipse dragged right to left stay valid.
   const platform::Rect r = platform::Rect{x1, y1, x2, y2}.normalized();
-  SwfEllipse shape(twips(r.left, x_origin), twips(r.top, y_origin), twips(r.right, x_origin),
-                   twips(r.bottom, y_origin));
+  SwfEllipse shape(swf_twips(r.left, x_origin), swf_twips(r.top, y_origin), swf_twips(r.right, x_origin),
+                   swf_twips(r.bottom, y_origin));
   return place_shape(*this, shape, swf_line_width(line_width), timeline, movie, depth, first_frame);
 }

@@ -38,6 +38,12 @@ std::unique_ptr<SwfPath> swf_rounded_rect_path(int32_t l, int32_t t, int32_t w, 
 // that redrawing at the same place reuses the cached paths.
 uint64_t shape_path_builds();
 
+// The canvas's point test of a view point against cached paths as they were
+// built (they carry the geometry of the last rendering, in the mirrored
+// coordinates of a canvas of that height): inside the fill or, failing
+// that, the outline. False without both paths.
+bool hit_paths(const _ArtSVP* fill, const _ArtSVP* outline, int height, int x, int y);
+
 class rect_object : public timeline_object {
  public:
   rect_object(uint32_t start_ms, uint32_t end_ms);

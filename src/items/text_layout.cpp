@@ -281,6 +281,32 @@ void FontFace::draw_text(QPainter& dc, double x, double y, std::string_view utf8
   }
 }
 
+LogFont font_at_zoom(const LogFont& font, double zoom) {
+  LogFont shown = font;
+  if (zoom == 100) return shown;
+  const double f = zoom * 0.01;
+  auto scaled = [f](int32_t v) { return static_cast<int32_t>(std::clamp(std::trunc(v * f), -2e9, 2e9)); };
+  shown.height = scaled(font.height);
+  shown.width = scaled(font.width);
+  if (shown.height == 0 && font.height != 0) shown.height = font.height < 0 ? -1 : 1;
+  return shown;
+}
+
+const FontFace* ZoomedFace::get(const LogFont& font, double zoom) {
+  const LogFont shown = font_at_zoom(font, zoom);
+  if (!opened_ || !(key_ == shown)) {
+    face_ = FontFace::open(shown);
+    key_ = shown;
+    opened_ = true;
+  }
+  return face_.get();
+}
+
+void ZoomedFace::reset() {
+  face_.reset();
+  opened_ = false;
+}
+
 // ---- layout ------------------------------------------------------------------------
 
 namespace {

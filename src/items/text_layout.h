@@ -75,6 +75,25 @@ class FontFace : public TextMetrics {
   std::string file_;
 };
 
+// The object's font as it is drawn at a zoom (percent): height and width
+// scaled and truncated; a height that would shrink to 0 keeps one pixel, as
+// 0 would mean the default size, far larger than the text at this zoom.
+LogFont font_at_zoom(const LogFont& font, double zoom);
+
+// The face a text is drawn with at a zoom, opened again only when the font
+// or the zoom changed (a font that cannot be opened is not retried).
+class ZoomedFace {
+ public:
+  // Null when the face cannot be opened.
+  const FontFace* get(const LogFont& font, double zoom);
+  void reset();
+
+ private:
+  std::unique_ptr<FontFace> face_;
+  LogFont key_;
+  bool opened_ = false;
+};
+
 // The layout emits each piece of a line where the drawing puts a TextOut: its
 // text, x (unrounded) and line top. It returns how far x moves on.
 using TextSegmentSink = std::function<double(std::string_view segment, double x, int y)>;

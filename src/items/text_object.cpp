@@ -10,23 +10,6 @@
 #include "platform/qrect_convert.h"
 #include "swf/swf_text.h"
 
-namespace {
-
-// Page pixels relative to the origin, in twips, kept well inside the range
-// of SWF coordinates.
-int32_t twips(int page, int origin) {
-  const int64_t t = (int64_t{page} - origin) * 20;
-  return static_cast<int32_t>(std::clamp<int64_t>(t, -(int64_t{1} << 29), int64_t{1} << 29));
-}
-
-// The same for the text's own rectangle, in pixels.
-int pixels(int page, int origin, int extra = 0) {
-  const int64_t p = int64_t{page} - origin + extra;
-  return static_cast<int>(std::clamp<int64_t>(p, -(int64_t{1} << 24), int64_t{1} << 24));
-}
-
-}  // namespace
-
 void text_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t) {
   if (!dc) return;
   const platform::Rect r = view_rect(x_off, y_off, zoom);
@@ -56,21 +39,9 @@ void text_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int qual
     canvas->render_svp(fill_path.get(), fill_color);
     canvas->render_svp(outline_path.get(), line_color);
   }
-  LogFont shown = font;
-  if (zoom != 100) {
-    auto scaled = [f](int32_t v) { return static_cast<int32_t>(std::clamp(std::trunc(v * f), -2e9, 2e9)); };
-    shown.height = scaled(font.height);
-    shown.width = scaled(font.width);
-    // A height that shrinks to 0 would mean the default size, far larger
-    // than the text at this zoom.
-    if (shown.height == 0 && font.height != 0) shown.height = font.height < 0 ? -1 : 1;
-  }
-  if (!face_ || !(face_font_ == shown)) {
-    face_ = FontFace::open(shown);
-    face_font_ = shown;
-  }
-  if (!face_) return;
-  draw_text_block(*dc, *face_, colour_value(text_color), r.left, r.top, r.right, r.bottom, text, alignment);
+  const FontFace* face = face_.get(font, zoom);
+  if (!face) return;
+  draw_text_block(*dc, *face, colour_value(text_color), r.left, r.top, r.right, r.bottom, text, alignment);
 }
 
 bool text_object::edit_properties(platform::WindowHandle parent) {
@@ -124,8 +95,8 @@ int text_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, c
   const SwfObjectFrames frames = swf_object_frames(*this, movie, first_frame, true);
   const platform::Rect r = platform::Rect{x1, y1, x2, y2}.normalized();
   {
-    SwfRectangle box(twips(r.left, x_origin), twips(r.top, y_origin), twips(r.right, x_origin),
-                     twips(r.bottom, y_origin));
+    SwfRectangle box(swf_twips(r.left, x_origin), swf_twips(r.top, y_origin), swf_twips(r.right, x_origin),
+                     swf_twips(r.bottom, y_origin));
     box.SetFillColor(swf_rgba(fill_color));
     box.SetLineColor(swf_rgba(line_color));
     box.line_width = swf_line_width(line_width);
@@ -137,8 +108,9 @@ int text_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, c
   if (!face) return 1;
   // The text sits 4 pixels below the top of its box.
   std::vector<std::unique_ptr<SwfStaticText>> list;
-  swf_text_block(*face, list, pixels(r.left, x_origin), pixels(r.top, y_origin, 4), pixels(r.right, x_origin),
-                 pixels(r.bottom, y_origin, 4), text, text_color, swf_font.get(), swf_text_scale, alignment);
+  swf_text_block(*face, list, swf_pixels(r.left, x_origin), swf_pixels(r.top, y_origin, 4),
+                 swf_pixels(r.right, x_origin), swf_pixels(r.bottom, y_origin, 4), text, text_color, swf_font.get(),
+                 swf_text_scale, alignment);
   int used = 1;
   for (auto& item : list) used += swf_place_and_remove(timeline, *item, depth + used, frames);
   return used;

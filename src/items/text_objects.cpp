@@ -92,6 +92,7 @@ void note_object::serialize(platform::Archive& ar) {
 void note_object::release() {
   fill_path.reset();
   outline_path.reset();
+  face_.reset();
 }
 
 void note_object::offset(int dx, int dy) {
@@ -156,6 +157,7 @@ void text_field_object::serialize(platform::Archive& ar) {
 void text_field_object::release() {
   fill_path.reset();
   outline_path.reset();
+  face_.reset();
 }
 
 ObjectPtr text_field_object::clone() const {

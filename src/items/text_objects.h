@@ -36,9 +36,7 @@ class text_object : public timeline_object {
   SvpPtr fill_path, outline_path;
 
  private:
-  // The face last drawn with, kept while the font and size stay the same.
-  std::unique_ptr<FontFace> face_;
-  LogFont face_font_;
+  ZoomedFace face_;
   // The box paths live in the mirrored coordinates of the canvas they were
   // built for, so a canvas of another height needs them anew.
   int32_t cache_height_ = -1;
@@ -50,15 +48,29 @@ class note_object : public timeline_object {
   bool is_unchanged() const override;
   void snapshot() override;
   void serialize(platform::Archive& ar) override;
+  void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   void release() override;
+  // Grown to take in the tip with 20 pixels around it.
+  platform::Rect get_bound_rect(int x_off, int y_off, double zoom) const override;
+  void draw_handles(QPainter* dc, int x_off, int y_off, double zoom) override;
+  // Inside the body as last drawn (the tail included); false before the
+  // first quality drawing and for the shapes drawn without a body.
+  bool hit_test(int x, int y, int x_off, int y_off, double zoom) const override;
   void offset(int dx, int dy) override;
+  // The eight handles of the box, then the tip's square (handle 9).
+  bool hit_handle(int reserved, int x, int y, int x_off, int y_off, double zoom) override;
+  bool resize_by_handle(int reserved, int x, int y, int a = 0, int b = 0, int c = 0) override;
   ObjectPtr clone() const override;
+  int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
+                 int first_frame) override;
   // The embedded font of the note's text; sets swf_text_scale.
   std::unique_ptr<SwfFont> build_swf_font(const std::string& face_name);
 
   int32_t tip_x = 0, tip_y = 0;
-  int32_t last_tip_x = 0, last_tip_y = 0;
-  int32_t shape = 0;  // 0 rectangle callout, 1 rounded callout
+  int32_t last_tip_x = 0, last_tip_y = 0;  // of the drag outline on screen (view pixels)
+  // 0 rectangle callout, 1 rounded callout; 2 and 3 (never offered, but
+  // found in files) show only the text on screen and export rounded.
+  int32_t shape = 0;
   std::string text;
   LogFont font;
   double swf_text_scale = 0;
@@ -69,6 +81,13 @@ class note_object : public timeline_object {
   double cache_zoom = 0;
   int32_t snap_tip_x = SNAP_NEVER, snap_tip_y = SNAP_NEVER;
   SvpPtr fill_path, outline_path;
+
+ private:
+  void build_paths(VectorCanvas& canvas, int x_off, int y_off, double zoom);
+  ZoomedFace face_;
+  // The paths live in the mirrored coordinates of the canvas they were
+  // built for, and are cut to its size, so another canvas needs them anew.
+  int32_t cache_height_ = -1, cache_width_ = -1;
 };
 
 class text_field_object : public timeline_object {
@@ -76,8 +95,11 @@ class text_field_object : public timeline_object {
   text_field_object(uint32_t start_ms, uint32_t end_ms);
   bool is_unchanged() const override;
   void serialize(platform::Archive& ar) override;
+  void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   void release() override;
   ObjectPtr clone() const override;
+  int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
+                 int first_frame) override;
 
   std::string text = "Text field";
   LogFont font;
@@ -87,6 +109,10 @@ class text_field_object : public timeline_object {
   SvpPtr fill_path, outline_path;
   int32_t password = 0, border = 1, word_wrap = 0, multi_line = 0, read_only = 0;
   std::string variable_name;
+
+ private:
+  ZoomedFace face_;
+  int32_t cache_height_ = -1;  // of the canvas the box paths were built for
 };
 
 class colorful_note_object : public timeline_object {

@@ -260,6 +260,16 @@ void timeline_object::draw_xor_outline(QPainter& dc, const platform::Rect& curre
   dc.restore();
 }
 
+int32_t swf_twips(int64_t page, int64_t origin) {
+  const int64_t limit = int64_t{1} << 29;
+  return static_cast<int32_t>(std::clamp<int64_t>((page - origin) * 20, -limit, limit));
+}
+
+int swf_pixels(int64_t page, int64_t origin, int extra) {
+  const int64_t limit = int64_t{1} << 24;
+  return static_cast<int>(std::clamp<int64_t>(page - origin + extra, -limit, limit));
+}
+
 SwfObjectFrames swf_object_frames(uint32_t start, uint32_t end, uint32_t movie_start, double speed, int first_frame,
                                   int frame_limit) {
   if (!std::isfinite(speed) || speed <= 0) speed = 1.0;

@@ -174,10 +174,17 @@ struct SwfObjectFrames {
 // far past the movie cannot grow the frame list without bound.
 SwfObjectFrames swf_object_frames(uint32_t start_ms, uint32_t end_ms, uint32_t movie_start, double speed,
                                   int first_frame, int frame_limit = -1);
-// Line widths below 5 pixels become w * 20 twips, wider ones 80.
-constexpr int swf_line_width(int w) { return w < 5 ? w * 20 : 80; }
+// Line widths below 5 pixels become w * 20 twips, wider ones 80; a width
+// below 0 (from a damaged file) draws no line.
+constexpr int swf_line_width(int w) { return w < 0 ? 0 : w < 5 ? w * 20 : 80; }
 // Page pixels relative to the origin, in twips.
 constexpr int to_twips(int page, int origin) { return (page - origin) * 20; }
+// The same kept well inside the range of SWF coordinates (within 2^29
+// twips), whatever a project file put in the coordinates.
+int32_t swf_twips(int64_t page, int64_t origin);
+// Page pixels relative to the origin plus extra, within 2^24, for the
+// rectangles texts are laid out in.
+int swf_pixels(int64_t page, int64_t origin, int extra = 0);
 // Red, green, blue, alpha: the second, third, fourth and first byte of
 // the little-endian word.
 inline SwfRgba swf_rgba(uint32_t word) {

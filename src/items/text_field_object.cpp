@@ -1,0 +1,91 @@
+// The input text field on screen (its box and text, or asterisks for a
+// password) and as an edit text of the SWF movie.
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "imaging/vector_canvas.h"
+#include "items/text_objects.h"
+#include "platform/qrect_convert.h"
+#include "swf/swf_text.h"
+
+void text_field_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t) {
+  const platform::Rect r = view_rect(x_off, y_off, zoom);
+  if (quality == 0) {
+    if (!dc) return;
+    draw_xor_outline(*dc, r, [](QPainter& p, const platform::Rect& o) { p.drawRect(platform::to_qrect(o)); });
+    return;
+  }
+  const double f = zoom * 0.01;
+  if (VectorCanvas* canvas = current_canvas()) {
+    if (!is_unchanged() || f != cache_zoom || x_off != cache_x_off || y_off != cache_y_off ||
+        canvas->height() != cache_height_) {
+      fill_path.reset();
+      outline_path.reset();
+      const int ax = view_coord(x_off, x1, zoom), ay = view_coord(y_off, y1, zoom);
+      const int bx = view_coord(x_off, x2, zoom), by = view_coord(y_off, y2, zoom);
+      const CanvasPoint box[5] = {{ax, ay}, {ax, by}, {bx, by}, {bx, ay}, {ax, ay}};
+      ArtVpath* poly = canvas->polyline_vpath(box, 5);
+      fill_path.reset(canvas->svp_from_vpath(poly));
+      outline_path.reset(canvas->stroke_vpath(poly, std::max(0, line_width)));
+      canvas->free(poly);
+      snapshot();
+      cache_zoom = f;
+      cache_x_off = x_off;
+      cache_y_off = y_off;
+      cache_height_ = canvas->height();
+    }
+    if (border) {
+      canvas->render_svp(fill_path.get(), fill_color);
+      canvas->render_svp(outline_path.get(), line_color);
+    }
+  }
+  if (!dc) return;
+  const FontFace* face = face_.get(font, zoom);
+  if (!face) return;
+  // A password shows one asterisk per character, as the movie's field does.
+  const std::string shown = password ? std::string(SwfCodePoints(text).size(), '*') : text;
+  draw_text_block(*dc, *face, colour_value(text_color), r.left, r.top, r.right, r.bottom, shown, alignment);
+}
+
+namespace {
+
+// The field's font size in the movie: the character height in pixels that
+// the text is drawn with on screen (a stored height may also be a cell
+// height, or 0 for the default size).
+int field_font_pixels(const LogFont& font) {
+  if (const auto face = FontFace::open(font)) return face->pixel_size();
+  const int64_t h = font.height;
+  return static_cast<int>(std::clamp<int64_t>(h < 0 ? -h : h == 0 ? 16 : h, 1, 2000));
+}
+
+}  // namespace
+
+int text_field_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie,
+                                  int depth, int first_frame) {
+  // Line feeds end the lines of an edit text; the carriage returns go.
+  std::string initial;
+  initial.reserve(text.size());
+  for (char c : text)
+    if (c != '\r') initial += c;
+  const platform::Rect r = platform::Rect{x1, y1, x2, y2}.normalized();
+  SwfTextField field(swf_twips(r.left, x_origin), swf_twips(r.top, y_origin), swf_twips(r.right, x_origin),
+                     swf_twips(r.bottom, y_origin), std::move(initial));
+  field.SetFillColor(swf_rgba(fill_color));
+  field.SetTextColor(swf_rgba(text_color));
+  field.password = password != 0;
+  field.multiline = multi_line != 0;
+  field.word_wrap = true;  // the editor always wraps, whatever the stored switch says
+  field.border = border != 0;
+  field.SetEditable(read_only == 0);
+  field.SetVariableName(variable_name);
+  // The movie's codes are 0 left, 1 right, 2 centre.
+  field.align = alignment == 1 ? 2 : alignment == 2 ? 1 : 0;
+  field.SetFont(std::make_unique<SwfDefineFont2>(font.face(), 3, font.italic != 0, font.weight == 700));
+  field.SetFontHeight(field_font_pixels(font) * 20);
+  field.line_width = swf_line_width(line_width);
+  // Members of a group show for the span the group gives them; only the
+  // loading screen's fields use the loading scene's frames.
+  return swf_place_and_remove(timeline, field, depth, swf_object_frames(*this, movie, first_frame, true));
+}
+
