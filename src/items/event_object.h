@@ -53,6 +53,9 @@ class event_object {
   int16_t trigger = 1;   // 0 roll over, 1 release (default), 2 press; not stored
 };
 
+// The movie's events, in time order.
+using EventList = std::list<std::unique_ptr<event_object>>;
+
 // Writes or reads one action as the event and button records hold it (the
 // target only from version 20 on, the variable from the given version on).
 void serialize_action(platform::Archive& ar, event_action& action, uint32_t variable_from_version = 0);

@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <set>
+
 #include "imaging/vector_canvas.h"
+#include "items/button_object.h"
+#include "items/group_object.h"
 #include "items/text_objects.h"
 #include "platform/qrect_convert.h"
 #include "swf/swf_text.h"
@@ -89,3 +93,45 @@ int text_field_object::export_swf(int x_origin, int y_origin, SwfTimeline& timel
   return swf_place_and_remove(timeline, field, depth, swf_object_frames(*this, movie, first_frame, true));
 }
 
+namespace {
+
+// Calls visit for every object of the list and, depth first, of its groups.
+template <class List, class Visit>
+void each_object(List& objects, const Visit& visit) {
+  for (auto& o : objects) {
+    visit(*o);
+    if (auto* g = dynamic_cast<group_object*>(o.get())) each_object(g->children, visit);
+  }
+}
+
+int rename_in(ActionList& actions, const std::string& from, const std::string& to) {
+  int changed = 0;
+  for (auto& a : actions)
+    if ((a->kind == ACTION_IF || a->kind == ACTION_SET_VARIABLE) && a->variable == from) {
+      a->variable = to;
+      ++changed;
+    }
+  return changed;
+}
+
+}  // namespace
+
+void give_free_variable_name(text_field_object& field, const std::list<ObjectPtr>& objects) {
+  std::set<std::string> used;
+  each_object(objects, [&](const timeline_object& o) {
+    if (auto* f = dynamic_cast<const text_field_object*>(&o); f && f != &field) used.insert(f->variable_name);
+  });
+  while (used.count(field.variable_name))
+    field.variable_name = "edit" + std::to_string(g_group_and_field_counter++);
+}
+
+int rename_field_variable(std::list<ObjectPtr>& objects, EventList& events, const std::string& from,
+                          const std::string& to) {
+  if (from == to) return 0;
+  int changed = 0;
+  each_object(objects, [&](timeline_object& o) {
+    if (auto* b = dynamic_cast<button_object*>(&o)) changed += rename_in(b->click.actions, from, to);
+  });
+  for (auto& e : events) changed += rename_in(e->actions, from, to);
+  return changed;
+}

@@ -3,9 +3,11 @@
 // input text field of the exported movie; and the colourful note drawn from
 // a style template with rich text.
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
+#include "items/event_object.h"
 #include "items/font_record.h"
 #include "items/text_layout.h"
 #include "items/shape_objects.h"
@@ -143,6 +145,16 @@ class colorful_note_object : public timeline_object {
   int32_t last_drag_x = -99, last_drag_y = -99;
   int32_t saved_variant = 1, saved_side = 0;
 };
+
+// A new field of a movie is named from the program-wide counter ("edit%d");
+// the counter restarts with the program, so names a text field of the movie
+// (groups included) already uses are skipped. The insert command calls it.
+void give_free_variable_name(text_field_object& field, const std::list<ObjectPtr>& objects);
+// Carries a renamed field variable into the IF and Set-variable actions of
+// every button (groups included) and every event that use the old name
+// (compared case-sensitively); returns the number of actions changed.
+int rename_field_variable(std::list<ObjectPtr>& objects, EventList& events, const std::string& from,
+                          const std::string& to);
 
 // The length-prefixed string of the colourful note's record: u32 length,
 // then the bytes without terminator, kept as they are.

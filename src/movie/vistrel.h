@@ -71,7 +71,6 @@ struct loading_screen {
 };
 
 using FrameList = std::list<std::unique_ptr<rect_item>>;
-using EventList = std::list<std::unique_ptr<event_object>>;
 
 class vistrel {
  public:
