@@ -10,6 +10,8 @@
 
 #include "imaging/vector_canvas.h"
 #include "items/note_geometry.h"
+#include "items/object_profile.h"
+#include "items/property_dialogs.h"
 #include "items/text_objects.h"
 #include "swf/swf_text.h"
 
@@ -268,4 +270,29 @@ int note_object::export_swf(int x_origin, int y_origin, SwfTimeline& timeline, c
   int used = 1;
   for (auto& item : list) used += swf_place_and_remove(timeline, *item, depth + used, frames);
   return used;
+}
+
+bool note_object::edit_properties(platform::WindowHandle parent) {
+  NoteDlgData d;
+  d.text_colour = colour_value(text_color);
+  d.text = text;
+  d.shape = shape;
+  d.font = font;
+  d.alignment = alignment;
+  if (property_dialogs().RunNoteDlg(d, parent) != platform::IDOK) return false;
+  text = d.text;
+  // The dialog has no transparency for the text: it is stored opaque.
+  text_color = make_colour_word(d.text_colour & 0xFFFFFF, 255);
+  alignment = d.alignment;
+  shape = d.shape;
+  font = d.font;
+  // The next new note takes the style just chosen.
+  write_profile_int("dim", "", alignment);
+  write_profile_int("dim", "_type", shape);
+  save_font_defaults(font, "dim");
+  write_profile_word("dim", "_color", text_color);
+  write_profile_word("dim", "_fcolor", fill_color);
+  write_profile_word("dim", "_lcolor", line_color);
+  write_profile_int("dim", "_width", line_width);
+  return true;
 }

@@ -20,6 +20,8 @@ class NoDialogs final : public PropertyDialogs {
 }  // namespace
 
 int PropertyDialogs::RunButtonSheet(ButtonDlgData&, platform::WindowHandle) { return missing("CButtonSheet"); }
+int PropertyDialogs::RunTextFieldDlg(TextFieldDlgData&, platform::WindowHandle) { return missing("CEditDlg"); }
+int PropertyDialogs::RunNoteDlg(NoteDlgData&, platform::WindowHandle) { return missing("CDimPropDlg"); }
 
 PropertyDialogs& property_dialogs() {
   static NoDialogs none;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "items/font_record.h"
 #include "platform/message_service.h"
 
 // The values a dialog is preset with and returns, by field name.
@@ -27,6 +28,28 @@ struct ButtonDlgData {
   int start_page = 0;
 };
 
+// Colours are COLORREFs (0x00BBGGRR), as the objects' colour words split
+// into colour_value and colour_alpha.
+
+// CEditDlg ("Text Field Properties"); the switches are 0 or 1.
+struct TextFieldDlgData {
+  uint32_t text_colour = 0, fill_colour = 0;
+  int32_t password = 0, no_border = 0, word_wrap = 0, read_only = 0, multi_line = 0;
+  std::string variable_name;
+  std::string text;
+  LogFont font;
+  int32_t alignment = 0;
+};
+
+// CDimPropDlg ("Note Properties").
+struct NoteDlgData {
+  uint32_t text_colour = 0;
+  std::string text;
+  int32_t shape = 0;  // 0 rectangle callout, 1 rounded callout
+  LogFont font;
+  int32_t alignment = 0;
+};
+
 class PropertyDialogs {
  public:
   virtual ~PropertyDialogs() = default;
@@ -40,6 +63,10 @@ class PropertyDialogs {
   // A service without it leaves it to this class, which logs that the
   // dialog is not there yet and returns NO_DIALOG.
   virtual int RunButtonSheet(ButtonDlgData& data, platform::WindowHandle parent);
+  // The text field's and the note's dialogs over their structs: IDOK or
+  // IDCANCEL; NO_DIALOG (logged) from a service without them.
+  virtual int RunTextFieldDlg(TextFieldDlgData& data, platform::WindowHandle parent);
+  virtual int RunNoteDlg(NoteDlgData& data, platform::WindowHandle parent);
 };
 
 // Installs the service; null removes it. Returns the previous one.

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include <mutex>
 #include <set>
 
 #include "imaging/vector_canvas.h"
 #include "items/button_object.h"
 #include "items/group_object.h"
+#include "items/object_profile.h"
+#include "items/property_dialogs.h"
 #include "items/text_objects.h"
 #include "platform/qrect_convert.h"
 #include "swf/swf_text.h"
@@ -134,4 +137,65 @@ int rename_field_variable(std::list<ObjectPtr>& objects, EventList& events, cons
   });
   for (auto& e : events) changed += rename_in(e->actions, from, to);
   return changed;
+}
+
+namespace {
+std::mutex g_rename_lock;
+FieldRenameSource g_rename_source;
+}  // namespace
+
+FieldRenameSource set_field_rename_source(FieldRenameSource source) {
+  std::lock_guard g(g_rename_lock);
+  std::swap(g_rename_source, source);
+  return source;
+}
+
+bool text_field_object::edit_properties(platform::WindowHandle parent) {
+  TextFieldDlgData d;
+  d.text_colour = colour_value(text_color);
+  d.fill_colour = colour_value(fill_color);
+  d.password = password != 0;
+  d.no_border = border == 0;
+  d.word_wrap = word_wrap != 0;
+  d.read_only = read_only != 0;
+  d.multi_line = multi_line != 0;
+  d.variable_name = variable_name;
+  d.text = text;
+  d.font = font;
+  d.alignment = alignment;
+  if (property_dialogs().RunTextFieldDlg(d, parent) != platform::IDOK) return false;
+  text = d.text;
+  // The dialog's colours are opaque.
+  text_color = make_colour_word(d.text_colour & 0xFFFFFF, 255);
+  fill_color = make_colour_word(d.fill_colour & 0xFFFFFF, 255);
+  password = d.password != 0;
+  read_only = d.read_only != 0;
+  alignment = static_cast<uint8_t>(std::clamp(d.alignment, 0, 2));
+  word_wrap = d.word_wrap != 0;
+  multi_line = d.multi_line != 0;
+  border = d.no_border == 0;
+  font = d.font;
+  if (d.variable_name != variable_name) {
+    FieldRenameSource source;
+    {
+      std::lock_guard g(g_rename_lock);
+      source = g_rename_source;
+    }
+    if (const std::optional<FieldRenameScope> scope = source ? source() : std::nullopt;
+        scope && scope->objects && scope->events)
+      rename_field_variable(*scope->objects, *scope->events, variable_name, d.variable_name);
+    variable_name = d.variable_name;
+  }
+  // The next new field takes these choices; its text colour and alignment
+  // stay the defaults.
+  save_font_defaults(font, "edit");
+  write_profile_word("edit", "_fcolor", fill_color);
+  write_profile_word("edit", "_lcolor", line_color);
+  write_profile_int("edit", "_width", line_width);
+  write_profile_int("edit", "_pwd", password);
+  write_profile_int("edit", "_border", border);
+  write_profile_int("edit", "_wordwarp", word_wrap);
+  write_profile_int("edit", "_multiline", multi_line);
+  write_profile_int("edit", "_readonly", read_only);
+  return true;
 }

@@ -3,7 +3,9 @@
 // input text field of the exported movie; and the colourful note drawn from
 // a style template with rich text.
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,8 @@ class note_object : public timeline_object {
   // The eight handles of the box, then the tip's square (handle 9).
   bool hit_handle(int reserved, int x, int y, int x_off, int y_off, double zoom) override;
   bool resize_by_handle(int reserved, int x, int y, int a = 0, int b = 0, int c = 0) override;
+  // "Note Properties"; on OK the choices are also the next note's defaults.
+  bool edit_properties(platform::WindowHandle parent) override;
   ObjectPtr clone() const override;
   int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
                  int first_frame) override;
@@ -99,6 +103,10 @@ class text_field_object : public timeline_object {
   void serialize(platform::Archive& ar) override;
   void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   void release() override;
+  // "Text Field Properties"; a new variable name is carried into the
+  // buttons and events of the movie the active view shows, and the choices
+  // (but the text colour and alignment) are the next field's defaults.
+  bool edit_properties(platform::WindowHandle parent) override;
   ObjectPtr clone() const override;
   int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
                  int first_frame) override;
@@ -155,6 +163,16 @@ void give_free_variable_name(text_field_object& field, const std::list<ObjectPtr
 // (compared case-sensitively); returns the number of actions changed.
 int rename_field_variable(std::list<ObjectPtr>& objects, EventList& events, const std::string& from,
                           const std::string& to);
+// The movie a field's dialog renames in: the objects and events of the
+// movie the active editing view shows. The editor installs the source;
+// without one (or without an active view) only the field is renamed.
+struct FieldRenameScope {
+  std::list<ObjectPtr>* objects = nullptr;
+  EventList* events = nullptr;
+};
+using FieldRenameSource = std::function<std::optional<FieldRenameScope>()>;
+// Installs the source (an empty function removes it); returns the previous one.
+FieldRenameSource set_field_rename_source(FieldRenameSource source);
 
 // The length-prefixed string of the colourful note's record: u32 length,
 // then the bytes without terminator, kept as they are.
