@@ -1,25 +1,57 @@
 #pragma once
 // How an object asks for its property dialog. The dialogs live in the user
-// interface, which installs a service; core code names the dialog and hands
-// over the values it exchanges. Without a service, or for a dialog that does
-// not exist yet, run() reports NO_DIALOG and the object stays unchanged.
+// interface, which installs a service; core code fills the plain struct of
+// values the dialog exchanges, runs it and reads the struct back on OK.
+// Without a service, or for a dialog that does not exist yet, the run
+// reports NO_DIALOG and the object stays unchanged.
 #include <cstdint>
-#include <map>
 #include <string>
-#include <string_view>
-#include <variant>
+#include <vector>
 
 #include "items/font_record.h"
 #include "platform/message_service.h"
 
-// The values a dialog is preset with and returns, by field name.
-using DialogValue = std::variant<int64_t, std::string>;
-using DialogFields = std::map<std::string, DialogValue, std::less<>>;
-
-int64_t dialog_int(const DialogFields& fields, std::string_view name, int64_t def = 0);
-std::string dialog_text(const DialogFields& fields, std::string_view name);
-
 class button_object;
+class image_cache_entry;
+
+// Colours are COLORREFs (0x00BBGGRR) and alphas bytes, as the objects'
+// colour words split into colour_value and colour_alpha.
+
+// The style of a shape: what the rectangle, line and ellipse dialogs share.
+struct ShapeDlgData {
+  uint32_t fill_colour = 0, line_colour = 0;
+  uint8_t fill_alpha = 255, line_alpha = 255;
+  int32_t line_width = 1;
+};
+
+// CRectDlg.
+struct RectDlgData : ShapeDlgData {
+  int32_t corner_kind = 0;  // 0 square, 1 rounded
+};
+
+// CLineDlg.
+struct LineDlgData : ShapeDlgData {
+  int32_t line_type = 0;  // 0 plain, 1 arrow at the first point, 2 arrows at both ends
+};
+
+// CEllipsDlg.
+struct EllipsDlgData : ShapeDlgData {};
+
+// CLoadingBarDlg: colours without alpha.
+struct LoadingBarDlgData {
+  int32_t line_width = 1;
+  uint32_t fill_colour = 0, line_colour = 0;
+  int32_t bar_border_width = 1;
+  uint32_t bar_fill_colour = 0, bar_border_colour = 0;
+};
+
+// CSoundDlg: import, record and play a sound.
+struct SoundDlgData {
+  bool has_file = false;
+  std::string file_name;   // the chosen file, when has_file
+  std::string other_file;  // the file text used when has_file is clear
+  bool sync = false;       // stream the sound with the frames
+};
 
 // CButtonSheet: the button wizard edits a clone of the button in place; the
 // caller takes the values over from it after Finish.
@@ -28,8 +60,20 @@ struct ButtonDlgData {
   int start_page = 0;
 };
 
-// Colours are COLORREFs (0x00BBGGRR), as the objects' colour words split
-// into colour_value and colour_alpha.
+// CImageDlg: the path is preset; on OK it is the chosen path and entry is
+// the cache entry found or loaded for it.
+struct ImageDlgData {
+  std::string path;
+  image_cache_entry* entry = nullptr;
+};
+
+// CTextDlg ("Text Box Properties").
+struct TextDlgData {
+  uint32_t text_colour = 0;
+  std::string text;
+  LogFont font;
+  int32_t alignment = 0;  // 0 left, 1 centre, 2 right
+};
 
 // CEditDlg ("Text Field Properties"); the switches are 0 or 1.
 struct TextFieldDlgData {
@@ -50,30 +94,38 @@ struct NoteDlgData {
   int32_t alignment = 0;
 };
 
+// CNote2Dlg ("Colorful Note Properties").
+struct ColorfulNoteDlgData {
+  std::vector<uint8_t> rich_text;  // RTF bytes
+  std::string style_name;          // the .dim file of the note style
+  int32_t arrow = 0;               // 0/1
+};
+
 class PropertyDialogs {
  public:
-  virtual ~PropertyDialogs() = default;
-  // Runs the modal dialog `dialog` ("CRectDlg", "CLineDlg", ...) over fields;
-  // returns platform::IDOK, platform::IDCANCEL or NO_DIALOG.
-  virtual int run(std::string_view dialog, DialogFields& fields, platform::WindowHandle parent) = 0;
   static constexpr int NO_DIALOG = 0;
   // What the button wizard returns when the author finished it.
   static constexpr int WIZARD_FINISH = 0x3025;
-  // The button wizard over its struct: WIZARD_FINISH or platform::IDCANCEL.
-  // A service without it leaves it to this class, which logs that the
+
+  virtual ~PropertyDialogs() = default;
+  // Each runs its modal dialog over data and returns platform::IDOK or
+  // platform::IDCANCEL (the button wizard WIZARD_FINISH or IDCANCEL). A
+  // service that lacks a dialog leaves it to this class, which logs that the
   // dialog is not there yet and returns NO_DIALOG.
+  virtual int RunRectDlg(RectDlgData& data, platform::WindowHandle parent);
+  virtual int RunLineDlg(LineDlgData& data, platform::WindowHandle parent);
+  virtual int RunEllipsDlg(EllipsDlgData& data, platform::WindowHandle parent);
+  virtual int RunLoadingBarDlg(LoadingBarDlgData& data, platform::WindowHandle parent);
+  virtual int RunSoundDlg(SoundDlgData& data, platform::WindowHandle parent);
   virtual int RunButtonSheet(ButtonDlgData& data, platform::WindowHandle parent);
-  // The text field's and the note's dialogs over their structs: IDOK or
-  // IDCANCEL; NO_DIALOG (logged) from a service without them.
+  virtual int RunImageDlg(ImageDlgData& data, platform::WindowHandle parent);
+  virtual int RunTextDlg(TextDlgData& data, platform::WindowHandle parent);
   virtual int RunTextFieldDlg(TextFieldDlgData& data, platform::WindowHandle parent);
   virtual int RunNoteDlg(NoteDlgData& data, platform::WindowHandle parent);
+  virtual int RunColorfulNoteDlg(ColorfulNoteDlgData& data, platform::WindowHandle parent);
 };
 
 // Installs the service; null removes it. Returns the previous one.
 PropertyDialogs* set_property_dialogs(PropertyDialogs* dialogs);
 // The installed service; without one, a service that has no dialog at all.
 PropertyDialogs& property_dialogs();
-// Runs a dialog through the installed service; without one, or when the
-// service has no such dialog, logs that the dialog is not there yet and
-// returns NO_DIALOG.
-int run_property_dialog(std::string_view dialog, DialogFields& fields, platform::WindowHandle parent);

@@ -174,59 +174,72 @@ ObjectPtr ellipse_object::clone() const {
 namespace {
 
 // The style dialogs of the shapes exchange each colour word as a colour
-// value and an alpha, and the line width; `kind_field` is the class's kind.
-bool edit_shape_style(timeline_object& o, std::string_view dialog, std::string_view prefix, int32_t* kind,
-                      std::string_view kind_field, platform::WindowHandle parent) {
-  DialogFields f{{"fill_color", int64_t{colour_value(o.fill_color)}},
-                 {"fill_alpha", int64_t{colour_alpha(o.fill_color)}},
-                 {"line_color", int64_t{colour_value(o.line_color)}},
-                 {"line_alpha", int64_t{colour_alpha(o.line_color)}},
-                 {"line_width", int64_t{o.line_width}}};
-  if (kind) f[std::string(kind_field)] = int64_t{*kind};
-  if (run_property_dialog(dialog, f, parent) != platform::IDOK) return false;
-  o.fill_color = make_colour_word(static_cast<uint32_t>(dialog_int(f, "fill_color")),
-                                  static_cast<uint32_t>(dialog_int(f, "fill_alpha")));
-  o.line_color = make_colour_word(static_cast<uint32_t>(dialog_int(f, "line_color")),
-                                  static_cast<uint32_t>(dialog_int(f, "line_alpha")));
-  o.line_width = static_cast<int32_t>(dialog_int(f, "line_width", o.line_width));
-  if (kind) *kind = static_cast<int32_t>(dialog_int(f, kind_field, *kind));
+// value and an alpha, and the line width; `kind` is the class's kind field.
+void fill_shape_style(const timeline_object& o, ShapeDlgData& d) {
+  d.fill_colour = colour_value(o.fill_color);
+  d.fill_alpha = static_cast<uint8_t>(colour_alpha(o.fill_color));
+  d.line_colour = colour_value(o.line_color);
+  d.line_alpha = static_cast<uint8_t>(colour_alpha(o.line_color));
+  d.line_width = o.line_width;
+}
+
+void take_shape_style(timeline_object& o, const ShapeDlgData& d, std::string_view prefix, const int32_t* kind) {
+  o.fill_color = make_colour_word(d.fill_colour, d.fill_alpha);
+  o.line_color = make_colour_word(d.line_colour, d.line_alpha);
+  o.line_width = d.line_width;
   // The next new object of the class takes the style just chosen.
   write_profile_word(prefix, "_fcolor", o.fill_color);
   write_profile_word(prefix, "_lcolor", o.line_color);
   write_profile_int(prefix, "_width", o.line_width);
   if (kind) write_profile_int(prefix, "_type", *kind);
-  return true;
 }
 
 }  // namespace
 
 bool rect_object::edit_properties(platform::WindowHandle parent) {
-  return edit_shape_style(*this, "CRectDlg", "rect", &corner_kind, "corner_kind", parent);
+  RectDlgData d;
+  fill_shape_style(*this, d);
+  d.corner_kind = corner_kind;
+  if (property_dialogs().RunRectDlg(d, parent) != platform::IDOK) return false;
+  corner_kind = d.corner_kind;
+  take_shape_style(*this, d, "rect", &corner_kind);
+  return true;
 }
 
 bool line_object::edit_properties(platform::WindowHandle parent) {
-  return edit_shape_style(*this, "CLineDlg", "line", &line_type, "line_type", parent);
+  LineDlgData d;
+  fill_shape_style(*this, d);
+  d.line_type = line_type;
+  if (property_dialogs().RunLineDlg(d, parent) != platform::IDOK) return false;
+  line_type = d.line_type;
+  take_shape_style(*this, d, "line", &line_type);
+  return true;
 }
 
 bool ellipse_object::edit_properties(platform::WindowHandle parent) {
-  return edit_shape_style(*this, "CEllipsDlg", "ellips", nullptr, {}, parent);
+  EllipsDlgData d;
+  fill_shape_style(*this, d);
+  if (property_dialogs().RunEllipsDlg(d, parent) != platform::IDOK) return false;
+  take_shape_style(*this, d, "ellips", nullptr);
+  return true;
 }
 
 bool loading_bar_object::edit_properties(platform::WindowHandle parent) {
   // Colours without alpha; every word comes back opaque and no default is kept.
-  DialogFields f{{"line_width", int64_t{line_width}},
-                 {"fill_color", int64_t{colour_value(fill_color)}},
-                 {"line_color", int64_t{colour_value(line_color)}},
-                 {"bar_border_width", int64_t{bar_border_width}},
-                 {"bar_fill_color", int64_t{colour_value(bar_fill_color)}},
-                 {"bar_border_color", int64_t{colour_value(bar_border_color)}}};
-  if (run_property_dialog("CLoadingBarDlg", f, parent) != platform::IDOK) return false;
-  line_width = static_cast<int32_t>(dialog_int(f, "line_width", line_width));
-  fill_color = make_colour_word(static_cast<uint32_t>(dialog_int(f, "fill_color")), 255);
-  line_color = make_colour_word(static_cast<uint32_t>(dialog_int(f, "line_color")), 255);
-  bar_border_width = static_cast<int32_t>(dialog_int(f, "bar_border_width", bar_border_width));
-  bar_fill_color = make_colour_word(static_cast<uint32_t>(dialog_int(f, "bar_fill_color")), 255);
-  bar_border_color = make_colour_word(static_cast<uint32_t>(dialog_int(f, "bar_border_color")), 255);
+  LoadingBarDlgData d;
+  d.line_width = line_width;
+  d.fill_colour = colour_value(fill_color);
+  d.line_colour = colour_value(line_color);
+  d.bar_border_width = bar_border_width;
+  d.bar_fill_colour = colour_value(bar_fill_color);
+  d.bar_border_colour = colour_value(bar_border_color);
+  if (property_dialogs().RunLoadingBarDlg(d, parent) != platform::IDOK) return false;
+  line_width = d.line_width;
+  fill_color = make_colour_word(d.fill_colour, 255);
+  line_color = make_colour_word(d.line_colour, 255);
+  bar_border_width = d.bar_border_width;
+  bar_fill_color = make_colour_word(d.bar_fill_colour, 255);
+  bar_border_color = make_colour_word(d.bar_border_colour, 255);
   return true;
 }
 

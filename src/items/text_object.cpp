@@ -45,32 +45,17 @@ void text_object::draw(QPainter* dc, int x_off, int y_off, double zoom, int qual
 }
 
 bool text_object::edit_properties(platform::WindowHandle parent) {
-  DialogFields f{{"text", text},
-                 {"text_color", int64_t{colour_value(text_color)}},
-                 {"alignment", int64_t{alignment}},
-                 {"font_face", font.face()},
-                 {"font_height", int64_t{font.height}},
-                 {"font_width", int64_t{font.width}},
-                 {"font_weight", int64_t{font.weight}},
-                 {"font_italic", int64_t{font.italic}},
-                 {"font_underline", int64_t{font.underline}},
-                 {"font_strike_out", int64_t{font.strike_out}},
-                 {"font_char_set", int64_t{font.char_set}}};
-  if (run_property_dialog("CTextDlg", f, parent) != platform::IDOK) return false;
-  text = dialog_text(f, "text");
-  alignment = static_cast<uint8_t>(dialog_int(f, "alignment", alignment));
+  TextDlgData d;
+  d.text_colour = colour_value(text_color);
+  d.text = text;
+  d.font = font;
+  d.alignment = alignment;
+  if (property_dialogs().RunTextDlg(d, parent) != platform::IDOK) return false;
+  text = d.text;
+  alignment = static_cast<uint8_t>(d.alignment);
   // The text's alpha is not used on screen; it is always stored opaque.
-  text_color = make_colour_word(static_cast<uint32_t>(dialog_int(f, "text_color")) & 0xFFFFFF, 255);
-  LogFont chosen = font;
-  chosen.set_face(dialog_text(f, "font_face"));
-  chosen.height = static_cast<int32_t>(dialog_int(f, "font_height", font.height));
-  chosen.width = static_cast<int32_t>(dialog_int(f, "font_width", font.width));
-  chosen.weight = static_cast<int32_t>(dialog_int(f, "font_weight", font.weight));
-  chosen.italic = static_cast<uint8_t>(dialog_int(f, "font_italic", font.italic));
-  chosen.underline = static_cast<uint8_t>(dialog_int(f, "font_underline", font.underline));
-  chosen.strike_out = static_cast<uint8_t>(dialog_int(f, "font_strike_out", font.strike_out));
-  chosen.char_set = static_cast<uint8_t>(dialog_int(f, "font_char_set", font.char_set));
-  font = chosen;
+  text_color = make_colour_word(d.text_colour & 0xFFFFFF, 255);
+  font = d.font;
   save_font_defaults(font, "text");
   write_profile_int("text", "", alignment);
   write_profile_word("text", "_color", text_color);

@@ -314,7 +314,6 @@ class FakeWizard final : public PropertyDialogs {
   int answer = WIZARD_FINISH;
   const button_object* original = nullptr;
   bool saw_copy = false;
-  int run(std::string_view, DialogFields&, platform::WindowHandle) { return NO_DIALOG; }
   int RunButtonSheet(ButtonDlgData& data, platform::WindowHandle) override {
     button_object& b = *data.button;
     saw_copy = &b != original;

@@ -15,8 +15,6 @@ namespace {
 // Answers the two dialogs with scripted values, keeping what it was shown.
 class ScriptedDialogs : public PropertyDialogs {
  public:
-  // The string-keyed dialogs are not asked for here.
-  int run(std::string_view, DialogFields&, platform::WindowHandle) override { return NO_DIALOG; }
   int RunNoteDlg(NoteDlgData& data, platform::WindowHandle) override {
     note_shown = data;
     if (answer == platform::IDOK) data = note_answer;

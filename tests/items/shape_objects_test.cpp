@@ -395,9 +395,9 @@ TEST(ShapeSwf, EachShapeIsOneDefinitionPlacedAndRemovedAtItsFrames) {
 // A fake dialog service that answers OK and records which dialog ran.
 struct OkDialogs : PropertyDialogs {
   std::vector<std::string> ran;
-  int run(std::string_view dialog, DialogFields& fields, platform::WindowHandle) override {
-    ran.emplace_back(dialog);
-    if (fields.count("line_width")) fields["line_width"] = int64_t{6};
+  int RunRectDlg(RectDlgData& data, platform::WindowHandle) override {
+    ran.emplace_back("CRectDlg");
+    data.line_width = 6;
     return platform::IDOK;
   }
 };

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <set>
 
@@ -428,14 +429,15 @@ TEST_F(TextObjectTest, LoadingScreenTextsUseTheLoadingFrames) {
 
 class ScriptedTextDialog : public PropertyDialogs {
  public:
-  int run(std::string_view dialog, DialogFields& fields, platform::WindowHandle) override {
-    name = std::string(dialog);
-    presets = fields;
-    for (auto& [k, v] : changes) fields[k] = v;
+  int RunTextDlg(TextDlgData& data, platform::WindowHandle) override {
+    ++runs;
+    presets = data;
+    if (change) change(data);
     return answer;
   }
-  std::string name;
-  DialogFields changes, presets;
+  int runs = 0;
+  TextDlgData presets;
+  std::function<void(TextDlgData&)> change;
   int answer = platform::IDOK;
 };
 
@@ -447,20 +449,22 @@ TEST_F(TextObjectTest, PropertiesDialog) {
   ScriptedTextDialog dialog;
   PropertyDialogs* previous = set_property_dialogs(&dialog);
   dialog.answer = platform::IDCANCEL;
-  dialog.changes = {{"text", std::string("new")}};
+  dialog.change = [](TextDlgData& d) { d.text = "new"; };
   EXPECT_FALSE(t->edit_properties(0));
   EXPECT_EQ(t->text, "keep");
   dialog.answer = platform::IDOK;
-  dialog.changes = {{"text", std::string("new\rtext")},
-                    {"text_color", int64_t{0x80112233}},  // a transparency from the dialog is not kept
-                    {"alignment", int64_t{2}},
-                    {"font_face", std::string("Liberation Serif")},
-                    {"font_height", int64_t{-30}},
-                    {"font_weight", int64_t{700}}};
+  dialog.change = [](TextDlgData& d) {
+    d.text = "new\rtext";
+    d.text_colour = 0x80112233;  // a transparency from the dialog is not kept
+    d.alignment = 2;
+    d.font.set_face("Liberation Serif");
+    d.font.height = -30;
+    d.font.weight = 700;
+  };
   EXPECT_TRUE(t->edit_properties(0));
   set_property_dialogs(previous);
-  EXPECT_EQ(dialog.name, "CTextDlg");
-  EXPECT_EQ(dialog_text(dialog.presets, "font_face"), "DejaVu Sans");
+  EXPECT_EQ(dialog.runs, 2);
+  EXPECT_EQ(dialog.presets.font.face(), "DejaVu Sans");
   EXPECT_EQ(t->text, "new\rtext");
   EXPECT_EQ(t->text_color, 0x112233FFu);
   EXPECT_EQ(t->alignment, 2);

@@ -1,5 +1,8 @@
 // The inserted-object base: record, view mapping, handles, XOR outline,
 // cloning, profile defaults, the dialog interface and the SWF conventions.
+#include <functional>
+#include <type_traits>
+
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -377,50 +380,68 @@ TEST(ProfileDefaults, EmptyProfileGivesConstructorDefaultsAndKeysOverride) {
 
 class RecordingDialogs : public PropertyDialogs {
  public:
-  int run(std::string_view dialog, DialogFields& fields, platform::WindowHandle parent) override {
-    names.emplace_back(dialog);
-    seen = fields;
+  int RunLineDlg(LineDlgData& data, platform::WindowHandle parent) override {
+    seen = data;
     parents.push_back(parent);
-    fields["line_width"] = int64_t{6};
+    data.line_width = 6;
     return answer;
   }
-  std::vector<std::string> names;
   std::vector<platform::WindowHandle> parents;
-  DialogFields seen;
+  LineDlgData seen;
   int answer = platform::IDOK;
 };
 
 TEST(PropertyDialogService, WithoutServiceReportsNoDialogAndTheFakeRecords) {
   testsupport::RecordingMessages messages;
-  DialogFields fields{{"line_width", int64_t{2}}};
-  EXPECT_EQ(run_property_dialog("CRectDlg", fields, 0), PropertyDialogs::NO_DIALOG);
+  RectDlgData rect;
+  rect.line_width = 2;
+  EXPECT_EQ(property_dialogs().RunRectDlg(rect, 0), PropertyDialogs::NO_DIALOG);
   ASSERT_EQ(messages.logs().size(), 1u);
   EXPECT_NE(messages.logs()[0].find("CRectDlg"), std::string::npos);
-  EXPECT_EQ(dialog_int(fields, "line_width"), 2);
+  EXPECT_EQ(rect.line_width, 2);
 
   RecordingDialogs fake;
   PropertyDialogs* previous = set_property_dialogs(&fake);
-  EXPECT_EQ(run_property_dialog("CLineDlg", fields, 77), platform::IDOK);
-  EXPECT_EQ(fake.names, std::vector<std::string>{"CLineDlg"});
+  LineDlgData line;
+  line.line_width = 2;
+  EXPECT_EQ(property_dialogs().RunLineDlg(line, 77), platform::IDOK);
   EXPECT_EQ(fake.parents, std::vector<platform::WindowHandle>{77});
-  EXPECT_EQ(dialog_int(fake.seen, "line_width"), 2);
-  EXPECT_EQ(dialog_int(fields, "line_width"), 6);
+  EXPECT_EQ(fake.seen.line_width, 2);
+  EXPECT_EQ(line.line_width, 6);
+  // A dialog the service does not have reports that it is not there yet.
+  EXPECT_EQ(property_dialogs().RunRectDlg(rect, 77), PropertyDialogs::NO_DIALOG);
+  ASSERT_EQ(messages.logs().size(), 2u);
+  EXPECT_NE(messages.logs()[1].find("CRectDlg"), std::string::npos);
   set_property_dialogs(previous);
   // The base object has no dialog.
   timeline_object o(0, 0);
   EXPECT_FALSE(o.edit_properties(0));
 }
 
-// A dialog that answers with a script of changes.
+// The shape dialogs answer with the values a test sets; each remembers what
+// it was preset with.
 class ScriptedDialogs : public PropertyDialogs {
  public:
-  int run(std::string_view dialog, DialogFields& fields, platform::WindowHandle) override {
-    last_dialog = std::string(dialog);
-    presets = fields;
-    for (auto& [k, v] : changes) fields[k] = v;
+  int RunRectDlg(RectDlgData& data, platform::WindowHandle) override { return run("CRectDlg", rect, data); }
+  int RunLineDlg(LineDlgData& data, platform::WindowHandle) override { return run("CLineDlg", line, data); }
+  int RunEllipsDlg(EllipsDlgData& data, platform::WindowHandle) override {
+    return run("CEllipsDlg", ellipse, data);
+  }
+  int RunLoadingBarDlg(LoadingBarDlgData& data, platform::WindowHandle) override {
+    return run("CLoadingBarDlg", bar, data);
+  }
+  template <class Data>
+  int run(const char* name, std::function<void(Data&)>& change, Data& data) {
+    last_dialog = name;
+    if constexpr (std::is_base_of_v<ShapeDlgData, Data>) shape_presets = data;
+    if (change) change(data);
     return answer;
   }
-  DialogFields changes, presets;
+  std::function<void(RectDlgData&)> rect;
+  std::function<void(LineDlgData&)> line;
+  std::function<void(EllipsDlgData&)> ellipse;
+  std::function<void(LoadingBarDlgData&)> bar;
+  ShapeDlgData shape_presets;
   std::string last_dialog;
   int answer = platform::IDOK;
 };
@@ -431,12 +452,16 @@ TEST(ShapeDialogs, OkStoresTheStyleAsDefaultsAndCancelChangesNothing) {
   PropertyDialogs* previous = set_property_dialogs(&dialogs);
   line_object line(0, 0);
   line.fill_color = 0x33221180;
-  dialogs.changes = {{"line_type", int64_t{2}}, {"line_color", int64_t{0x0000FF}}, {"line_alpha", int64_t{0x40}},
-                     {"line_width", int64_t{3}}};
+  dialogs.line = [](LineDlgData& d) {
+    d.line_type = 2;
+    d.line_colour = 0x0000FF;
+    d.line_alpha = 0x40;
+    d.line_width = 3;
+  };
   EXPECT_TRUE(line.edit_properties(0));
   EXPECT_EQ(dialogs.last_dialog, "CLineDlg");
-  EXPECT_EQ(dialog_int(dialogs.presets, "fill_color"), 0x332211);
-  EXPECT_EQ(dialog_int(dialogs.presets, "fill_alpha"), 0x80);
+  EXPECT_EQ(dialogs.shape_presets.fill_colour, 0x332211u);
+  EXPECT_EQ(dialogs.shape_presets.fill_alpha, 0x80);
   EXPECT_EQ(line.line_type, 2);
   EXPECT_EQ(line.line_color, 0x0000FF40u);
   EXPECT_EQ(line.fill_color, 0x33221180u);
@@ -446,14 +471,17 @@ TEST(ShapeDialogs, OkStoresTheStyleAsDefaultsAndCancelChangesNothing) {
   EXPECT_EQ(next.line_width, 3);
   // Cancel: nothing changes, nothing is written.
   dialogs.answer = platform::IDCANCEL;
-  dialogs.changes = {{"corner_kind", int64_t{1}}};
+  dialogs.rect = [](RectDlgData& d) { d.corner_kind = 1; };
   rect_object r(0, 0);
   EXPECT_FALSE(r.edit_properties(0));
   EXPECT_EQ(r.corner_kind, 0);
   EXPECT_FALSE(profile.profile().contains("config", "rect_type"));
   // The loading bar's colours come back opaque and keep no defaults.
   dialogs.answer = platform::IDOK;
-  dialogs.changes = {{"bar_fill_color", int64_t{0x00FF00}}, {"bar_border_width", int64_t{2}}};
+  dialogs.bar = [](LoadingBarDlgData& d) {
+    d.bar_fill_colour = 0x00FF00;
+    d.bar_border_width = 2;
+  };
   loading_bar_object bar(0, 0);
   EXPECT_TRUE(bar.edit_properties(0));
   EXPECT_EQ(dialogs.last_dialog, "CLoadingBarDlg");
@@ -463,7 +491,6 @@ TEST(ShapeDialogs, OkStoresTheStyleAsDefaultsAndCancelChangesNothing) {
   EXPECT_FALSE(profile.profile().contains("config", "rect_fcolor"));
   // An ellipse has no kind key.
   ellipse_object e(0, 0);
-  dialogs.changes = {};
   EXPECT_TRUE(e.edit_properties(0));
   EXPECT_TRUE(profile.profile().contains("config", "ellips_fcolor"));
   EXPECT_FALSE(profile.profile().contains("config", "ellips_type"));
