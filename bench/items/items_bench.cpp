@@ -6,6 +6,7 @@
 
 #include "imaging/vector_canvas.h"
 #include "items/button_object.h"
+#include "items/object_factory.h"
 #include "items/object_store.h"
 #include "items/shape_objects.h"
 #include "items/text_objects.h"

@@ -9,7 +9,6 @@
 #include "items/event_swf.h"
 #include "items/image_cache.h"
 #include "items/object_profile.h"
-#include "items/object_store.h"
 #include "items/property_dialogs.h"
 #include "items/text_layout.h"
 #include "platform/qrect_convert.h"
@@ -41,10 +40,10 @@ button_object::button_object(uint32_t start, uint32_t end) : timeline_object(sta
 
 button_object::~button_object() = default;
 
-void button_object::bind_default_state_images(object_store& store) {
+void button_object::bind_default_state_images(image_cache& cache) {
   for (int i = 0; i < 4; ++i) {
     const std::string path = profile_text("button", "_item" + std::to_string(i), "");
-    if (!path.empty()) state_images[i] = store.find_image(path, true);
+    if (!path.empty()) state_images[i] = cache.find_image(path, true);
   }
 }
 

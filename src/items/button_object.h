@@ -13,7 +13,7 @@
 
 class FontFace;
 class image_cache_entry;
-class object_store;
+class image_cache;
 
 enum ButtonStyle : uint8_t {
   BUTTON_RECT = 0,
@@ -67,9 +67,9 @@ class button_object : public timeline_object {
   void store_defaults() const;
 
   // The state images of a new button come from the "_item<i>" defaults,
-  // looked up in the movie the button is inserted into (the insert command
-  // calls this; constructors touch no movie).
-  void bind_default_state_images(object_store& store);
+  // looked up in the image cache of the movie the button is inserted into
+  // (the insert command calls this; constructors touch no movie).
+  void bind_default_state_images(image_cache& cache);
   // The file each state image is found by: the path itself for style 10,
   // program folder + "images/" + name for style 11; empty otherwise.
   std::string state_image_path(int index) const;

@@ -8,7 +8,7 @@
 
 #include "items/button_object.h"
 #include "items/image_cache.h"
-#include "items/object_store.h"
+#include "items/object_factory.h"
 
 std::atomic<int> g_group_and_field_counter{0};
 
@@ -94,20 +94,20 @@ timeline_object* group_object::next_child(Position& position) {
   return child;
 }
 
-void group_object::bind_images(object_store& store) {
+void group_object::bind_images(image_cache& cache) {
   for (auto& c : children) {
     if (auto* img = dynamic_cast<image_object*>(c.get())) {
-      img->entry = store.find_image(img->path, true);
+      img->entry = cache.find_image(img->path, true);
     } else if (auto* b = dynamic_cast<button_object*>(c.get())) {
       if (b->style == BUTTON_IMAGES || b->style == BUTTON_STOCK_IMAGES)
-        for (int i = 0; i < 4; ++i) b->state_images[i] = store.find_image(b->state_image_path(i), true);
+        for (int i = 0; i < 4; ++i) b->state_images[i] = cache.find_image(b->state_image_path(i), true);
     } else if (auto* g = dynamic_cast<group_object*>(c.get())) {
-      g->bind_images(store);
+      g->bind_images(cache);
     }
   }
 }
 
-void group_object::mark_images_used(object_store& store) {
+void group_object::mark_images_used(image_cache& cache) {
   for (auto& c : children) {
     if (auto* img = dynamic_cast<image_object*>(c.get())) {
       if (img->entry) img->entry->use_count = 1;
@@ -115,7 +115,7 @@ void group_object::mark_images_used(object_store& store) {
       for (image_cache_entry* e : b->state_images)
         if (e) e->use_count = 1;
     } else if (auto* g = dynamic_cast<group_object*>(c.get())) {
-      g->mark_images_used(store);
+      g->mark_images_used(cache);
     }
   }
 }

@@ -11,7 +11,7 @@
 
 #include "items/timeline_object.h"
 
-class object_store;
+class image_cache;
 class image_object;
 
 // Program-wide count of the groups and text fields created; text fields
@@ -66,8 +66,8 @@ class group_object : public timeline_object {
   timeline_object* next_child(Position& position);
 
   // Image bookkeeping for the store (slots 15 to 18).
-  void bind_images(object_store& store);
-  void mark_images_used(object_store& store);
+  void bind_images(image_cache& cache);
+  void mark_images_used(image_cache& cache);
   // Registers the image children by file path so that the image object
   // exported first defines the bitmap. The children are exported with the
   // group's span, so they are given it here (the exporter works on a copy)
@@ -78,7 +78,7 @@ class group_object : public timeline_object {
   using StartFrame = std::function<int64_t(const timeline_object&)>;
   void collect_image_paths(int unused, std::map<std::string, image_object*>& first_users,
                            const StartFrame& start_frame = {});
-  void rebind_images(object_store& store) { bind_images(store); }
+  void rebind_images(image_cache& cache) { bind_images(cache); }
 
   ChildList children;
 

@@ -184,6 +184,30 @@ bool image_cache_entry::export_swf(int, int, SwfTimeline&, const SwfMovieTimes&)
   }
 }
 
+ImageList::iterator image_cache::find_position(const image_cache_entry* entry) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it)
+    if (it->get() == entry) return it;
+  return entries_.end();
+}
+
+image_cache_entry* image_cache::find_image(const std::string& path, bool keep,
+                                           std::unique_ptr<image_cache_entry>* owned) {
+  for (auto& e : entries_)
+    if (same_image_path(e->path, path)) return e.get();
+  if (path.empty()) return nullptr;
+  auto entry = std::make_unique<image_cache_entry>();
+  entry->path = path;
+  if (!load_image_file(*entry)) return nullptr;
+  image_cache_entry* raw = entry.get();
+  if (keep)
+    entries_.push_back(std::move(entry));
+  else if (owned)
+    *owned = std::move(entry);
+  else
+    return nullptr;  // nobody would own it
+  return raw;
+}
+
 std::unique_ptr<image_cache_entry> image_cache_entry::clone() const {
   auto copy = std::make_unique<image_cache_entry>();
   copy->image_data = image_data;

@@ -1,9 +1,10 @@
 #pragma once
 // The movie's shared pictures: one image_cache_entry per source file, kept
-// by the object store and pointed to by image objects and button state
-// images; and the image object that shows one.
+// in the image_cache of the object store and pointed to by image objects and
+// button state images; and the image object that shows one.
 #include <cstdint>
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -118,6 +119,26 @@ QImage gif_frame_to_dib(const GifStream& stream, int index);
 // opaque_only only those whose alpha is not 0. Both must be 32-bit images
 // and the picture must lie inside dest; otherwise nothing is done (false).
 bool gif_compose_frame(QImage& dest, int left, int top, const QImage& frame, bool opaque_only);
+
+using ImageList = std::list<std::unique_ptr<image_cache_entry>>;
+
+// The pictures of one movie, one entry per source file. The object store
+// keeps it; image objects and buttons find their pictures in it.
+class image_cache {
+ public:
+  // The entry for a path (compared without case); a missing one is loaded
+  // from the file and, with keep, added to the cache. With keep false the
+  // caller owns a new entry (returned through `owned`).
+  image_cache_entry* find_image(const std::string& path, bool keep,
+                                std::unique_ptr<image_cache_entry>* owned = nullptr);
+  ImageList::iterator find_position(const image_cache_entry* entry);
+
+  ImageList& entries() { return entries_; }
+  const ImageList& entries() const { return entries_; }
+
+ private:
+  ImageList entries_;
+};
 
 // Loads the picture of a file into an entry by its extension (lower-cased):
 // .jpg .jpe .jpeg .bmp .tga .png through the image loaders, .gif kept as its

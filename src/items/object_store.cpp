@@ -5,53 +5,11 @@
 
 #include "items/button_object.h"
 #include "items/group_object.h"
+#include "items/object_factory.h"
 #include "items/shape_objects.h"
 #include "items/sound_file_cut.h"
 #include "items/sound_object.h"
 #include "items/text_objects.h"
-
-ObjectPtr make_object(unsigned type) {
-  switch (type) {
-    case OBJ_RECT: return ObjectPtr(new rect_object(0, 0));
-    case OBJ_LINE: return ObjectPtr(new line_object(0, 0));
-    case OBJ_ELLIPSE: return ObjectPtr(new ellipse_object(0, 0));
-    case OBJ_TEXT: return ObjectPtr(new text_object(0, 0));
-    case OBJ_IMAGE: return ObjectPtr(new image_object(0, 0));
-    case OBJ_NOTE: return ObjectPtr(new note_object(0, 0));
-    case OBJ_BUTTON: return ObjectPtr(new button_object(0, 0));
-    case OBJ_SOUND: return ObjectPtr(new sound_object(0, 0));
-    case OBJ_LOADING_BAR: return ObjectPtr(new loading_bar_object(0, 0));
-    case OBJ_CONTROL_BAR: return ObjectPtr(new control_bar_object(0, 0));
-    case OBJ_TEXT_FIELD: return ObjectPtr(new text_field_object(0, 0));
-    case OBJ_GROUP: return ObjectPtr(new group_object(0, 0));
-    case OBJ_COLORFUL_NOTE: return ObjectPtr(new colorful_note_object(0, 0));
-    default: return nullptr;
-  }
-}
-
-ObjectPtr read_object_element(platform::Archive& ar, int depth) {
-  using platform::ArchiveException;
-  const uint64_t at = ar.position();
-  const uint8_t code = ar.read_u8();
-  if (depth > max_group_depth)
-    throw ArchiveException(ArchiveException::bad_data,
-                           "groups nested deeper than " + std::to_string(max_group_depth) + " at byte " +
-                               std::to_string(at));
-  ObjectPtr object = make_object(code);
-  if (!object)
-    throw ArchiveException(ArchiveException::bad_data,
-                           "unknown object type code " + std::to_string(code) + " at byte " + std::to_string(at));
-  if (auto* group = dynamic_cast<group_object*>(object.get()))
-    group->serialize_nested(ar, depth);
-  else
-    object->serialize(ar);
-  return object;
-}
-
-void write_object_element(platform::Archive& ar, timeline_object& object) {
-  ar.write_u8(object.type);
-  object.serialize(ar);
-}
 
 object_store::~object_store() {
   delete_all();
@@ -79,51 +37,36 @@ ObjectPtr object_store::remove_object(const timeline_object* object) {
 }
 
 ImageList::iterator object_store::find_image_position(const image_cache_entry* entry) {
-  for (auto it = images_.begin(); it != images_.end(); ++it)
-    if (it->get() == entry) return it;
-  return images_.end();
+  return cache_.find_position(entry);
 }
 
 image_cache_entry* object_store::find_image(const std::string& path, bool keep,
                                             std::unique_ptr<image_cache_entry>* owned) {
-  for (auto& e : images_)
-    if (same_image_path(e->path, path)) return e.get();
-  if (path.empty()) return nullptr;
-  auto entry = std::make_unique<image_cache_entry>();
-  entry->path = path;
-  if (!load_image_file(*entry)) return nullptr;
-  image_cache_entry* raw = entry.get();
-  if (keep)
-    images_.push_back(std::move(entry));
-  else if (owned)
-    *owned = std::move(entry);
-  else
-    return nullptr;  // nobody would own it
-  return raw;
+  return cache_.find_image(path, keep, owned);
 }
 
 void object_store::delete_all() {
   objects_.clear();  // the deleter releases each object first
-  images_.clear();
+  cache_.entries().clear();
 }
 
 namespace {
-void mark_used(timeline_object& o, object_store& store) {
+void mark_used(timeline_object& o, image_cache& cache) {
   if (auto* img = dynamic_cast<image_object*>(&o)) {
     if (img->entry) img->entry->use_count = 1;
   } else if (auto* b = dynamic_cast<button_object*>(&o)) {
     for (image_cache_entry* e : b->state_images)
       if (e) e->use_count = 1;
   } else if (auto* g = dynamic_cast<group_object*>(&o)) {
-    g->mark_images_used(store);
+    g->mark_images_used(cache);
   }
 }
 }  // namespace
 
 void object_store::drop_unused_images() {
-  for (auto& e : images_) e->use_count = 0;
-  for (auto& o : objects_) mark_used(*o, *this);
-  images_.remove_if([](const std::unique_ptr<image_cache_entry>& e) { return e->use_count == 0; });
+  for (auto& e : cache_.entries()) e->use_count = 0;
+  for (auto& o : objects_) mark_used(*o, cache_);
+  cache_.entries().remove_if([](const std::unique_ptr<image_cache_entry>& e) { return e->use_count == 0; });
 }
 
 void object_store::serialize(platform::Archive& ar) {
@@ -140,8 +83,8 @@ void object_store::serialize(platform::Archive& ar) {
       write_object_element(ar, *o);
     }
     drop_unused_images();
-    ar.write_u32(static_cast<uint32_t>(images_.size()));
-    for (auto& e : images_) e->serialize(ar);
+    ar.write_u32(static_cast<uint32_t>(cache_.entries().size()));
+    for (auto& e : cache_.entries()) e->serialize(ar);
     return;
   }
   try {
@@ -153,7 +96,7 @@ void object_store::serialize(platform::Archive& ar) {
     for (uint32_t i = 0; i < m; ++i) {
       auto e = std::make_unique<image_cache_entry>();
       e->serialize(ar);
-      images_.push_back(std::move(e));
+      cache_.entries().push_back(std::move(e));
     }
   } catch (...) {
     relink();  // what was read stays usable
@@ -170,7 +113,7 @@ void object_store::relink() {
       if (b->style == BUTTON_IMAGES || b->style == BUTTON_STOCK_IMAGES)
         for (int i = 0; i < 4; ++i) b->state_images[i] = find_image(b->state_image_path(i), true);
     } else if (auto* g = dynamic_cast<group_object*>(o.get())) {
-      g->rebind_images(*this);
+      g->rebind_images(cache_);
     }
   }
 }
@@ -178,7 +121,7 @@ void object_store::relink() {
 void object_store::copy_from(const object_store& source) {
   drop_unused_images();
   for (const auto& o : source.objects_) objects_.push_back(o->clone());
-  for (const auto& e : source.images_) images_.push_back(e->clone());
+  for (const auto& e : source.cache_.entries()) cache_.entries().push_back(e->clone());
   relink();
 }
 
@@ -269,7 +212,7 @@ void object_store::split(const std::string& folder, object_store& source, uint32
     }
     ++it;
   }
-  for (const auto& e : source.images_) images_.push_back(e->clone());
+  for (const auto& e : source.cache_.entries()) cache_.entries().push_back(e->clone());
   relink();
 }
 

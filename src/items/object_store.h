@@ -1,8 +1,8 @@
 #pragma once
 // The part of the movie record that owns the inserted objects (in layer
-// order, the first is topmost) and the images they share, reads and writes
-// them as one section of the project file, and keeps the sound files that a
-// save or a discard must delete.
+// order, the first is topmost) and the cache of the images they share, reads
+// and writes them as one section of the project file, and keeps the sound
+// files that a save or a discard must delete.
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -13,17 +13,6 @@
 #include "platform/archive.h"
 
 using ObjectList = std::list<ObjectPtr>;
-using ImageList = std::list<std::unique_ptr<image_cache_entry>>;
-
-// Builds an empty object of the class of a type code (start and end 0), or
-// null for a code without a class.
-ObjectPtr make_object(unsigned type);
-// Reads one "type byte + record" element. An unknown code or a group nested
-// deeper than max_group_depth stops the load with an ArchiveException
-// (bad_data): objects carry no length, so nothing after it can be trusted.
-ObjectPtr read_object_element(platform::Archive& ar, int depth = 0);
-void write_object_element(platform::Archive& ar, timeline_object& object);
-constexpr int max_group_depth = 32;
 
 class object_store {
  public:
@@ -39,10 +28,8 @@ class object_store {
   // Appends at the bottom (the order a project is read in).
   void append_object(ObjectPtr object);
 
+  // The store's image cache answers these (see image_cache).
   ImageList::iterator find_image_position(const image_cache_entry* entry);
-  // The entry for a path (compared without case); a missing one is loaded
-  // from the file and, with keep, added to the cache. With keep false the
-  // caller owns a new entry (returned through `owned`).
   image_cache_entry* find_image(const std::string& path, bool keep,
                                 std::unique_ptr<image_cache_entry>* owned = nullptr);
 
@@ -74,14 +61,15 @@ class object_store {
 
   ObjectList& objects() { return objects_; }
   const ObjectList& objects() const { return objects_; }
-  ImageList& images() { return images_; }
-  const ImageList& images() const { return images_; }
+  image_cache& cache() { return cache_; }
+  ImageList& images() { return cache_.entries(); }
+  const ImageList& images() const { return cache_.entries(); }
   std::list<std::string>& files_to_delete_on_save() { return delete_on_save_; }
   std::list<std::string>& files_to_delete_on_discard() { return delete_on_discard_; }
 
  private:
   ObjectList objects_;
-  ImageList images_;
+  image_cache cache_;
   std::list<std::string> delete_on_save_;
   std::list<std::string> delete_on_discard_;
 };

@@ -30,7 +30,7 @@ void GroupLibrary::Load(const std::filesystem::path& file) {
       std::string name = ar.read_string();
       std::unique_ptr<group_object, object_deleter> group(new group_object(0, 0));
       group->serialize(ar);
-      group->bind_images(*store_);
+      group->bind_images(store_->cache());
       entries_.push_back({std::move(name), std::move(group)});
     }
   } catch (const std::exception& e) {
@@ -77,7 +77,7 @@ bool GroupLibrary::Save(const std::filesystem::path& file) {
 
 bool GroupLibrary::Add(std::string name, std::unique_ptr<group_object, object_deleter> group) {
   if (!group || entries_.size() >= kMaxEntries) return false;
-  group->bind_images(*store_);
+  group->bind_images(store_->cache());
   entries_.push_back({std::move(name), std::move(group)});
   changed_ = true;
   return true;

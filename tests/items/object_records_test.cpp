@@ -10,6 +10,7 @@
 #include "items/event_object.h"
 #include "items/group_object.h"
 #include "items/image_cache.h"
+#include "items/object_factory.h"
 #include "items/object_store.h"
 #include "items/shape_objects.h"
 #include "items/sound_object.h"

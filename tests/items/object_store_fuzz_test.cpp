@@ -8,6 +8,7 @@
 
 #include "items/button_object.h"
 #include "items/group_object.h"
+#include "items/object_factory.h"
 #include "items/object_store.h"
 #include "items/shape_objects.h"
 #include "items/sound_object.h"
