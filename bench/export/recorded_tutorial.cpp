@@ -61,7 +61,7 @@ std::unique_ptr<vistrel> RecordedTutorial(const Tutorial& options) {
       if (t % 2000 == 0) AddBlock(*record, 220, 100, 900, 400, seed++, bar);
       if (options.windows && t % 30000 == 0) AddBlock(*record, 300, 150, 700, 450, seed++, bar);
     }
-    movie->frames.push_back(std::move(record));
+    FrameLock(&movie->frame_lists)->frames.push_back(std::move(record));
   }
   movie->end_ms = movie->start_ms + options.seconds * 1000;
   return movie;

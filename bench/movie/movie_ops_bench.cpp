@@ -31,7 +31,7 @@ std::unique_ptr<vistrel> recording() {
     f->rects[0] = {0, 0, 640, 480};
     f->set_image(0, e, length);
     f->count = 1;
-    m->frames.push_back(std::move(f));
+    FrameLock(&m->frame_lists)->frames.push_back(std::move(f));
   }
   return m;
 }

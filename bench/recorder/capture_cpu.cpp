@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
   loop.join();
   size_t frames = 0;
   {
-    std::lock_guard<std::mutex> lock(recording_movie().lock);
-    frames = recording_movie().frames.size() + recording_movie().pending_frames.size();
+    FrameLock lists(&recording_movie().frame_lists);
+    frames = lists->frames.size() + lists->pending_frames.size();
   }
   gdi ? close_shot_gdi() : close_shot_dx();  // drains and encodes what is left
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

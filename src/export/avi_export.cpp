@@ -241,7 +241,8 @@ void AviExporter::Run() {
   cap_w_ = cap_.right - cap_.left;
   cap_h_ = cap_.bottom - cap_.top;
   size_ = AviOutputSize(cap_w_, cap_h_, s_);
-  SinkCall(s_.sink, [&](ProgressSink& sink) { sink.SetRange(int32_t(project_.frames.size())); });
+  ConstFrameLock lists(&project_.frame_lists);
+  SinkCall(s_.sink, [&](ProgressSink& sink) { sink.SetRange(int32_t(lists->frames.size())); });
   if (size_.width <= 0) throw ExportFailed("The movie has no picture to export.");
   const video::FrameFormat format = video::FrameFormat::rgb24(size_.width, size_.height);
   const int quality = std::clamp(s_.quality, 0, 100) * 100;
@@ -281,9 +282,9 @@ void AviExporter::Run() {
   uint64_t off = uint64_t(project_.start_ms) + kSlotMs;
   bool first = true;
   int32_t done = 0;
-  const size_t count = project_.frames.size();
+  const size_t count = lists->frames.size();
   size_t index = 0;
-  for (const auto& record : project_.frames) {
+  for (const auto& record : lists->frames) {
     ThrowIfCancelled(s_.sink);
     const uint64_t t = record->time_ms;
     if (first) {

@@ -235,7 +235,8 @@ void GifExporter::Run(const std::filesystem::path& output) {
   // The file is created before any work, so a path that cannot be written
   // is reported at once.
   writer_.Open(output);
-  const int32_t frame_total = static_cast<int32_t>(std::min<size_t>(movie_.frames.size(), INT32_MAX));
+  const size_t frame_count = ConstFrameLock(&movie_.frame_lists)->frames.size();
+  const int32_t frame_total = static_cast<int32_t>(std::min<size_t>(frame_count, INT32_MAX));
   SinkCall(sink_, [&](ProgressSink& s) { s.SetRange(frame_total); });
 
   ChooseColours();
@@ -253,7 +254,9 @@ void GifExporter::Run(const std::filesystem::path& output) {
   RenderObjects();
 
   int32_t done = 0;
-  for (auto it = movie_.frames.begin(); it != movie_.frames.end(); ++it) {
+  FrameLock lists(&movie_.frame_lists);
+  const FrameList& frames = lists->frames;
+  for (auto it = frames.begin(); it != frames.end(); ++it) {
     ThrowIfCancelled(sink_);
     const rect_item& record = **it;
     DecodeFrame(record);
@@ -261,7 +264,7 @@ void GifExporter::Run(const std::filesystem::path& output) {
     // The pictures of this frame stand until the next frame, or the
     // project's end after the last one.
     const auto next = std::next(it);
-    const uint32_t limit = next != movie_.frames.end() ? (*next)->time_ms : std::max(movie_.end_ms, t);
+    const uint32_t limit = next != frames.end() ? (*next)->time_ms : std::max(movie_.end_ms, t);
     auto step_end = [&](uint32_t u) {
       const track_point* p = pointer_ ? PointAfter(u) : nullptr;
       return p && p->time_ms < limit ? p->time_ms : limit;
@@ -291,8 +294,9 @@ void GifExporter::ChooseColours() {
   std::memcpy(c.rgb.data(), palette_select(nullptr), kPaletteBytes);
   c.entries = 256;
   // A first recorded picture with a palette of its own gives the colours.
-  if (!movie_.frames.empty()) {
-    const rect_item& first = *movie_.frames.front();
+  ConstFrameLock lists(&movie_.frame_lists);
+  if (!lists->frames.empty()) {
+    const rect_item& first = *lists->frames.front();
     if (!first.is_switched_off() && first.count >= 1 && first.entry_kind[0] == ENTRY_ENCODED && first.images[0] &&
         first.sizes[0] >= kEncodedFrameOverhead) {
       EncodedFrame header;

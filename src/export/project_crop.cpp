@@ -48,7 +48,9 @@ std::unique_ptr<vistrel> CropProjectToRect(int left, int top, int right, int bot
   clone->canvas_rect = new_canvas;
   clone->capture_rect = capture;
 
-  for (auto it = clone->frames.begin(); it != clone->frames.end();) {
+  FrameLock lists(&clone->frame_lists);
+  FrameList& frames = lists->frames;
+  for (auto it = frames.begin(); it != frames.end();) {
     rect_item& frame = **it;
     const int entries = std::min<int>(frame.entries(), kFrameSlots);
     int kept = 0;
@@ -82,7 +84,7 @@ std::unique_ptr<vistrel> CropProjectToRect(int left, int top, int right, int bot
       ++kept;
     }
     if (kept == 0) {
-      it = clone->frames.erase(it);
+      it = frames.erase(it);
       continue;
     }
     // A frame switched off in the editor stays switched off.

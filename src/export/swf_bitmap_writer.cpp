@@ -46,7 +46,8 @@ class BitmapWriter final : public SwfWriterPasses {
 
 void BitmapWriter::RecordedFrames() {
   bool first_record = true;
-  for (auto& record : movie_.frames) {
+  FrameLock lists(&movie_.frame_lists);
+  for (auto& record : lists->frames) {
     ThrowIfCancelled(sink_);
     Step();
     int32_t index = 0;

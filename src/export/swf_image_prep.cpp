@@ -158,12 +158,13 @@ int EncodeImagesForSwf(vistrel* movie, int quality, ProgressSink* sink, bool ski
   if (!movie) return 1;
   const int jpeg_quality = JpegQuality(quality);
   int32_t position = 0;
+  FrameLock lists(&movie->frame_lists);
   SinkCall(sink, [&](ProgressSink& s) {
-    s.SetRange(static_cast<int32_t>(movie->frames.size() + movie->objects.images().size()));
+    s.SetRange(static_cast<int32_t>(lists->frames.size() + movie->objects.images().size()));
   });
   try {
     if (!skip_frames) {
-      for (auto& frame : movie->frames) {
+      for (auto& frame : lists->frames) {
         for (int slot = 0; slot < frame->entries() && slot < kFrameSlots; ++slot)
           PrepareRecordedEntry(*frame, slot, quality, jpeg_quality);
         SinkCall(sink, [&](ProgressSink& s) { s.SetPos(position); });

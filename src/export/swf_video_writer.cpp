@@ -64,7 +64,8 @@ void VideoWriter::RecordedFrames() {
   video_->SetDepth(TakeDepth());
   timeline_.GetFrame(offset_).AddObject(*video_);
 
-  FrameList& records = movie_.frames;
+  FrameLock lists(&movie_.frame_lists);
+  FrameList& records = lists->frames;
   bool first_record = true;
   for (auto it = records.begin(); it != records.end();) {
     ThrowIfCancelled(sink_);

@@ -98,8 +98,8 @@ int32_t SwfWriterPasses::FrameOf(uint32_t time_ms) const {
 
 void SwfWriterPasses::Build() {
   ThrowIfCancelled(sink_);
-  const int32_t total = static_cast<int32_t>(2 * movie_.frames.size() + movie_.objects.objects().size() +
-                                             movie_.track.points.size());
+  const size_t frames = ConstFrameLock(&movie_.frame_lists)->frames.size();
+  const int32_t total = static_cast<int32_t>(2 * frames + movie_.objects.objects().size() + movie_.track.points.size());
   SinkCall(sink_, [&](ProgressSink& s) { s.SetRange(total); });
   const double speed = movie_.play_speed;
   speed_factor_ = (std::isfinite(speed) && speed > 0) ? 1.0 / speed : 1.0;

@@ -169,8 +169,8 @@ bool ShowFrameChanges(rect_item& frame) {
 }
 
 void ShowAllFrames(vistrel& movie) {
-  std::lock_guard guard(movie.lock);
-  for (auto& frame : movie.frames) ShowFrameChanges(*frame);
+  FrameLock lists(&movie.frame_lists);
+  for (auto& frame : lists->frames) ShowFrameChanges(*frame);
 }
 
 unsigned MessageBoxFlags(unsigned flags) {

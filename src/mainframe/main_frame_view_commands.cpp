@@ -217,7 +217,8 @@ void CMainFrame::OnHideFrame() {
   if (!frame || !current_movie_) return;
   bool changed;
   {
-    std::lock_guard guard(current_movie_->lock);
+    // The frame's record is the frame lists' to guard.
+    FrameLock lists(&current_movie_->frame_lists);
     changed = HideFrameChanges(*frame);
   }
   g_object_tree->Repaint();
@@ -230,7 +231,7 @@ void CMainFrame::OnShowFrame() {
   if (!frame || !current_movie_) return;
   bool changed;
   {
-    std::lock_guard guard(current_movie_->lock);
+    FrameLock lists(&current_movie_->frame_lists);
     changed = ShowFrameChanges(*frame);
   }
   g_object_tree->Repaint();

@@ -117,11 +117,16 @@ bool rederive(rect_item& frame, const ImageSurface* composite, const platform::R
 }  // namespace
 
 int vistrel::compress(ProgressSink* progress) {
-  for (const auto& f : frames)
-    if (f->count > 2) return 0;
-  if (frames.empty() || frames.front()->count == 0) return 0;
+  {
+    ConstFrameLock lists(&frame_lists);
+    for (const auto& f : lists->frames)
+      if (f->count > 2) return 0;
+    if (lists->frames.empty() || lists->frames.front()->count == 0) return 0;
+  }
   Owned<ImageSurface> composite(movie_compose_surface(*this));
   if (!composite) return 0;
+  FrameLock lists(&frame_lists);
+  FrameList& frames = lists->frames;
   if (progress) progress->SetRange(static_cast<int32_t>(frames.size()));
   int index = 0;
   bool failed = false;
@@ -152,6 +157,11 @@ void vistrel::delete_time_range(uint32_t from, uint32_t to, const std::vector<co
   if (rebuild) {
     before_cut.reset(movie_compose_surface(*this));
     after_cut.reset(movie_compose_surface(*this));
+  }
+  // Held to the end: the track's lock, taken below, comes after it.
+  FrameLock lists(&frame_lists);
+  FrameList& frames = lists->frames;
+  if (rebuild) {
     bool first_after_seen = false;
     for (const auto& f : frames) {
       if (f->time_ms < F) {

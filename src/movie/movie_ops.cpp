@@ -41,12 +41,11 @@ void scale_font(LogFont& f, double sx, double sy) {
   f.height = trunc_i32(f.height * sy);
 }
 
-}  // namespace
-
-ImageSurface* movie_compose_surface(const vistrel& movie) {
-  const int w = movie.capture_rect.right - movie.capture_rect.left;
-  const int h = movie.capture_rect.bottom - movie.capture_rect.top;
-  for (const auto& f : movie.frames) {
+// movie_compose_surface over frame lists the caller holds.
+ImageSurface* compose_surface(const FrameList& frames, const platform::Rect& capture) {
+  const int w = capture.right - capture.left;
+  const int h = capture.bottom - capture.top;
+  for (const auto& f : frames) {
     for (int i = 0; i < f->entries(); ++i) {
       if (!f->images[i] || f->entry_kind[i] != ENTRY_ENCODED) continue;
       Owned<ImageSurface> sample(lossless_decode(f->images[i], f->sizes[i]));
@@ -62,6 +61,13 @@ ImageSurface* movie_compose_surface(const vistrel& movie) {
   return nullptr;
 }
 
+}  // namespace
+
+ImageSurface* movie_compose_surface(const vistrel& movie) {
+  ConstFrameLock lists(&movie.frame_lists);
+  return compose_surface(lists->frames, movie.capture_rect);
+}
+
 void movie_compose_frame(ImageSurface* surface, const rect_item& frame, const platform::Rect& capture) {
   if (!surface) return;
   for (int i = 0; i < frame.count; ++i) {
@@ -74,17 +80,19 @@ void movie_compose_frame(ImageSurface* surface, const rect_item& frame, const pl
 }
 
 std::unique_ptr<rect_item> keyframe_at(const vistrel& movie, uint32_t time) {
-  if (movie.frames.empty()) return nullptr;
-  Owned<ImageSurface> screen(movie_compose_surface(movie));
+  ConstFrameLock lists(&movie.frame_lists);
+  const FrameList& frames = lists->frames;
+  if (frames.empty()) return nullptr;
+  Owned<ImageSurface> screen(compose_surface(frames, movie.capture_rect));
   if (!screen) return nullptr;  // no frame has a picture to take the format from
-  for (const auto& f : movie.frames) {
+  for (const auto& f : frames) {
     if (f->time_ms >= time) break;
     movie_compose_frame(screen.get(), *f, movie.capture_rect);
   }
   uint32_t length = 0;
   EncodedFrame* encoded = lossless_encode(screen.get(), &length, kMethodLzo);
   if (!encoded) return nullptr;
-  auto key = movie.frames.front()->clone();
+  auto key = frames.front()->clone();
   if (!key) {
     surface_free(encoded);
     return nullptr;
@@ -117,16 +125,21 @@ std::unique_ptr<vistrel> vistrel::split(uint32_t t, bool before) {
   // never holds two frames of one time.
   std::unique_ptr<rect_item> key = keyframe_at(*this, t + 1);
   if (key) key->time_ms = t;
-  FrameList& later = before ? frames : m->frames;
-  for (auto it = frames.begin(); it != frames.end();) {
-    auto next = std::next(it);
-    const bool take = before ? (*it)->time_ms < t : (*it)->time_ms >= t;
-    if (take) m->frames.splice(m->frames.end(), frames, it);
-    it = next;
-  }
-  if (key) {
-    if (!later.empty() && later.front()->time_ms == t) later.pop_front();
-    later.push_front(std::move(key));
+  {
+    FrameLock lists(&frame_lists);
+    FrameLock taken(&m->frame_lists);
+    FrameList& frames = lists->frames;
+    FrameList& later = before ? frames : taken->frames;
+    for (auto it = frames.begin(); it != frames.end();) {
+      auto next = std::next(it);
+      const bool take = before ? (*it)->time_ms < t : (*it)->time_ms >= t;
+      if (take) taken->frames.splice(taken->frames.end(), frames, it);
+      it = next;
+    }
+    if (key) {
+      if (!later.empty() && later.front()->time_ms == t) later.pop_front();
+      later.push_front(std::move(key));
+    }
   }
   for (auto it = stop_flags.begin(); it != stop_flags.end();) {
     auto next = std::next(it);
@@ -173,14 +186,18 @@ int vistrel::merge(const vistrel& other, int alignment) {
   // The appended content ends 200 ms after the old end plus its length.
   end_ms = old_end + 200 + duration;
 
-  for (auto& f : frames)
-    for (int i = 0; i < f->entries(); ++i) f->rects[i].offset(ax, ay);
-  for (const auto& f : other.frames) {
-    auto copy = f->clone();
-    if (!copy) continue;
-    copy->time_ms += shift;
-    for (int i = 0; i < copy->entries(); ++i) copy->rects[i].offset(bx, by);
-    frames.push_back(std::move(copy));
+  {
+    FrameLock lists(&frame_lists);
+    ConstFrameLock others(&other.frame_lists);  // another movie: merging into itself was refused
+    for (auto& f : lists->frames)
+      for (int i = 0; i < f->entries(); ++i) f->rects[i].offset(ax, ay);
+    for (const auto& f : others->frames) {
+      auto copy = f->clone();
+      if (!copy) continue;
+      copy->time_ms += shift;
+      for (int i = 0; i < copy->entries(); ++i) copy->rects[i].offset(bx, by);
+      lists->frames.push_back(std::move(copy));
+    }
   }
 
   int map[kMaxCursors];
@@ -241,19 +258,20 @@ int vistrel::resize(vistrel& movie, int W, int H, bool smooth, ProgressSink* pro
   auto scale_rect = [&](platform::Rect& r) {
     r = {trunc_i32(r.left * sx), trunc_i32(r.top * sy), trunc_i32(r.right * sx), trunc_i32(r.bottom * sy)};
   };
-  if (progress) progress->SetRange(static_cast<int32_t>(movie.frames.size()));
+  FrameLock lists(&movie.frame_lists);
+  if (progress) progress->SetRange(static_cast<int32_t>(lists->frames.size()));
   if (cw == W && ch == H) {
     if (progress) progress->Complete();
     return 1;
   }
-  Owned<ImageSurface> screen(movie_compose_surface(movie));
+  Owned<ImageSurface> screen(compose_surface(lists->frames, movie.capture_rect));
   platform::Rect scaled = movie.capture_rect;
   scale_rect(scaled);
   const int nx = scaled.left, ny = scaled.top;
   int index = 0;
   // Every frame's new pictures are made first, so a cancel leaves no frame
   // half rebuilt; the clone being resized is then dropped by the caller.
-  for (auto& f : movie.frames) {
+  for (auto& f : lists->frames) {
     if (progress && progress->IsCancelled()) return 0;
     report(progress, index++);
     if (!screen || f->count == 0) continue;
@@ -308,6 +326,8 @@ int vistrel::resize(vistrel& movie, int W, int H, bool smooth, ProgressSink* pro
 }
 
 int vistrel::export_ready(ProgressSink* progress) {
+  FrameLock lists(&frame_lists);
+  FrameList& frames = lists->frames;
   if (progress) progress->SetRange(static_cast<int32_t>(frames.size()));
   int converted = 0, passed = 0;
   for (auto& f : frames) {

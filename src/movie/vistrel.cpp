@@ -108,20 +108,23 @@ int vistrel::init() {
 void vistrel::remove_all() {
   objects.delete_all();
   pointer_theme_bitmap.reset();
-  frames.clear();
-  pending_frames.clear();
+  {
+    FrameLock lists(&frame_lists);
+    lists->frames.clear();
+    lists->pending_frames.clear();
+  }
   events.clear();
   stop_flags.clear();
 }
 
 void vistrel::rect_list_remove_all() {
-  std::lock_guard guard(lock);
+  FrameLock lists(&frame_lists);
   track.clear();
-  if (!pending_frames.empty()) {
+  if (!lists->pending_frames.empty()) {
     platform::log_line("rect_list_remove_all ERROR[0]");
-    pending_frames.clear();
+    lists->pending_frames.clear();
   }
-  frames.clear();
+  lists->frames.clear();
 }
 
 std::unique_ptr<vistrel> vistrel::clone() const {
@@ -134,9 +137,13 @@ std::unique_ptr<vistrel> vistrel::clone() const {
   m->end_ms = end_ms;
   m->preload_percent = preload_percent;
   copy_header_to(*m);
-  for (const auto& f : frames) {
-    auto copy = f->clone();
-    if (copy) m->frames.push_back(std::move(copy));
+  {
+    ConstFrameLock from(&frame_lists);
+    FrameLock to(&m->frame_lists);
+    for (const auto& f : from->frames) {
+      auto copy = f->clone();
+      if (copy) to->frames.push_back(std::move(copy));
+    }
   }
   m->stop_flags = stop_flags;
   m->track.copy_from(&track);
@@ -167,7 +174,10 @@ void vistrel::copy_header_to(vistrel& m) const {
 
 bool vistrel::update_end_time() {
   uint32_t latest = start_ms;
-  for (const auto& f : frames) latest = std::max(latest, f->time_ms);
+  {
+    ConstFrameLock lists(&frame_lists);
+    for (const auto& f : lists->frames) latest = std::max(latest, f->time_ms);
+  }
   for (const auto& p : track.points) latest = std::max(latest, p.time_ms);
   for (uint32_t s : stop_flags) latest = std::max(latest, s);
   for (const auto& o : objects.objects()) latest = std::max({latest, o->start_ms, o->end_ms});
@@ -319,7 +329,8 @@ void vistrel::read_header(platform::Archive& ar, bool preview) {
 }
 
 void vistrel::write_frames(platform::Archive& ar, int* result) {
-  std::lock_guard guard(lock);
+  FrameLock lists(&frame_lists);
+  const FrameList& frames = lists->frames;
   ar.write_u32(static_cast<uint32_t>(frames.size()));
   for (auto& f : frames) {
     if (!f) {
@@ -387,31 +398,41 @@ int vistrel::serialize(platform::Archive& ar) {
     frames_read = true;
     // The first frame took the start time, which may come from the track
     // and lie after the next frames: keep the times increasing.
+    FrameLock lists(&frame_lists);
+    FrameList& frames = lists->frames;
     keep_frame_times_increasing(frames);
     frame_count = static_cast<int32_t>(frames.size());
     if (start_ms > end_ms) end_ms = (frames.empty() ? start_ms : frames.back()->time_ms) + 1000;
   };
   try {
-    frames.clear();
-    const uint32_t n = ar.read_u32();
-    uint32_t previous = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-      std::unique_ptr<rect_item> f(new (std::nothrow) rect_item);
-      if (!f) {
-        platform::log_line("vistrel::serialize ERROR[1]");
-        return 0;
+    enum { kRead, kRefused, kNoMemory } outcome = kRead;
+    {
+      FrameLock lists(&frame_lists);
+      FrameList& frames = lists->frames;
+      frames.clear();
+      const uint32_t n = ar.read_u32();
+      uint32_t previous = 0;
+      for (uint32_t i = 0; i < n; ++i) {
+        std::unique_ptr<rect_item> f(new (std::nothrow) rect_item);
+        if (!f) {
+          platform::log_line("vistrel::serialize ERROR[1]");
+          outcome = kNoMemory;
+          break;
+        }
+        if (!f->serialize(ar)) {
+          platform::log_line("vistrel::serialize ERROR[2]");
+          outcome = kRefused;
+          break;
+        }
+        if (f->time_ms <= previous) f->time_ms = previous + 100;
+        previous = f->time_ms;
+        if (i == 0) f->time_ms = start_ms;
+        frames.push_back(std::move(f));
       }
-      if (!f->serialize(ar)) {
-        platform::log_line("vistrel::serialize ERROR[2]");
-        after_frames();
-        return 0;
-      }
-      if (f->time_ms <= previous) f->time_ms = previous + 100;
-      previous = f->time_ms;
-      if (i == 0) f->time_ms = start_ms;
-      frames.push_back(std::move(f));
     }
+    if (outcome == kNoMemory) return 0;
     after_frames();
+    if (outcome == kRefused) return 0;
     objects.serialize(ar);
     stop_flags.clear();
     const uint32_t stops = ar.read_u32();

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "items/object_store.h"
 #include "movie/mouse_track.h"
 #include "movie/rect_item.h"
+#include "platform/mutex_data_pair.h"
 #include "platform/progress_sink.h"
 #include "platform/rect.h"
 
@@ -72,6 +72,16 @@ struct loading_screen {
 
 using FrameList = std::list<std::unique_ptr<rect_item>>;
 
+// The recorded frames and the frames captured but not yet encoded: while
+// recording, the capture thread adds to the pending list and the encoding
+// worker moves its head to the frame list.
+struct FrameLists {
+  FrameList frames;
+  FrameList pending_frames;
+};
+using FrameLock = platform::MutexDataPair<FrameLists>::Lock;
+using ConstFrameLock = platform::MutexDataPair<FrameLists>::ConstLock;
+
 class vistrel {
  public:
   vistrel();
@@ -91,9 +101,7 @@ class vistrel {
   std::string folder;     // never ends with a separator once read or written
   std::string extension;  // with its dot; empty means ".mvq"; not stored
   int32_t frame_count = 0;
-  FrameList frames;          // guarded by `lock`
-  FrameList pending_frames;  // captured, not yet encoded; guarded by `lock`
-  std::mutex lock;
+  platform::MutexDataPair<FrameLists> frame_lists;
   char sound_file[64] = {};  // at most 63 characters, inside `folder`
   mouse_track track;
   std::unique_ptr<movie_audio_capture> audio;  // the recorder attaches it
@@ -125,8 +133,8 @@ class vistrel {
   // Frees the objects, images, theme picture, frames, pending frames,
   // events and stop flags; keeps the track, strings and settings.
   void remove_all();
-  // Under the lock: clears the track, discards pending frames (logging
-  // "rect_list_remove_all ERROR[0]") and frees the frames.
+  // Holding the frame lists: clears the track, discards pending frames
+  // (logging "rect_list_remove_all ERROR[0]") and frees the frames.
   void rect_list_remove_all();
   // A copy that shares nothing; null when memory runs out.
   std::unique_ptr<vistrel> clone() const;

@@ -520,9 +520,8 @@ void screen_shot_dx_step_three() {
       }
     }
   }
-  auto& m = movie();
-  std::lock_guard<std::mutex> lock(m.lock);
-  m.pending_frames.push_back(std::move(record_owner));
+  FrameLock lists(&movie().frame_lists);
+  lists->pending_frames.push_back(std::move(record_owner));
 }
 
 int close_shot_gdi() {

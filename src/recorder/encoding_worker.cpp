@@ -1,7 +1,6 @@
 #include "recorder/encoding_worker.h"
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "imaging/frame_codec.h"
@@ -27,9 +26,8 @@ vistrel& capture_movie() {
 void set_capture_movie(vistrel* movie) { g_movie = movie; }
 
 int has_pending_frames() {
-  vistrel& m = capture_movie();
-  std::lock_guard<std::mutex> lock(m.lock);
-  return static_cast<int>(m.pending_frames.size());
+  FrameLock lists(&capture_movie().frame_lists);
+  return static_cast<int>(lists->pending_frames.size());
 }
 
 bool start_encode_worker() {
@@ -58,11 +56,11 @@ void encode_worker_proc() {
   while (st.worker_stop == 0) {
     rect_item* record = nullptr;
     {
-      std::lock_guard<std::mutex> lock(m.lock);
-      if (!m.pending_frames.empty()) {
-        record = m.pending_frames.front().get();
-        m.frames.push_back(std::move(m.pending_frames.front()));
-        m.pending_frames.pop_front();
+      FrameLock lists(&m.frame_lists);
+      if (!lists->pending_frames.empty()) {
+        record = lists->pending_frames.front().get();
+        lists->frames.push_back(std::move(lists->pending_frames.front()));
+        lists->pending_frames.pop_front();
       }
     }
     if (record) {
@@ -71,8 +69,8 @@ void encode_worker_proc() {
       if (record->count == 0) {
         // nothing of this grab could be kept: the frame goes rather than
         // showing up as a corrupt frame when the project is opened
-        std::lock_guard<std::mutex> lock(m.lock);
-        m.frames.remove_if([record](const std::unique_ptr<rect_item>& f) { return f.get() == record; });
+        FrameLock lists(&m.frame_lists);
+        lists->frames.remove_if([record](const std::unique_ptr<rect_item>& f) { return f.get() == record; });
         platform::log_line("encode_rect_item: empty frame dropped");
       }
       continue;  // more may be waiting: sleep only when the list was empty

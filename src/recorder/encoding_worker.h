@@ -1,7 +1,7 @@
 #pragma once
 // The encoding worker: the capture thread leaves each new frame record, still
 // holding raw pixels, on the recording movie's pending list; this thread moves
-// the records one by one to the frame list (under the movie lock) and
+// the records one by one to the frame list (holding the frame lists) and
 // compresses their rectangles with the frame codec outside the lock.
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +24,7 @@ struct captured_pixels {
 vistrel& capture_movie();
 void set_capture_movie(vistrel* movie);  // null: the recording movie again
 
-// Records on the pending list, counted under the movie lock. Thread-safe.
+// Records on the pending list, counted holding the frame lists. Thread-safe.
 int has_pending_frames();
 
 // Starts the worker thread (capture_state.worker_thread); false, with
@@ -44,7 +44,7 @@ void encode_worker_proc();
 void encode_rect_item(rect_item* record);
 
 // Called by the worker with each record it is about to encode, after the
-// record was moved to the frame list and the movie lock released (tests
+// record was moved to the frame list and the frame lists let go (tests
 // observe the order of things and slow the encoder down). Null: none.
 void set_encode_hook(void (*hook)(rect_item* record));
 // Times the worker has slept since it started (it sleeps only on an empty list).

@@ -72,7 +72,7 @@ TEST(GifExportFuzz, HostileProjectsGiveSoundFilesOrAMessage) {
         record->set_image(slot, block, uint32_t(bytes.size()));
       }
       if (rng() % 6 == 0) record->switch_off();
-      movie.frames.push_back(std::move(record));
+      FrameLock(&movie.frame_lists)->frames.push_back(std::move(record));
     }
     movie.end_ms = rng() % 3 ? t + rng() % 2000 : rng() % 500;
     // Pointer pictures of odd sizes and depths.

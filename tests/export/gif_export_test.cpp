@@ -223,7 +223,7 @@ void AddIndexedFrame(vistrel& movie, uint32_t time, platform::Rect rect, const s
   record->entry_kind[0] = ENTRY_ENCODED;
   record->set_image(0, encoded, length);
   record->count = 1;
-  movie.frames.push_back(std::move(record));
+  FrameLock(&movie.frame_lists)->frames.push_back(std::move(record));
   movie.end_ms = std::max(movie.end_ms, time);
 }
 

@@ -36,15 +36,15 @@ TEST(CropProjectToRect, CutsBlocksKeepsInsideOnesAndDropsEmptyFrames) {
                          {{10, 10, 40, 40}, Noise(30, 30, rng)}});
   AddFrame(*movie, 200, {{{260, 210, 320, 240}, Noise(60, 30, rng)}});  // wholly outside: dropped
   AddFrame(*movie, 300, {{{150, 150, 190, 190}, Flat(40, 40, 0x336699)}});
-  const std::vector<uint8_t> inside_bytes = Bytes(*movie->frames.back(), 0);
-  const std::vector<uint8_t> original_bytes = Bytes(**std::next(movie->frames.begin()), 1);
+  const std::vector<uint8_t> inside_bytes = Bytes(*FrameLock(&movie->frame_lists)->frames.back(), 0);
+  const std::vector<uint8_t> original_bytes = Bytes(**std::next(FrameLock(&movie->frame_lists)->frames.begin()), 1);
 
   auto cropped = CropProjectToRect(0, 0, 200, 200, movie.get());
   ASSERT_NE(cropped, nullptr);
   EXPECT_EQ(cropped->canvas_rect, (platform::Rect{0, 0, 200, 200}));
   EXPECT_EQ(cropped->capture_rect, (platform::Rect{0, 0, 200, 200}));
-  ASSERT_EQ(cropped->frames.size(), 3u);
-  const rect_item& second = **std::next(cropped->frames.begin());
+  ASSERT_EQ(FrameLock(&cropped->frame_lists)->frames.size(), 3u);
+  const rect_item& second = **std::next(FrameLock(&cropped->frame_lists)->frames.begin());
   // The block at the right edge is gone, the cut one moved to the front.
   ASSERT_EQ(second.count, 2);
   EXPECT_EQ(second.rects[0], (platform::Rect{100, 100, 200, 200}));
@@ -53,13 +53,13 @@ TEST(CropProjectToRect, CutsBlocksKeepsInsideOnesAndDropsEmptyFrames) {
   ASSERT_NE(cut, nullptr);
   EXPECT_EQ(cut->width, 100);
   EXPECT_EQ(cut->height, 100);
-  EXPECT_EQ(Bytes(*cropped->frames.back(), 0), inside_bytes) << "a block inside is not encoded again";
+  EXPECT_EQ(Bytes(*FrameLock(&cropped->frame_lists)->frames.back(), 0), inside_bytes) << "a block inside is not encoded again";
 
   for (uint32_t t : {0u, 100u, 200u, 300u})
     EXPECT_EQ(ProjectPictureAt(*cropped, t), Crop(ProjectPictureAt(*movie, t), 0, 0, 200, 200)) << t;
   // The project keeps its frames and bytes.
-  EXPECT_EQ(movie->frames.size(), 4u);
-  EXPECT_EQ(Bytes(**std::next(movie->frames.begin()), 1), original_bytes);
+  EXPECT_EQ(FrameLock(&movie->frame_lists)->frames.size(), 4u);
+  EXPECT_EQ(Bytes(**std::next(FrameLock(&movie->frame_lists)->frames.begin()), 1), original_bytes);
 }
 
 TEST(CropProjectToRect, RectangleIsRelativeToTheCanvasAndJpegBlocksAreCutLosslessly) {
@@ -69,7 +69,7 @@ TEST(CropProjectToRect, RectangleIsRelativeToTheCanvasAndJpegBlocksAreCutLossles
   AddFrame(*movie, 0, {{{0, 0, 300, 200}, Noise(300, 200, rng)}});
   AddFrame(*movie, 100, {{{120, 60, 220, 140}, Flat(100, 80, 0x208040)}});
   // An export's working copy holds the flat block as JPEG.
-  rect_item& jpeg_frame = *movie->frames.back();
+  rect_item& jpeg_frame = *FrameLock(&movie->frame_lists)->frames.back();
   Owned<ImageSurface> flat(lossless_decode(jpeg_frame.images[0], jpeg_frame.sizes[0]));
   uint32_t jpeg_length = 0;
   uint8_t* jpeg = surface_to_jpeg(flat.get(), &jpeg_length, 100);
@@ -81,7 +81,7 @@ TEST(CropProjectToRect, RectangleIsRelativeToTheCanvasAndJpegBlocksAreCutLossles
   ASSERT_NE(cropped, nullptr);
   EXPECT_EQ(cropped->canvas_rect, (platform::Rect{150, 70, 250, 170}));
   EXPECT_EQ(cropped->capture_rect, (platform::Rect{150, 70, 250, 170}));
-  const rect_item& cut = *cropped->frames.back();
+  const rect_item& cut = *FrameLock(&cropped->frame_lists)->frames.back();
   ASSERT_EQ(cut.count, 1);
   EXPECT_EQ(cut.rects[0], (platform::Rect{150, 70, 220, 140}));
   EXPECT_EQ(cut.entry_kind[0], ENTRY_ENCODED);

@@ -62,8 +62,11 @@ TEST(SwfBitmapWriter, ExportedPictureEqualsTheProjectsAtEveryFrame) {
   auto project = ThreeStepMovie(rng);
   // The preparation must leave the project's own data alone.
   std::vector<std::vector<uint8_t>> before;
-  for (auto& r : project->frames)
-    for (int s = 0; s < r->count; ++s) before.emplace_back(r->images[s], r->images[s] + r->sizes[s]);
+  {
+    FrameLock lists(&project->frame_lists);
+    for (auto& r : lists->frames)
+      for (int s = 0; s < r->count; ++s) before.emplace_back(r->images[s], r->images[s] + r->sizes[s]);
+  }
 
   ASSERT_EQ(ExportProjectAsSwf(*project, dir / "m.swf", 1, nullptr), 1);
   const QJsonObject movie = swftest::ParseSwf(dir / "m.swf");
@@ -100,7 +103,8 @@ TEST(SwfBitmapWriter, ExportedPictureEqualsTheProjectsAtEveryFrame) {
   EXPECT_EQ(CountType(swftest::TagsOfType(movie, "DefineBitmap"), "DefineBitmap"), 6);
 
   size_t i = 0;
-  for (auto& r : project->frames)
+  FrameLock lists(&project->frame_lists);
+  for (auto& r : lists->frames)
     for (int s = 0; s < r->count; ++s, ++i) {
       EXPECT_EQ(r->entry_kind[s], ENTRY_ENCODED);
       EXPECT_EQ(std::vector<uint8_t>(r->images[s], r->images[s] + r->sizes[s]), before[i]);
@@ -141,14 +145,17 @@ TEST(SwfBitmapWriter, PlayerShowsTheRecordedPictures) {
     // The row above and the column left of every block shown so far.
     QImage seam(160, 120, QImage::Format_Mono);
     seam.fill(0);
-    for (const auto& record : project->frames) {
-      if (record->time_ms < 5000 || record->time_ms > time) continue;
-      for (int s = 0; s < record->count; ++s) {
-        const platform::Rect& r = record->rects[s];
-        for (int x = r.left - 1; x < r.right; ++x)
-          if (x >= 0 && r.top >= 1) seam.setPixel(x, r.top - 1, 1);
-        for (int y = r.top; y < r.bottom; ++y)
-          if (r.left >= 1) seam.setPixel(r.left - 1, y, 1);
+    {
+      FrameLock lists(&project->frame_lists);
+      for (const auto& record : lists->frames) {
+        if (record->time_ms < 5000 || record->time_ms > time) continue;
+        for (int s = 0; s < record->count; ++s) {
+          const platform::Rect& r = record->rects[s];
+          for (int x = r.left - 1; x < r.right; ++x)
+            if (x >= 0 && r.top >= 1) seam.setPixel(x, r.top - 1, 1);
+          for (int y = r.top; y < r.bottom; ++y)
+            if (r.left >= 1) seam.setPixel(r.left - 1, y, 1);
+        }
       }
     }
     auto channels_apart = [](QRgb a, QRgb b) {
@@ -383,7 +390,7 @@ TEST(SwfBitmapWriter, FailuresLeaveNothingUnderTheTargetName) {
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);
-  EXPECT_EQ(project->frames.front()->entry_kind[0], ENTRY_ENCODED) << "the project is never changed";
+  EXPECT_EQ(FrameLock(&project->frame_lists)->frames.front()->entry_kind[0], ENTRY_ENCODED) << "the project is never changed";
 
   // Written compressed: a CWS file and nothing beside it.
   project->swf_compress = 1;
@@ -402,7 +409,7 @@ TEST(EncodeImagesForSwf, FlatBlocksBecomeJpegAndLowQualityUsesThePalette) {
   AddFrame(*movie, 0, {{{0, 0, 64, 64}, Flat(64, 64, 0x336699)}, {{0, 0, 32, 32}, Noise(32, 32, rng)}});
   auto high = movie->clone();
   EXPECT_EQ(EncodeImagesForSwf(high.get(), 1, nullptr, false), 1);
-  const rect_item& h = *high->frames.front();
+  const rect_item& h = *FrameLock(&high->frame_lists)->frames.front();
   EXPECT_EQ(h.entry_kind[0], ENTRY_JPEG);
   EXPECT_EQ(h.images[0][0], 0xFF);
   EXPECT_EQ(h.images[0][1], 0xD8);
@@ -411,7 +418,7 @@ TEST(EncodeImagesForSwf, FlatBlocksBecomeJpegAndLowQualityUsesThePalette) {
 
   auto low = movie->clone();
   EncodeImagesForSwf(low.get(), 3, nullptr, false);
-  const rect_item& l = *low->frames.front();
+  const rect_item& l = *FrameLock(&low->frame_lists)->frames.front();
   ASSERT_EQ(l.entry_kind[1], ENTRY_ENCODED);
   EncodedFrame header;
   std::memcpy(&header, l.images[1], sizeof header);
@@ -420,7 +427,7 @@ TEST(EncodeImagesForSwf, FlatBlocksBecomeJpegAndLowQualityUsesThePalette) {
   // The middle quality takes the true-colour form (only its JPEG differs).
   auto middle = movie->clone();
   EncodeImagesForSwf(middle.get(), 2, nullptr, false);
-  const rect_item& m = *middle->frames.front();
+  const rect_item& m = *FrameLock(&middle->frame_lists)->frames.front();
   ASSERT_EQ(m.entry_kind[1], ENTRY_ENCODED);
   std::memcpy(&header, m.images[1], sizeof header);
   EXPECT_EQ(header.bits, 32);
@@ -429,5 +436,5 @@ TEST(EncodeImagesForSwf, FlatBlocksBecomeJpegAndLowQualityUsesThePalette) {
   // Skipping frames leaves them as recorded.
   auto skipped = movie->clone();
   EncodeImagesForSwf(skipped.get(), 1, nullptr, true);
-  EXPECT_EQ(skipped->frames.front()->entry_kind[0], ENTRY_ENCODED);
+  EXPECT_EQ(FrameLock(&skipped->frame_lists)->frames.front()->entry_kind[0], ENTRY_ENCODED);
 }

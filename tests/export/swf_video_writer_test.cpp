@@ -233,7 +233,7 @@ TEST(SwfVideoWriter, ABlockThatCannotBeDecodedLeavesThePictureAsItWas) {
   AddFrame(*project, 0, {{{0, 0, 64, 48}, Noise(64, 48, rng)}});
   AddFrame(*project, 200, {{{0, 0, 32, 32}, Noise(32, 32, rng)}, {{32, 16, 64, 48}, Noise(32, 32, rng)}});
   // The second block's data is damaged past its header.
-  rect_item& damaged = *project->frames.back();
+  rect_item& damaged = *FrameLock(&project->frame_lists)->frames.back();
   for (uint32_t i = kEncodedFrameOverhead; i < damaged.sizes[1]; ++i) damaged.images[1][i] ^= 0x5A;
   ASSERT_EQ(ExportProjectAsSwf(*project, dir / "d.swf", 1, nullptr, kSwfCompressorScreenVideo), 1);
   const std::vector<Picture> decoded = DecodedVideo(dir / "d.swf", 64, 48);

@@ -61,7 +61,7 @@ void AddFrame(vistrel& movie, uint32_t time_ms, const std::vector<Block>& blocks
     record->set_image(slot, encoded, length);
     record->count++;
   }
-  movie.frames.push_back(std::move(record));
+  FrameLock(&movie.frame_lists)->frames.push_back(std::move(record));
   movie.end_ms = std::max(movie.end_ms, time_ms);
 }
 
@@ -78,7 +78,8 @@ Picture ProjectPictureAt(const vistrel& movie, uint32_t time_ms) {
   const int h = movie.canvas_rect.bottom - movie.canvas_rect.top;
   Picture out(w, h, ColourOf(movie.canvas_color));
   bool first = true;
-  for (const auto& record : movie.frames) {
+  ConstFrameLock lists(&movie.frame_lists);
+  for (const auto& record : lists->frames) {
     // A record from before the movie's start is not part of the movie.
     const bool outside = !first && record->time_ms < movie.start_ms;
     first = false;

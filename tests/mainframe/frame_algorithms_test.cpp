@@ -127,9 +127,9 @@ TEST(HiddenFrames, HideShowAndShowAll) {
   for (int i = 0; i < 3; ++i) {
     auto f = std::make_unique<rect_item>();
     f->count = 2;
-    movie.frames.push_back(std::move(f));
+    FrameLock(&movie.frame_lists)->frames.push_back(std::move(f));
   }
-  rect_item& first = *movie.frames.front();
+  rect_item& first = *FrameLock(&movie.frame_lists)->frames.front();
   EXPECT_TRUE(HideFrameChanges(first));
   EXPECT_EQ(first.count, 0);
   EXPECT_EQ(first.disabled_count, 2);
@@ -138,9 +138,13 @@ TEST(HiddenFrames, HideShowAndShowAll) {
   EXPECT_TRUE(ShowFrameChanges(first));
   EXPECT_EQ(first.count, 2);
   EXPECT_FALSE(ShowFrameChanges(first));
-  for (auto& f : movie.frames) HideFrameChanges(*f);
+  {
+    FrameLock lists(&movie.frame_lists);
+    for (auto& f : lists->frames) HideFrameChanges(*f);
+  }
   ShowAllFrames(movie);
-  for (auto& f : movie.frames) {
+  FrameLock lists(&movie.frame_lists);
+  for (auto& f : lists->frames) {
     EXPECT_EQ(f->count, 2);
     EXPECT_EQ(f->disabled_count, kFrameActive);
   }

@@ -37,7 +37,7 @@ std::unique_ptr<vistrel> random_movie(std::mt19937& rng) {
       f->count = static_cast<uint8_t>(k + 1);
     }
     if (i > 0 && rng() % 5 == 0) f->switch_off();
-    m->frames.push_back(std::move(f));
+    FrameLock(&m->frame_lists)->frames.push_back(std::move(f));
   }
   m->end_ms = t + 100;
   return m;
@@ -55,7 +55,7 @@ TEST(MovieOpsFuzz, RandomRecordingsSurviveEveryOperation) {
       case 0: {
         auto part = m->split(m->start_ms + rng() % (length + 100), rng() % 2 != 0);
         if (part) {
-          EXPECT_LE(part->frames.size(), 9u);
+          EXPECT_LE(FrameLock(&part->frame_lists)->frames.size(), 9u);
         }
         break;
       }
@@ -72,7 +72,11 @@ TEST(MovieOpsFuzz, RandomRecordingsSurviveEveryOperation) {
         break;
       default: {
         const uint32_t from = rng() % (length + 1), to = from + rng() % (length + 1);
-        const rect_item* any = m->frames.empty() ? nullptr : m->frames.front().get();
+        const rect_item* any = nullptr;
+        {
+          FrameLock lists(&m->frame_lists);
+          if (!lists->frames.empty()) any = lists->frames.front().get();
+        }
         if (any)
           m->delete_time_range(from, to, {any}, {any});
         else
@@ -80,7 +84,8 @@ TEST(MovieOpsFuzz, RandomRecordingsSurviveEveryOperation) {
         m->export_ready(nullptr);
       }
     }
-    for (const auto& f : m->frames) {
+    FrameLock lists(&m->frame_lists);
+    for (const auto& f : lists->frames) {
       ASSERT_LE(f->entries(), kMaxFrameEntries);
       for (int k = 0; k < f->count; ++k) ASSERT_TRUE(f->images[k]);
     }

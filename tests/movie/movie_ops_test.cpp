@@ -29,7 +29,8 @@ struct Picture {
 Picture picture_at(const vistrel& movie, uint32_t time, platform::Rect area = {}) {
   if (area == platform::Rect{}) area = movie.capture_rect;
   Picture p{area, std::vector<uint32_t>(size_t(area.right - area.left) * (area.bottom - area.top), 0)};
-  for (const auto& f : movie.frames) {
+  ConstFrameLock lists(&movie.frame_lists);
+  for (const auto& f : lists->frames) {
     if (f->time_ms > time) break;
     for (int i = 0; i < f->count; ++i) {
       Owned<ImageSurface> s(lossless_decode(f->images[i], f->sizes[i]));
@@ -70,7 +71,7 @@ void add_frame(vistrel& m, uint32_t time, const std::vector<Block>& blocks, std:
     f->rects[slot] = b.r;
     f->set_image(slot, e, length);
   }
-  m.frames.push_back(std::move(f));
+  FrameLock(&m.frame_lists)->frames.push_back(std::move(f));
 }
 
 // A recording of w x h at (ox, oy) starting at `start`: a noise screen, then
@@ -117,10 +118,10 @@ TEST(MovieSplit, BothPartsKeepThePicture) {
     EXPECT_EQ(early.end_ms, t);
     EXPECT_EQ(late.start_ms, t);
     EXPECT_EQ(late.end_ms, 11000u);
-    ASSERT_FALSE(late.frames.empty());
-    EXPECT_EQ(late.frames.front()->time_ms, t);
-    EXPECT_EQ(late.frames.front()->count, 1);
-    EXPECT_EQ(late.frames.front()->rects[0], (platform::Rect{5, 7, 45, 37}));
+    ASSERT_FALSE(FrameLock(&late.frame_lists)->frames.empty());
+    EXPECT_EQ(FrameLock(&late.frame_lists)->frames.front()->time_ms, t);
+    EXPECT_EQ(FrameLock(&late.frame_lists)->frames.front()->count, 1);
+    EXPECT_EQ(FrameLock(&late.frame_lists)->frames.front()->rects[0], (platform::Rect{5, 7, 45, 37}));
     for (uint32_t at = 10000; at < 11000; at += 50) {
       const vistrel& side = at < t ? early : late;
       EXPECT_TRUE(same(picture_at(side, at), picture_at(*original, at))) << "at " << at << " before " << before;
@@ -140,14 +141,17 @@ TEST(MovieSplit, AFrameAtTheSplitTimeIsNotDoubledAndOddMoviesAreSafe) {
   auto original = m->clone();
   auto part = m->split(300, false);
   ASSERT_TRUE(part);
-  uint32_t last = 0;
-  bool first = true;
-  for (const auto& f : part->frames) {
-    if (!first) {
-      EXPECT_GT(f->time_ms, last);
+  {
+    uint32_t last = 0;
+    bool first = true;
+    FrameLock lists(&part->frame_lists);
+    for (const auto& f : lists->frames) {
+      if (!first) {
+        EXPECT_GT(f->time_ms, last);
+      }
+      first = false;
+      last = f->time_ms;
     }
-    first = false;
-    last = f->time_ms;
   }
   EXPECT_TRUE(same(picture_at(*part, 300), picture_at(*original, 300)));
 
@@ -158,7 +162,7 @@ TEST(MovieSplit, AFrameAtTheSplitTimeIsNotDoubledAndOddMoviesAreSafe) {
   empty.end_ms = 1000;
   auto p2 = empty.split(500, false);
   ASSERT_TRUE(p2);
-  EXPECT_TRUE(p2->frames.empty());
+  EXPECT_TRUE(FrameLock(&p2->frame_lists)->frames.empty());
   EXPECT_EQ(keyframe_at(empty, 500), nullptr);
 }
 
@@ -180,9 +184,12 @@ TEST(MovieMerge, AlignmentTable) {
     EXPECT_EQ(a->capture_rect, (platform::Rect{std::min(c.this_dx, 0), std::min(c.this_dy, 0), 80, 60})) << c.alignment;
     // The first appended frame lies 200 ms after the old end, and the end
     // covers everything appended.
-    auto it = a->frames.begin();
-    std::advance(it, a0->frames.size());
-    EXPECT_EQ((*it)->time_ms, 2200u);
+    {
+      FrameLock lists(&a->frame_lists);
+      auto it = lists->frames.begin();
+      std::advance(it, FrameLock(&a0->frame_lists)->frames.size());
+      EXPECT_EQ((*it)->time_ms, 2200u);
+    }
     EXPECT_EQ(a->end_ms, 2000u + 200 + 1000);
     // Pictures: the first part moved by this offset, the second by the other's.
     for (uint32_t at : {1000u, 1500u, 1950u}) {
@@ -281,8 +288,11 @@ TEST(MovieResize, EdgeCases) {
   // Its own size changes nothing but the progress.
   EXPECT_EQ(vistrel::resize(*m, 32, 24, false, &sink), 1);
   EXPECT_EQ(sink.range, 10);
-  auto f0 = m->frames.begin(), g0 = original->frames.begin();
-  for (; f0 != m->frames.end(); ++f0, ++g0) EXPECT_EQ((*f0)->sizes[0], (*g0)->sizes[0]);
+  {
+    FrameLock resized(&m->frame_lists), kept(&original->frame_lists);
+    auto f0 = resized->frames.begin(), g0 = kept->frames.begin();
+    for (; f0 != resized->frames.end(); ++f0, ++g0) EXPECT_EQ((*f0)->sizes[0], (*g0)->sizes[0]);
+  }
   // Half size: a pointer left of the origin stays left of it.
   EXPECT_EQ(vistrel::resize(*m, 16, 12, false, nullptr), 1);
   EXPECT_EQ(m->track.points.front().x, -5);
@@ -320,16 +330,19 @@ TEST(MovieCompress, KeepsThePictureWithFewerPixels) {
     f->rects[0] = {0, 0, 160, 120};
     f->set_image(0, e, length);
     f->count = 1;
-    m->frames.push_back(std::move(f));
+    FrameLock(&m->frame_lists)->frames.push_back(std::move(f));
   }
   auto original = m->clone();
   EXPECT_EQ(m->compress(nullptr), 1);
   int64_t area = 0;
-  for (const auto& f : m->frames) {
-    EXPECT_LE(f->count, kMaxFrameEntries);
-    if (f->time_ms == 0) continue;
-    for (int i = 0; i < f->count; ++i)
-      area += int64_t(f->rects[i].right - f->rects[i].left) * (f->rects[i].bottom - f->rects[i].top);
+  {
+    FrameLock lists(&m->frame_lists);
+    for (const auto& f : lists->frames) {
+      EXPECT_LE(f->count, kMaxFrameEntries);
+      if (f->time_ms == 0) continue;
+      for (int i = 0; i < f->count; ++i)
+        area += int64_t(f->rects[i].right - f->rects[i].left) * (f->rects[i].bottom - f->rects[i].top);
+    }
   }
   EXPECT_LT(area, 9 * 160 * 120 / 4) << "the frames shrank";
   for (uint32_t at = 0; at < 1000; at += 100)
@@ -338,9 +351,9 @@ TEST(MovieCompress, KeepsThePictureWithFewerPixels) {
   // A frame of three entries refuses the whole movie.
   auto three = recording(40, 30, 0, 0, 0, 10);
   add_frame(*three, 2000, {{{0, 0, 2, 2}, 1}, {{5, 5, 7, 7}, 2}, {{9, 9, 11, 11}, 3}}, rng);
-  const uint32_t size_before = three->frames.front()->sizes[0];
+  const uint32_t size_before = FrameLock(&three->frame_lists)->frames.front()->sizes[0];
   EXPECT_EQ(three->compress(nullptr), 0);
-  EXPECT_EQ(three->frames.front()->sizes[0], size_before);
+  EXPECT_EQ(FrameLock(&three->frame_lists)->frames.front()->sizes[0], size_before);
 }
 
 TEST(MovieDeleteTimeRange, PictureActionsAndTimes) {
@@ -367,7 +380,7 @@ TEST(MovieDeleteTimeRange, PictureActionsAndTimes) {
   }
   // Delete 200-500 ms after the start: frames at 10200..10500 go. The
   // coverage lists only need to be there.
-  const rect_item* any = m->frames.front().get();
+  const rect_item* any = FrameLock(&m->frame_lists)->frames.front().get();
   const Picture screen_after = picture_at(*original, 10600);
   m->delete_time_range(200, 500, {any}, {any});
   EXPECT_EQ(m->end_ms, 10700u);
@@ -411,7 +424,10 @@ TEST(MovieExportReady, ConvertsEntriesToTheSwfForm) {
   add_frame(m, 0, {{{0, 0, 16, 16}, 0}}, rng, 24);
   add_frame(m, 100, {{{2, 2, 12, 12}, 0}}, rng, 24);
   EXPECT_EQ(m.export_ready(nullptr), 1);
-  for (const auto& f : m.frames) EXPECT_TRUE(lossless_is_swf_ready(f->images[0], f->sizes[0], 1));
+  {
+    FrameLock lists(&m.frame_lists);
+    for (const auto& f : lists->frames) EXPECT_TRUE(lossless_is_swf_ready(f->images[0], f->sizes[0], 1));
+  }
   EXPECT_EQ(m.export_ready(nullptr), 0) << "nothing left to convert";
 }
 

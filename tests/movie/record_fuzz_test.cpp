@@ -75,7 +75,7 @@ Bytes rich_project() {
     f->count = 2;
     f->set_image(0, malloc_copy(pic), static_cast<uint32_t>(pic.size()));
     f->set_image(1, malloc_copy(pic), static_cast<uint32_t>(pic.size()));
-    m.frames.push_back(std::move(f));
+    FrameLock(&m.frame_lists)->frames.push_back(std::move(f));
   }
   auto s = new sound_object(1000, 2000);
   s->wav_name = "voice.wav";

@@ -66,9 +66,16 @@ Bytes project_file(const FileSpec& s) {
   return le.b;
 }
 
+// Neither recorded nor pending frames.
+bool no_frames(const vistrel& m) {
+  ConstFrameLock lists(&m.frame_lists);
+  return lists->frames.empty() && lists->pending_frames.empty();
+}
+
 std::vector<uint32_t> frame_times(const vistrel& m) {
   std::vector<uint32_t> t;
-  for (const auto& f : m.frames) t.push_back(f->time_ms);
+  ConstFrameLock lists(&m.frame_lists);
+  for (const auto& f : lists->frames) t.push_back(f->time_ms);
   return t;
 }
 
@@ -86,7 +93,7 @@ TEST(MovieRecord, NewMovieDefaults) {
   EXPECT_EQ(m.loading, loading_screen{});
   EXPECT_EQ(m.loading.bar_back_color, 0xC0C0C0FFu);
   EXPECT_EQ(m.loading.percent, 100u);
-  EXPECT_TRUE(m.frames.empty() && m.events.empty() && m.stop_flags.empty() && m.objects.objects().empty());
+  EXPECT_TRUE(FrameLock(&m.frame_lists)->frames.empty() && m.events.empty() && m.stop_flags.empty() && m.objects.objects().empty());
   EXPECT_EQ(m.sound_file_name(), "");
 }
 
@@ -127,7 +134,7 @@ TEST(ProjectFile, EveryVersionReadsIntoTheSameMovie) {
     }
     EXPECT_EQ(m.preload_percent, v > 18 ? 25u : 10u);
     EXPECT_EQ(frame_times(m), (std::vector<uint32_t>{1000, 2500}));
-    EXPECT_EQ(m.frames.front()->count, 1);
+    EXPECT_EQ(FrameLock(&m.frame_lists)->frames.front()->count, 1);
     EXPECT_EQ(std::vector<uint32_t>(m.stop_flags.begin(), m.stop_flags.end()), (std::vector<uint32_t>{1200, 3000}));
 
     // Written again, it reads back the same.
@@ -224,14 +231,14 @@ TEST(ProjectFile, DamagedFilesLoadWhatTheyCan) {
     testsupport::write_file(path, project_file(s));
     vistrel m;
     EXPECT_EQ(m.load(path), 1);
-    EXPECT_EQ(m.frames.size(), 1u);
+    EXPECT_EQ(FrameLock(&m.frame_lists)->frames.size(), 1u);
     EXPECT_EQ(m.version, 20u);
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(messages.boxes()[0], "There are some errors in the file. Part of the data might be lost.");
     ASSERT_EQ(m.save(), 1);  // written again as a version-20 file
     vistrel again;
     EXPECT_EQ(again.load(path), 1);
-    EXPECT_EQ(again.frames.size(), 1u);
+    EXPECT_EQ(FrameLock(&again.frame_lists)->frames.size(), 1u);
   }
   {
     // Cut in the header: nothing usable, a message, result 0.
@@ -280,13 +287,13 @@ TEST(ProjectFile, SavingNeverDestroysThePreviousFile) {
   vistrel m;
   m.name = "keep";
   m.folder = dir.path().string();
-  m.frames.push_back(std::make_unique<rect_item>());
+  FrameLock(&m.frame_lists)->frames.push_back(std::make_unique<rect_item>());
   ASSERT_EQ(m.save(), 1);
   const Bytes good = testsupport::read_file(dir / "keep.mvq");
 
   // A frame the file cannot hold: refused, the old file stays, still unsaved.
   m.unsaved_recording = 1;
-  m.frames.front()->count = 8;
+  FrameLock(&m.frame_lists)->frames.front()->count = 8;
   EXPECT_EQ(m.save(), 0);
   EXPECT_EQ(testsupport::read_file(dir / "keep.mvq"), good);
   EXPECT_EQ(m.unsaved_recording, 1);
@@ -295,7 +302,7 @@ TEST(ProjectFile, SavingNeverDestroysThePreviousFile) {
   EXPECT_EQ(files, 1);  // no temporary file left behind
 
   // A folder that does not exist: reported, still unsaved.
-  m.frames.front()->count = 0;
+  FrameLock(&m.frame_lists)->frames.front()->count = 0;
   m.folder = (dir / "no" / "such").string();
   EXPECT_EQ(m.save(), 0);
   EXPECT_FALSE(messages.boxes().empty());
@@ -348,7 +355,7 @@ TEST(MovieRecord, CloneSharesNothingAndKeepsDefaultsOfUncopiedFields) {
   auto f = std::make_unique<rect_item>();
   f->count = 1;
   f->set_image(0, malloc_copy(pic), static_cast<uint32_t>(pic.size()));
-  m->frames.push_back(std::move(f));
+  FrameLock(&m->frame_lists)->frames.push_back(std::move(f));
   m->stop_flags = {500};
   auto e = std::make_unique<event_object>();
   e->name = "label";
@@ -365,8 +372,8 @@ TEST(MovieRecord, CloneSharesNothingAndKeepsDefaultsOfUncopiedFields) {
   EXPECT_EQ(c->name, "n");
   EXPECT_EQ(c->loading.percent, 50u);
   EXPECT_EQ(c->sound_file_name(), "n.wav");
-  ASSERT_EQ(c->frames.size(), 1u);
-  EXPECT_TRUE(c->frames.front()->check_bug());
+  ASSERT_EQ(FrameLock(&c->frame_lists)->frames.size(), 1u);
+  EXPECT_TRUE(FrameLock(&c->frame_lists)->frames.front()->check_bug());
   EXPECT_EQ(c->events.front()->name, "label");
   EXPECT_EQ(c->track.points.size(), 1u);
   Archive ar = Archive::writer();
@@ -380,7 +387,7 @@ TEST(MovieRecord, EndTimeEmptyingAndMouseSounds) {
     uint32_t end;
   } cases[] = {
       {"start only", [](vistrel&) {}, 1000},
-      {"a frame", [](vistrel& m) { auto f = std::make_unique<rect_item>(); f->time_ms = 12345; m.frames.push_back(std::move(f)); }, 12300},
+      {"a frame", [](vistrel& m) { auto f = std::make_unique<rect_item>(); f->time_ms = 12345; FrameLock(&m.frame_lists)->frames.push_back(std::move(f)); }, 12300},
       {"a track point", [](vistrel& m) { m.track.points.push_back({0, 0, 0, 0, 12345}); }, 12300},
       {"a stop flag", [](vistrel& m) { m.stop_flags.push_back(12345); }, 12300},
       {"an object end", [](vistrel& m) { m.objects.append_object(ObjectPtr(new sound_object(2000, 12345))); }, 12300},
@@ -407,20 +414,25 @@ TEST(MovieRecord, EndTimeEmptyingAndMouseSounds) {
   EXPECT_EQ(s->start_ms, 500u);
   EXPECT_EQ(s->generated, 1);
 
-  m.frames.push_back(std::make_unique<rect_item>());
-  m.pending_frames.push_back(std::make_unique<rect_item>());
+  {
+    FrameLock lists(&m.frame_lists);
+    lists->frames.push_back(std::make_unique<rect_item>());
+    lists->pending_frames.push_back(std::make_unique<rect_item>());
+  }
   m.stop_flags = {1};
   m.events.push_back(std::make_unique<event_object>());
   m.remove_all();
-  EXPECT_TRUE(m.frames.empty() && m.pending_frames.empty() && m.stop_flags.empty() && m.events.empty() &&
-              m.objects.objects().empty());
+  EXPECT_TRUE(no_frames(m) && m.stop_flags.empty() && m.events.empty() && m.objects.objects().empty());
   EXPECT_EQ(m.name, "keep");
   EXPECT_EQ(m.track.points.size(), 3u);
 
-  m.pending_frames.push_back(std::make_unique<rect_item>());
-  m.frames.push_back(std::make_unique<rect_item>());
+  {
+    FrameLock lists(&m.frame_lists);
+    lists->pending_frames.push_back(std::make_unique<rect_item>());
+    lists->frames.push_back(std::make_unique<rect_item>());
+  }
   m.rect_list_remove_all();
-  EXPECT_TRUE(m.frames.empty() && m.pending_frames.empty() && m.track.points.empty());
+  EXPECT_TRUE(no_frames(m) && m.track.points.empty());
   EXPECT_EQ(messages.logs().back(), "rect_list_remove_all ERROR[0]");
 }
 
@@ -474,7 +486,7 @@ TEST(ProjectFile, HostileFieldsAreTamed) {
   vistrel l;
   ASSERT_EQ(l.load(dir / "long.mvq"), 1);
   EXPECT_EQ(l.sound_file_name(), std::string(63, 'a'));
-  EXPECT_EQ(l.frames.size(), 2u);
+  EXPECT_EQ(FrameLock(&l.frame_lists)->frames.size(), 2u);
   EXPECT_EQ(l.preload_percent, 25u);
 }
 

@@ -49,7 +49,8 @@ composed compose(const vistrel& m, uint32_t t) {
   composed c;
   c.area = m.capture_rect;
   c.rgb.assign(static_cast<size_t>(c.area.width()) * c.area.height(), 0xFF000000);
-  for (const auto& frame : m.frames) {
+  ConstFrameLock lists(&m.frame_lists);
+  for (const auto& frame : lists->frames) {
     const rect_item* f = frame.get();
     if (f->time_ms > t) break;
     ++c.frames_used;
@@ -158,18 +159,21 @@ TEST_F(CaptureEngine, RecordedPicturesEqualAnIndependentGrab) {
     const auto phases = paint_phases(painter, 3);
     run.finish();
     EXPECT_EQ(gdi ? close_shot_gdi() : close_shot_dx(), 1);
-    EXPECT_TRUE(recording_movie().frames.empty()) << "the recording movie is emptied after saving";
+    EXPECT_TRUE(FrameLock(&recording_movie().frame_lists)->frames.empty()) << "the recording movie is emptied after saving";
     auto m = load();
     const platform::Rect expected_area =
         c.whole_screen ? platform::Rect{0, 0, painter.screen_width(), painter.screen_height()}
                        : platform::Rect{std::max(0, c.area.left), c.area.top,
                                         std::min(painter.screen_width(), c.area.right), c.area.bottom};
     EXPECT_EQ(m->capture_rect, expected_area);
-    ASSERT_FALSE(m->frames.empty());
-    uint32_t previous = 0;
-    for (const auto& f : m->frames) {
-      EXPECT_GT(f->time_ms, previous);
-      previous = f->time_ms;
+    {
+      FrameLock lists(&m->frame_lists);
+      ASSERT_FALSE(lists->frames.empty());
+      uint32_t previous = 0;
+      for (const auto& f : lists->frames) {
+        EXPECT_GT(f->time_ms, previous);
+        previous = f->time_ms;
+      }
     }
     for (size_t i = 0; i < phases.size(); ++i) {
       // stored times are rounded down to 100 ms, so look 100 ms later
@@ -206,11 +210,12 @@ TEST_F(CaptureEngine, PauseLeavesNoFramesInThePausedSpanAndShiftsLaterTimes) {
   EXPECT_LE(paused_total, paused_for + 5);
   ASSERT_EQ(close_shot_dx(), 1);
   auto m = load();
-  ASSERT_GT(m->frames.size(), 8u);
+  FrameLock lists(&m->frame_lists);
+  ASSERT_GT(lists->frames.size(), 8u);
   // content changed all the time: with the paused span taken out of the
   // clock no two frames lie much further apart than the capture interval
-  uint32_t previous = m->frames.front()->time_ms, widest = 0;
-  for (const auto& f : m->frames) {
+  uint32_t previous = lists->frames.front()->time_ms, widest = 0;
+  for (const auto& f : lists->frames) {
     widest = std::max(widest, f->time_ms - previous);
     previous = f->time_ms;
   }
@@ -256,7 +261,7 @@ TEST_F(CaptureEngine, StoppingWithQueuedFramesWritesEveryOne) {
   set_encode_hook(nullptr);
   EXPECT_EQ(encoded, grabbed);
   auto m = load();
-  EXPECT_EQ(static_cast<int>(m->frames.size()), grabbed);
+  EXPECT_EQ(static_cast<int>(FrameLock(&m->frame_lists)->frames.size()), grabbed);
 }
 
 TEST_F(CaptureEngine, UnwritableFolderSavesARecoveryCopyAndTellsTheUser) {
@@ -280,7 +285,7 @@ TEST_F(CaptureEngine, UnwritableFolderSavesARecoveryCopyAndTellsTheUser) {
   for (const auto& e : fs::directory_iterator(platform::user_data_folder() / "recovered"))
     if (e.path().filename().string().rfind("demo-", 0) == 0 && e.path().extension() == ".mvq") found = true;
   EXPECT_TRUE(found);
-  EXPECT_TRUE(recording_movie().frames.empty());
+  EXPECT_TRUE(FrameLock(&recording_movie().frame_lists)->frames.empty());
   if (old_data) setenv("XDG_DATA_HOME", saved_data.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 }
 

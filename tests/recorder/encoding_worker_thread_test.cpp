@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <set>
 #include <thread>
 
@@ -76,18 +75,18 @@ TEST_F(EncodingWorker, FastProducerLosesNothingAndEncodesEachRecordOnce) {
   std::thread producer([&] {
     for (int i = 0; i < kRecords; ++i) {
       rect_item* r = make_record(1000 + i, 0x00100000u + i);
-      std::lock_guard<std::mutex> lock(movie.lock);
-      movie.pending_frames.emplace_back(r);
+      FrameLock lists(&movie.frame_lists);
+      lists->pending_frames.emplace_back(r);
     }
   });
   producer.join();
   close();
-  std::lock_guard<std::mutex> lock(movie.lock);
-  ASSERT_TRUE(movie.pending_frames.empty());
-  ASSERT_EQ(movie.frames.size(), static_cast<size_t>(kRecords));
+  FrameLock lists(&movie.frame_lists);
+  ASSERT_TRUE(lists->pending_frames.empty());
+  ASSERT_EQ(lists->frames.size(), static_cast<size_t>(kRecords));
   int i = 0;
   std::set<const void*> images;
-  for (const auto& f : movie.frames) {
+  for (const auto& f : lists->frames) {
     const rect_item* r = f.get();
     ASSERT_EQ(r->time_ms, 1000u + i) << "frames keep the order they were grabbed in";
     ASSERT_EQ(r->count, 1);
@@ -108,16 +107,16 @@ void observe(rect_item* record) {
   ++g_encoded_total;
   // Other threads take the lock for a moment (the stop polls the list), so
   // one failed try proves nothing; the worker holding it would fail them all.
-  bool locked = false;
-  for (int attempt = 0; attempt < 10000 && !locked; ++attempt) {
-    locked = m->lock.try_lock();
-    if (!locked) std::this_thread::yield();
-  }
-  if (locked) {
+  for (int attempt = 0; attempt < 10000; ++attempt) {
+    FrameLock lists(&m->frame_lists, std::try_to_lock);
+    if (!lists.owns_lock()) {
+      std::this_thread::yield();
+      continue;
+    }
     ++g_encoded_outside_lock;
-    for (const auto& f : m->frames)
+    for (const auto& f : lists->frames)
       if (f.get() == record) ++g_on_frame_list;
-    m->lock.unlock();
+    break;
   }
 }
 
@@ -126,8 +125,7 @@ TEST_F(EncodingWorker, EncodesOutsideTheLockAfterMovingToTheFrameList) {
   set_encode_hook(observe);
   ASSERT_TRUE(start_encode_worker());
   for (int i = 0; i < 50; ++i) {
-    std::lock_guard<std::mutex> lock(movie.lock);
-    movie.pending_frames.emplace_back(make_record(i + 1, i));
+    FrameLock(&movie.frame_lists)->pending_frames.emplace_back(make_record(i + 1, i));
   }
   close();
   EXPECT_EQ(g_encoded_total, 50);
@@ -137,7 +135,10 @@ TEST_F(EncodingWorker, EncodesOutsideTheLockAfterMovingToTheFrameList) {
 
 TEST_F(EncodingWorker, SleepsOnlyWhenTheListIsEmpty) {
   // while a capture runs, a backlog is worked off without the 10 ms pauses
-  for (int i = 0; i < 300; ++i) movie.pending_frames.emplace_back(make_record(i + 1, i));
+  {
+    FrameLock lists(&movie.frame_lists);
+    for (int i = 0; i < 300; ++i) lists->pending_frames.emplace_back(make_record(i + 1, i));
+  }
   ASSERT_TRUE(start_encode_worker());
   // Once the list is empty the worker naps every 10 ms; on a busy machine
   // this thread may see the empty list late, so the naps of that delay are
@@ -152,7 +153,7 @@ TEST_F(EncodingWorker, SleepsOnlyWhenTheListIsEmpty) {
                                                                           last_seen_busy).count();
   EXPECT_LE(sleeps, 2u + unsigned(late / 10));
   close();
-  EXPECT_EQ(movie.frames.size(), 300u);
+  EXPECT_EQ(FrameLock(&movie.frame_lists)->frames.size(), 300u);
 }
 
 TEST_F(EncodingWorker, EntriesWithoutPixelsAreLeftOutAndEmptyFramesDropped) {
@@ -164,20 +165,21 @@ TEST_F(EncodingWorker, EntriesWithoutPixelsAreLeftOutAndEmptyFramesDropped) {
   empty->count = 1;
   empty->rects[0] = {0, 0, 4, 4};
   {
-    std::lock_guard<std::mutex> lock(movie.lock);
-    movie.pending_frames.emplace_back(partial);
-    movie.pending_frames.emplace_back(empty);
-    movie.pending_frames.emplace_back(make_record(30, 9));
+    FrameLock lists(&movie.frame_lists);
+    lists->pending_frames.emplace_back(partial);
+    lists->pending_frames.emplace_back(empty);
+    lists->pending_frames.emplace_back(make_record(30, 9));
   }
   ASSERT_TRUE(start_encode_worker());
   close();
-  ASSERT_EQ(movie.frames.size(), 2u);
-  const rect_item* first = movie.frames.front().get();
+  FrameLock lists(&movie.frame_lists);
+  ASSERT_EQ(lists->frames.size(), 2u);
+  const rect_item* first = lists->frames.front().get();
   EXPECT_EQ(first->count, 1);
   EXPECT_NE(first->images[0], nullptr);
   EXPECT_NE(first->sizes[0], 0u);
   EXPECT_EQ(first->images[1], nullptr);
-  EXPECT_EQ(movie.frames.back()->time_ms, 30u);
+  EXPECT_EQ(lists->frames.back()->time_ms, 30u);
 }
 
 TEST_F(EncodingWorker, StopWithoutWorkerAndNullRecordAreHarmless) {
