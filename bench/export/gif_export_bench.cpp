@@ -28,13 +28,13 @@ constexpr uint32_t kPointerMs = 50;  // the hook's pointer positions
 std::unique_ptr<vistrel> RecordedProject() {
   auto movie = benchexport::RecordedTutorial({kSeconds, true, true});
   movie->track.reset();  // entry 0: the standard arrow
-  movie->track.cursors[0].image = cursor_iconinfo_to_bitmap(*standard_arrow_cursor());
+  TrackLock(&movie->track.record)->cursors[0].image = cursor_iconinfo_to_bitmap(*standard_arrow_cursor());
   for (uint32_t t = 0; t < kSeconds * 1000; t += kPointerMs) {
     track_point p;
     p.x = int16_t(640 + 500 * std::sin(t / 3000.0));
     p.y = int16_t(360 + 300 * std::cos(t / 4100.0));
     p.time_ms = movie->start_ms + t;
-    movie->track.points.push_back(p);
+    TrackLock(&movie->track.record)->points.push_back(p);
   }
   movie->track.show_pointer = 1;
   return movie;

@@ -65,7 +65,7 @@ const std::filesystem::path& project_file() {
       f->count = 1;
       f->rects[0] = {0, 0, w, h};
       f->set_image(0, record, length);
-      m.track.points.push_back({static_cast<int16_t>(i % kWidth), static_cast<int16_t>(i % kHeight), 0, 0, f->time_ms});
+      TrackLock(&m.track.record)->points.push_back({static_cast<int16_t>(i % kWidth), static_cast<int16_t>(i % kHeight), 0, 0, f->time_ms});
       FrameLock(&m.frame_lists)->frames.push_back(std::move(f));
     }
     m.end_ms = m.start_ms + frames * (1000 / kFramesPerSecond);

@@ -274,7 +274,10 @@ void AviExporter::Run() {
   if (!base_ || !frame_) throw ExportFailed("The movie's picture is too large for an AVI file.");
   objects_.copy_from(project_.objects);
   if (s_.pointer && project_.track.show_pointer)
-    points_.assign(project_.track.points.begin(), project_.track.points.end());
+    {
+      ConstTrackLock track(&project_.track.record);
+      points_.assign(track->points.begin(), track->points.end());
+    }
 
   // Slot k shows the project at start + 100 k ms: the recorded frames
   // before that time (the first frame from the first slot on), with the
@@ -389,9 +392,9 @@ void AviExporter::DrawPointer(uint32_t time) {
     x = std::trunc(a.x + (after->x - a.x) * f);
     y = std::trunc(a.y + (after->y - a.y) * f);
   }
-  const mouse_track& track = project_.track;
-  const int slot = a.cursor < track.cursor_count && a.cursor < kMaxCursors ? a.cursor : 0;
-  const cursor_entry& entry = track.cursors[slot];
+  ConstTrackLock track(&project_.track.record);
+  const int slot = a.cursor < track->cursor_count && a.cursor < kMaxCursors ? a.cursor : 0;
+  const cursor_entry& entry = track->cursors[slot];
 
   if (entry.theme_image && entry.theme_image->bits == 32) {
     // A picture with its own alpha: blended over the frame (premultiplied

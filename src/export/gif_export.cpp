@@ -247,7 +247,10 @@ void GifExporter::Run(const std::filesystem::path& output) {
   previous_.assign(pixels, 0);
   if (pointer_) {
     RenderPointers();
-    track_.assign(movie_.track.points.begin(), movie_.track.points.end());
+    {
+      ConstTrackLock track(&movie_.track.record);
+      track_.assign(track->points.begin(), track->points.end());
+    }
     std::stable_sort(track_.begin(), track_.end(),
                      [](const track_point& a, const track_point& b) { return a.time_ms < b.time_ms; });
   }
@@ -339,8 +342,9 @@ void GifExporter::RenderPointers() {
   pointers_.assign(kMaxCursors, PointerPicture{});
   const uint8_t black = colours_.Nearest(0, 0, 0);
   const uint8_t t = static_cast<uint8_t>(colours_.transparent);
+  ConstTrackLock track(&movie_.track.record);
   for (int i = 0; i < kMaxCursors; ++i) {
-    const cursor_entry& entry = movie_.track.cursors[i];
+    const cursor_entry& entry = track->cursors[i];
     const Bitmap* bitmap = entry.image.get();
     if (!bitmap || (bitmap->bits != 24 && bitmap->bits != 32) || bitmap->width <= 0 || bitmap->height < 2) continue;
     const int bytes = bitmap->bits / 8;

@@ -99,7 +99,8 @@ int32_t SwfWriterPasses::FrameOf(uint32_t time_ms) const {
 void SwfWriterPasses::Build() {
   ThrowIfCancelled(sink_);
   const size_t frames = ConstFrameLock(&movie_.frame_lists)->frames.size();
-  const int32_t total = static_cast<int32_t>(2 * frames + movie_.objects.objects().size() + movie_.track.points.size());
+  const size_t points = ConstTrackLock(&movie_.track.record)->points.size();
+  const int32_t total = static_cast<int32_t>(2 * frames + movie_.objects.objects().size() + points);
   SinkCall(sink_, [&](ProgressSink& s) { s.SetRange(total); });
   const double speed = movie_.play_speed;
   speed_factor_ = (std::isfinite(speed) && speed > 0) ? 1.0 / speed : 1.0;
@@ -284,9 +285,9 @@ void SwfWriterPasses::Objects() {
   }
 }
 
-void SwfWriterPasses::PointerPosition(const track_point& point, int* x, int* y) const {
-  const int slot = point.cursor < movie_.track.cursor_count ? point.cursor : 0;
-  const cursor_entry& entry = movie_.track.cursors[slot];
+void SwfWriterPasses::PointerPosition(const track_record& track, const track_point& point, int* x, int* y) const {
+  const int slot = point.cursor < track.cursor_count ? point.cursor : 0;
+  const cursor_entry& entry = track.cursors[slot];
   const bool second = static_cast<bool>(entry.theme_image);
   int hot_x = second ? entry.theme_hot_x : entry.hot_x;
   int hot_y = second ? entry.theme_hot_y : entry.hot_y;
@@ -300,8 +301,9 @@ void SwfWriterPasses::PointerPosition(const track_point& point, int* x, int* y) 
   *y = point.y - hot_y - movie_.canvas_rect.top;
 }
 
-SwfBitmapShape* SwfWriterPasses::MakePointerShape(int slot, const track_point& point, int pos_x, int pos_y) {
-  cursor_entry& entry = movie_.track.cursors[slot];
+SwfBitmapShape* SwfWriterPasses::MakePointerShape(track_record& track, int slot, const track_point& point, int pos_x,
+                                                  int pos_y) {
+  cursor_entry& entry = track.cursors[slot];
   Owned<ImageSurface> image;
   int base_x = pos_x, base_y = pos_y;
 
@@ -352,8 +354,9 @@ SwfBitmapShape* SwfWriterPasses::MakePointerShape(int slot, const track_point& p
 }
 
 void SwfWriterPasses::PointerPass() {
-  mouse_track& track = movie_.track;
-  if (!track.show_pointer) return;
+  if (!movie_.track.show_pointer) return;
+  TrackLock held(&movie_.track.record);
+  track_record& track = *held;
   std::vector<PointerSlot> slots(kMaxCursors);
   SwfBitmapShape* current = nullptr;
   int32_t current_frame = -1;
@@ -380,7 +383,7 @@ void SwfWriterPasses::PointerPass() {
       continue;
     }
     int start_x, start_y, end_x = 0, end_y = 0;
-    PointerPosition(point, &start_x, &start_y);
+    PointerPosition(track, point, &start_x, &start_y);
     int64_t span = 1;
     auto next = std::next(it);
     if (smooth && next != track.points.end()) {
@@ -389,7 +392,7 @@ void SwfWriterPasses::PointerPass() {
       // After a long pause the point is still shown, without moving on.
       if (span > 9999) span = 1;
       if (span < -9999) span = 0;
-      PointerPosition(*next, &end_x, &end_y);
+      PointerPosition(track, *next, &end_x, &end_y);
     }
     const int slot = point.cursor < track.cursor_count ? point.cursor : 0;
     for (int64_t f = index; f < index + span; ++f) {
@@ -401,7 +404,7 @@ void SwfWriterPasses::PointerPass() {
         y = static_cast<int>(start_y + (int64_t(end_y) - start_y) * (f - index) / span);
       }
       if (!s.shape) {
-        SwfBitmapShape* made = MakePointerShape(slot, point, x, y);
+        SwfBitmapShape* made = MakePointerShape(track, slot, point, x, y);
         if (!made) {
           // No picture for this pointer: take the old one off rather than
           // leave it standing where the pointer no longer is.

@@ -86,8 +86,8 @@ class SwfWriterPasses {
   // first streams, later ones play as event sounds.
   void ChooseStreamedSound();
   bool IsEventSound(const sound_object& sound) const { return &sound != streamed_; }
-  SwfBitmapShape* MakePointerShape(int slot, const track_point& point, int pos_x, int pos_y);
-  void PointerPosition(const track_point& point, int* x, int* y) const;
+  SwfBitmapShape* MakePointerShape(track_record& track, int slot, const track_point& point, int pos_x, int pos_y);
+  void PointerPosition(const track_record& track, const track_point& point, int* x, int* y) const;
 
   std::vector<std::unique_ptr<SwfBitmapShape>> pointer_shapes_;
   std::vector<std::unique_ptr<SwfCxformWithAlpha>> transforms_;

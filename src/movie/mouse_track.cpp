@@ -92,78 +92,85 @@ mouse_track::mouse_track() { reset(); }
 mouse_track::~mouse_track() { clear(); }
 
 void mouse_track::reset() {
-  for (auto& e : cursors) e = cursor_entry{};
-  current_kind = 0;
-  cursor_count = 1;
-  last_x = last_y = -1;
+  TrackLock held(&record);
+  track_record& t = *held;
+  for (auto& e : t.cursors) e = cursor_entry{};
+  t.current_kind = 0;
+  t.cursor_count = 1;
+  t.last_x = t.last_y = -1;
   show_pointer = 1;
   locked = 0;
-  last_time = 0;
+  t.last_time = 0;
   const CursorHandle& arrow = standard_arrow_cursor();
-  current_cursor = last_cursor = arrow;
-  cursors[0].cursor_copy = cursors[0].cursor_key = arrow;
-  cursors[0].hot_x = static_cast<int16_t>(arrow->hot_x);
-  cursors[0].hot_y = static_cast<int16_t>(arrow->hot_y);
-  points.clear();
+  t.current_cursor = t.last_cursor = arrow;
+  t.cursors[0].cursor_copy = t.cursors[0].cursor_key = arrow;
+  t.cursors[0].hot_x = static_cast<int16_t>(arrow->hot_x);
+  t.cursors[0].hot_y = static_cast<int16_t>(arrow->hot_y);
+  t.points.clear();
 }
 
 void mouse_track::clear() {
+  TrackLock held(&record);
+  track_record& t = *held;
   // Pictures are shared handles: dropping ours frees what nobody else holds.
-  for (int i = 0; i < cursor_count && i < kMaxCursors; ++i) {
-    cursors[i].image.reset();
-    cursors[i].cursor_copy.reset();
-    cursors[i].cursor_key.reset();
+  for (int i = 0; i < t.cursor_count && i < kMaxCursors; ++i) {
+    t.cursors[i].image.reset();
+    t.cursors[i].cursor_copy.reset();
+    t.cursors[i].cursor_key.reset();
   }
-  cursor_count = 0;
-  last_x = last_y = -1;
-  current_cursor.reset();
-  last_cursor.reset();
-  points.clear();
+  t.cursor_count = 0;
+  t.last_x = t.last_y = -1;
+  t.current_cursor.reset();
+  t.last_cursor.reset();
+  t.points.clear();
 }
 
 void mouse_track::add_point(const CursorHandle& given, int x, int y, int kind, uint32_t time) {
-  std::lock_guard lock(track_lock);
+  TrackLock held(&record);
+  track_record& t = *held;
   CursorHandle cursor = given;
-  if (same_cursor(cursor, last_cursor) && x == last_x && y == last_y && kind == TRACK_MOVE &&
-      time - last_time < 50) {
-    last_kind = 0;
+  if (same_cursor(cursor, t.last_cursor) && x == t.last_x && y == t.last_y && kind == TRACK_MOVE &&
+      time - t.last_time < 50) {
+    t.last_kind = 0;
     return;
   }
   int index = 0;
   if (kind == TRACK_HIDDEN) {
-    if (last_kind == TRACK_HIDDEN) return;
+    if (t.last_kind == TRACK_HIDDEN) return;
   } else {
-    if (kind == TRACK_KEY && !cursor) cursor = last_cursor;
-    last_kind = kind;
+    if (kind == TRACK_KEY && !cursor) cursor = t.last_cursor;
+    t.last_kind = kind;
     if (!cursor) return;
     int found = -1;
-    for (int i = 0; i < cursor_count && i < kMaxCursors; ++i)
-      if (cursors[i].cursor_key && same_cursor(cursors[i].cursor_key, cursor)) {
+    for (int i = 0; i < t.cursor_count && i < kMaxCursors; ++i)
+      if (t.cursors[i].cursor_key && same_cursor(t.cursors[i].cursor_key, cursor)) {
         found = i;
         break;
       }
-    if (found < 0 && cursor_count < kMaxCursors) {
-      cursor_entry& e = cursors[cursor_count];
+    if (found < 0 && t.cursor_count < kMaxCursors) {
+      cursor_entry& e = t.cursors[t.cursor_count];
       e.cursor_key = cursor;
       e.ibeam = cursor->ibeam ? 1 : 0;
       e.cursor_copy = cursor;  // shapes never change, so sharing is a private copy
       e.hot_x = static_cast<int16_t>(cursor->hot_x);
       e.hot_y = static_cast<int16_t>(cursor->hot_y);
-      found = cursor_count++;
+      found = t.cursor_count++;
     }
     // A full table keeps the point with the first cursor rather than losing
     // the movement or the click.
     index = found < 0 ? 0 : found;
   }
-  last_kind = kind;
-  points.push_back({clamp16(x), clamp16(y), static_cast<uint8_t>(index), static_cast<uint8_t>(kind), time});
-  last_x = x;
-  last_y = y;
-  last_cursor = given;
-  last_time = time;
+  t.last_kind = kind;
+  t.points.push_back({clamp16(x), clamp16(y), static_cast<uint8_t>(index), static_cast<uint8_t>(kind), time});
+  t.last_x = x;
+  t.last_y = y;
+  t.last_cursor = given;
+  t.last_time = time;
 }
 
 void mouse_track::classify_clicks(uint32_t double_click_ms) {
+  TrackLock held(&record);
+  std::list<track_point>& points = held->points;
   const bool tessik = platform::product_name() == "Tessik";
   // Runs of identical points keep their first and last point.
   auto ref = points.begin();
@@ -209,55 +216,63 @@ void mouse_track::classify_clicks(uint32_t double_click_ms) {
 }
 
 // The pointer state that both a copy and a split carry over.
-static void copy_pointer_state(mouse_track& to, const mouse_track& from) {
-  to.last_x = from.last_x;
-  to.last_y = from.last_y;
-  to.current_cursor = from.current_cursor;
-  to.last_cursor = from.last_cursor;
-  to.cursor_count = from.cursor_count;
+static void copy_pointer_state(mouse_track& to, track_record& t, const mouse_track& from, const track_record& f) {
+  t.last_x = f.last_x;
+  t.last_y = f.last_y;
+  t.current_cursor = f.current_cursor;
+  t.last_cursor = f.last_cursor;
+  t.cursor_count = f.cursor_count;
   to.show_pointer = from.show_pointer;
   to.locked = from.locked;
 }
 
 int mouse_track::copy_from(const mouse_track* source) {
   if (!source) return 0;
-  copy_pointer_state(*this, *source);
+  TrackLock held(&record);
+  ConstTrackLock from(&source->record);
+  track_record& t = *held;
+  copy_pointer_state(*this, t, *source, *from);
   click_sound = source->click_sound;
   double_click_sound = source->double_click_sound;
   key_sound = source->key_sound;
-  points.insert(points.end(), source->points.begin(), source->points.end());
+  t.points.insert(t.points.end(), from->points.begin(), from->points.end());
   for (int i = 0; i < kMaxCursors; ++i) {
-    const uint8_t owns = cursors[i].owns;
-    cursors[i] = source->cursors[i];
-    cursors[i].owns = owns;
+    const uint8_t owns = t.cursors[i].owns;
+    t.cursors[i] = from->cursors[i];
+    t.cursors[i].owns = owns;
   }
   return 1;
 }
 
 int mouse_track::split(mouse_track* source, uint32_t time, int before) {
   if (!source) return 0;
-  copy_pointer_state(*this, *source);
-  for (auto it = source->points.begin(); it != source->points.end();) {
+  TrackLock held(&record);
+  TrackLock from(&source->record);
+  track_record& t = *held;
+  copy_pointer_state(*this, t, *source, *from);
+  for (auto it = from->points.begin(); it != from->points.end();) {
     const bool take = before ? it->time_ms < time : it->time_ms >= time;
     auto next = std::next(it);
-    if (take) points.splice(points.end(), source->points, it);
+    if (take) t.points.splice(t.points.end(), from->points, it);
     it = next;
   }
   for (int i = 0; i < kMaxCursors; ++i) {
-    cursors[i] = source->cursors[i];
-    cursors[i].owns = 0;
-    cursors[i].theme_image.reset();
-    cursors[i].theme_hot_x = cursors[i].theme_hot_y = 0;
+    t.cursors[i] = from->cursors[i];
+    t.cursors[i].owns = 0;
+    t.cursors[i].theme_image.reset();
+    t.cursors[i].theme_hot_x = t.cursors[i].theme_hot_y = 0;
   }
   return 1;
 }
 
 void mouse_track::serialize(platform::Archive& ar) {
+  TrackLock held(&record);
+  track_record& t = *held;
   if (ar.is_storing()) {
-    ar.write_u32(static_cast<uint32_t>(cursor_count));
-    for (int i = 0; i < cursor_count && i < kMaxCursors; ++i) cursors[i].serialize(ar);
-    ar.write_u32(static_cast<uint32_t>(points.size()));
-    for (const auto& p : points) {
+    ar.write_u32(static_cast<uint32_t>(t.cursor_count));
+    for (int i = 0; i < t.cursor_count && i < kMaxCursors; ++i) t.cursors[i].serialize(ar);
+    ar.write_u32(static_cast<uint32_t>(t.points.size()));
+    for (const auto& p : t.points) {
       ar.write_u8(p.kind);
       ar.write_u8(p.cursor);
       ar.write_u32(p.time_ms / 100 * 100);
@@ -275,11 +290,11 @@ void mouse_track::serialize(platform::Archive& ar) {
   const uint32_t count = ar.read_u32();
   if (count > kMaxCursors)
     throw platform::ArchiveException(platform::ArchiveException::bad_data, "mouse track: too many cursors");
-  for (auto& e : cursors) e = cursor_entry{};
-  cursor_count = static_cast<int32_t>(count);
-  for (uint32_t i = 0; i < count; ++i) cursors[i].serialize(ar);
+  for (auto& e : t.cursors) e = cursor_entry{};
+  t.cursor_count = static_cast<int32_t>(count);
+  for (uint32_t i = 0; i < count; ++i) t.cursors[i].serialize(ar);
 
-  points.clear();
+  t.points.clear();
   const uint32_t n = ar.read_u32();
   ar.require(static_cast<uint64_t>(n) * 10);  // each point takes at least 10 bytes
   uint32_t previous = 0;
@@ -300,7 +315,7 @@ void mouse_track::serialize(platform::Archive& ar) {
       logged = true;
       p.cursor = 0;
     }
-    points.push_back(p);
+    t.points.push_back(p);
   }
   show_pointer = static_cast<int32_t>(ar.read_u32());
   locked = ar.read_u32();
@@ -313,7 +328,7 @@ void mouse_track::serialize(platform::Archive& ar) {
     double_click_sound.clear();
     key_sound.clear();
   }
-  current_cursor.reset();
-  last_cursor.reset();
-  last_x = last_y = -1;
+  t.current_cursor.reset();
+  t.last_cursor.reset();
+  t.last_x = t.last_y = -1;
 }

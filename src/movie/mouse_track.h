@@ -4,11 +4,11 @@
 // clicks and key presses that refer to the table by index.
 #include <cstdint>
 #include <list>
-#include <mutex>
 #include <string>
 
 #include "imaging/dib.h"
 #include "movie/cursor_image.h"
+#include "platform/mutex_data_pair.h"
 
 namespace platform {
 class Archive;
@@ -57,6 +57,23 @@ struct track_point {
   bool operator==(const track_point&) const = default;
 };
 
+// The cursor table, the points and the pointer state of the recording rules.
+// While recording, the input hook's thread sets the current pointer and adds
+// clicks and keys, and the capture thread adds positions.
+struct track_record {
+  int32_t cursor_count = 1;
+  cursor_entry cursors[kMaxCursors];
+  std::list<track_point> points;
+  CursorHandle current_cursor;
+  CursorHandle last_cursor;
+  int32_t current_kind = 0;
+  int32_t last_x = -1, last_y = -1;
+  int32_t last_kind = 0;
+  uint32_t last_time = 0;
+};
+using TrackLock = platform::MutexDataPair<track_record>::Lock;
+using ConstTrackLock = platform::MutexDataPair<track_record>::ConstLock;
+
 class mouse_track {
  public:
   mouse_track();
@@ -64,30 +81,18 @@ class mouse_track {
   mouse_track(const mouse_track&) = delete;
   mouse_track& operator=(const mouse_track&) = delete;
 
-  // The pointer the input hook saw last: written on the hook's thread,
-  // read on the capture thread, so both go through the track lock.
+  // The pointer the input hook saw last: written on the hook's thread, read
+  // on the capture thread. Thread-safe.
   void set_current(const CursorHandle& cursor, int32_t kind) {
-    std::lock_guard<std::mutex> hold(track_lock);
-    current_cursor = cursor;
-    current_kind = kind;
+    TrackLock held(&record);
+    held->current_cursor = cursor;
+    held->current_kind = kind;
   }
-  CursorHandle current() {
-    std::lock_guard<std::mutex> hold(track_lock);
-    return current_cursor;
-  }
+  CursorHandle current() { return TrackLock(&record)->current_cursor; }
 
-  int32_t cursor_count = 1;
-  cursor_entry cursors[kMaxCursors];
-  std::list<track_point> points;
+  platform::MutexDataPair<track_record> record;
   int32_t show_pointer = 1;
   uint32_t locked = 0;
-  CursorHandle current_cursor;
-  CursorHandle last_cursor;
-  int32_t current_kind = 0;
-  int32_t last_x = -1, last_y = -1;
-  int32_t last_kind = 0;
-  std::mutex track_lock;  // guards points and the table while recording
-  uint32_t last_time = 0;
   std::string click_sound, double_click_sound, key_sound;
 
   // Empty track whose entry 0 is the standard arrow.

@@ -251,10 +251,10 @@ void vistrel::delete_time_range(uint32_t from, uint32_t to, const std::vector<co
     ++it;
   }
   {
-    std::lock_guard hold(track.track_lock);
-    for (auto it = track.points.begin(); it != track.points.end();) {
+    TrackLock t(&track.record);
+    for (auto it = t->points.begin(); it != t->points.end();) {
       if (it->time_ms >= F && it->time_ms <= T) {
-        it = track.points.erase(it);
+        it = t->points.erase(it);
         continue;
       }
       if (it->time_ms > T) it->time_ms -= span;

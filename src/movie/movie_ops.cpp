@@ -200,29 +200,35 @@ int vistrel::merge(const vistrel& other, int alignment) {
     }
   }
 
-  int map[kMaxCursors];
-  for (int i = 0; i < other.track.cursor_count && i < kMaxCursors; ++i) {
-    map[i] = -1;
-    for (int j = 0; j < track.cursor_count && j < kMaxCursors; ++j)
-      if (track.cursors[j].equals(other.track.cursors[i])) map[i] = j;
-    if (map[i] < 0 && track.cursor_count < kMaxCursors) {
-      track.cursors[track.cursor_count] = other.track.cursors[i];
-      track.cursors[track.cursor_count].owns = 0;
-      map[i] = track.cursor_count++;
+  {
+    TrackLock held(&track.record);
+    ConstTrackLock others(&other.track.record);
+    track_record& t = *held;
+    const track_record& o = *others;
+    int map[kMaxCursors];
+    for (int i = 0; i < o.cursor_count && i < kMaxCursors; ++i) {
+      map[i] = -1;
+      for (int j = 0; j < t.cursor_count && j < kMaxCursors; ++j)
+        if (t.cursors[j].equals(o.cursors[i])) map[i] = j;
+      if (map[i] < 0 && t.cursor_count < kMaxCursors) {
+        t.cursors[t.cursor_count] = o.cursors[i];
+        t.cursors[t.cursor_count].owns = 0;
+        map[i] = t.cursor_count++;
+      }
     }
-  }
-  for (auto& p : track.points) {
-    p.x = static_cast<int16_t>(p.x + ax);
-    p.y = static_cast<int16_t>(p.y + ay);
-  }
-  for (track_point p : other.track.points) {
-    p.time_ms += shift;
-    p.x = static_cast<int16_t>(p.x + bx);
-    p.y = static_cast<int16_t>(p.y + by);
-    p.cursor = static_cast<uint8_t>(p.cursor < other.track.cursor_count && p.cursor < kMaxCursors && map[p.cursor] >= 0
-                                        ? map[p.cursor]
-                                        : 0);
-    track.points.push_back(p);
+    for (auto& p : t.points) {
+      p.x = static_cast<int16_t>(p.x + ax);
+      p.y = static_cast<int16_t>(p.y + ay);
+    }
+    for (track_point p : o.points) {
+      p.time_ms += shift;
+      p.x = static_cast<int16_t>(p.x + bx);
+      p.y = static_cast<int16_t>(p.y + by);
+      p.cursor = static_cast<uint8_t>(p.cursor < o.cursor_count && p.cursor < kMaxCursors && map[p.cursor] >= 0
+                                          ? map[p.cursor]
+                                          : 0);
+      t.points.push_back(p);
+    }
   }
 
   for (const auto& e : other.objects.images()) objects.images().push_back(e->clone());
@@ -298,9 +304,12 @@ int vistrel::resize(vistrel& movie, int W, int H, bool smooth, ProgressSink* pro
   movie.capture_rect = scaled;
   scale_rect(movie.canvas_rect);
   // Positions left of or above the origin stay negative.
-  for (auto& p : movie.track.points) {
-    p.x = static_cast<int16_t>(std::clamp(trunc_i32(p.x * sx), -32768, 32767));
-    p.y = static_cast<int16_t>(std::clamp(trunc_i32(p.y * sy), -32768, 32767));
+  {
+    TrackLock track(&movie.track.record);
+    for (auto& p : track->points) {
+      p.x = static_cast<int16_t>(std::clamp(trunc_i32(p.x * sx), -32768, 32767));
+      p.y = static_cast<int16_t>(std::clamp(trunc_i32(p.y * sy), -32768, 32767));
+    }
   }
   for (auto& o : movie.objects.objects()) {
     o->x1 = trunc_i32(o->x1 * sx);

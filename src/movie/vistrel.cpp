@@ -178,7 +178,10 @@ bool vistrel::update_end_time() {
     ConstFrameLock lists(&frame_lists);
     for (const auto& f : lists->frames) latest = std::max(latest, f->time_ms);
   }
-  for (const auto& p : track.points) latest = std::max(latest, p.time_ms);
+  {
+    ConstTrackLock t(&track.record);
+    for (const auto& p : t->points) latest = std::max(latest, p.time_ms);
+  }
   for (uint32_t s : stop_flags) latest = std::max(latest, s);
   for (const auto& o : objects.objects()) latest = std::max({latest, o->start_ms, o->end_ms});
   end_ms = round100(latest);
@@ -194,7 +197,8 @@ void vistrel::make_mouse_sounds() {
     else
       ++it;
   }
-  for (const auto& p : track.points) {
+  ConstTrackLock t(&track.record);
+  for (const auto& p : t->points) {
     const std::string* wav = p.kind == TRACK_CLICK          ? &track.click_sound
                              : p.kind == TRACK_DOUBLE_CLICK ? &track.double_click_sound
                              : p.kind == TRACK_KEY          ? &track.key_sound
@@ -325,7 +329,8 @@ void vistrel::read_header(platform::Archive& ar, bool preview) {
     if (version > 18) preload_percent = ar.read_u32();
   }
   track.serialize(ar);
-  if (!preview && !track.points.empty()) start_ms = track.points.front().time_ms;
+  ConstTrackLock t(&track.record);
+  if (!preview && !t->points.empty()) start_ms = t->points.front().time_ms;
 }
 
 void vistrel::write_frames(platform::Archive& ar, int* result) {

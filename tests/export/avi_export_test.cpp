@@ -415,12 +415,15 @@ TEST(AviExport, PointerIsInterpolated) {
   // a 4 x 4 red pointer with its hot spot at the top left
   std::vector<uint32_t> red(16, 0xFFFF0000);
   CursorHandle shape = make_cursor(4, 4, 0, 0, red, false);
-  cursor_entry& entry = movie->track.cursors[0];
-  entry.image = cursor_iconinfo_to_bitmap(*shape);
-  entry.hot_x = entry.hot_y = 0;
-  movie->track.cursor_count = 1;
+  {
+    TrackLock track(&movie->track.record);
+    cursor_entry& entry = track->cursors[0];
+    entry.image = cursor_iconinfo_to_bitmap(*shape);
+    entry.hot_x = entry.hot_y = 0;
+    track->cursor_count = 1;
+    track->points = {track_point{10, 20, 0, TRACK_MOVE, 0}, track_point{110, 20, 0, TRACK_MOVE, 1000}};
+  }
   movie->track.show_pointer = 1;
-  movie->track.points = {track_point{10, 20, 0, TRACK_MOVE, 0}, track_point{110, 20, 0, TRACK_MOVE, 1000}};
   AviExportSettings s = Uncompressed(dir / "p.avi", *movie);
   s.pointer = 1;
   ASSERT_TRUE(ExportAviFile(s));

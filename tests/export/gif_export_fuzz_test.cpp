@@ -76,25 +76,28 @@ TEST(GifExportFuzz, HostileProjectsGiveSoundFilesOrAMessage) {
     }
     movie.end_ms = rng() % 3 ? t + rng() % 2000 : rng() % 500;
     // Pointer pictures of odd sizes and depths.
-    for (int c = 0; c < 3; ++c) {
-      cursor_entry& entry = movie.track.cursors[c];
-      entry.image = make_bitmap(1 + int(rng() % 20), 1 + int(rng() % 40), rng() % 2 ? 24 : 32);
-      if (entry.image)
-        for (auto& b : entry.image->pixels) b = uint8_t(rng() % 3 ? 0 : rng());
-      entry.ibeam = rng() % 2;
-      entry.hot_x = int16_t(int(rng() % 60) - 30);
-      entry.hot_y = int16_t(int(rng() % 60) - 30);
-    }
-    movie.track.cursor_count = 3;
-    for (int p = int(rng() % 8); p > 0; --p) {
-      track_point point;
-      point.x = int16_t(rng());
-      point.y = int16_t(rng());
-      if (rng() % 2) point.x = int16_t(left + int(rng() % 80) - 20), point.y = int16_t(top + int(rng() % 80) - 20);
-      point.cursor = uint8_t(rng());
-      point.kind = uint8_t(rng() % 5);
-      point.time_ms = movie.start_ms + rng() % 4000;
-      movie.track.points.push_back(point);
+    {
+      TrackLock track(&movie.track.record);
+      for (int c = 0; c < 3; ++c) {
+        cursor_entry& entry = track->cursors[c];
+        entry.image = make_bitmap(1 + int(rng() % 20), 1 + int(rng() % 40), rng() % 2 ? 24 : 32);
+        if (entry.image)
+          for (auto& b : entry.image->pixels) b = uint8_t(rng() % 3 ? 0 : rng());
+        entry.ibeam = rng() % 2;
+        entry.hot_x = int16_t(int(rng() % 60) - 30);
+        entry.hot_y = int16_t(int(rng() % 60) - 30);
+      }
+      track->cursor_count = 3;
+      for (int p = int(rng() % 8); p > 0; --p) {
+        track_point point;
+        point.x = int16_t(rng());
+        point.y = int16_t(rng());
+        if (rng() % 2) point.x = int16_t(left + int(rng() % 80) - 20), point.y = int16_t(top + int(rng() % 80) - 20);
+        point.cursor = uint8_t(rng());
+        point.kind = uint8_t(rng() % 5);
+        point.time_ms = movie.start_ms + rng() % 4000;
+        track->points.push_back(point);
+      }
     }
 
     const auto out = dir / "fuzz.gif";

@@ -190,17 +190,18 @@ void Paint(Picture& p, int l, int t, int r, int b, uint32_t rgb) {
 void SetPointer(vistrel& movie, int slot, int w, int h, int hx, int hy, uint32_t rgb) {
   std::vector<uint32_t> argb(size_t(w) * h, 0xFF000000 | rgb);
   CursorHandle shape = make_cursor(w, h, hx, hy, std::move(argb), false);
-  cursor_entry& e = movie.track.cursors[slot];
+  TrackLock track(&movie.track.record);
+  cursor_entry& e = track->cursors[slot];
   e.image = cursor_iconinfo_to_bitmap(*shape);
   e.hot_x = int16_t(hx);
   e.hot_y = int16_t(hy);
-  movie.track.cursor_count = std::max(movie.track.cursor_count, slot + 1);
+  track->cursor_count = std::max(track->cursor_count, slot + 1);
 }
 
 void AddPoint(vistrel& movie, int x, int y, uint32_t time, uint8_t cursor = 0, uint8_t kind = TRACK_MOVE) {
   track_point p;
   p.x = int16_t(x), p.y = int16_t(y), p.cursor = cursor, p.kind = kind, p.time_ms = time;
-  movie.track.points.push_back(p);
+  TrackLock(&movie.track.record)->points.push_back(p);
 }
 
 // An 8-bit recorded frame whose palette has the given colours.

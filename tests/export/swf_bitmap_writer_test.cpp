@@ -318,16 +318,19 @@ TEST(SwfBitmapWriter, PointerMovesSmoothlyAndLeavesAfterTheLastPoint) {
   auto project = MakeMovie(200, 200, 1000);
   AddFrame(*project, 1000, {{{0, 0, 40, 40}, Noise(40, 40, rng)}});
   project->track.show_pointer = 1;
-  project->track.cursor_count = 1;
-  cursor_entry& c = project->track.cursors[0];
-  c.hot_x = 0;
-  c.hot_y = 0;
-  c.image = std::shared_ptr<Bitmap>(make_bitmap(8, 16, 32).release());
-  for (int y = 0; y < 8; ++y)  // mask black: the pointer covers all of it
-    for (int x = 0; x < 8; ++x) c.image->top_row(8 + y)[x * 4 + 2] = 200;
-  project->track.points = {{10, 10, 0, TRACK_MOVE, 1000},  {40, 70, 0, TRACK_MOVE, 1300},
-                           {40, 70, 0, TRACK_HIDDEN, 1600}, {50, 50, 0, TRACK_MOVE, 1800},
-                           {60, 60, 0, TRACK_MOVE, 1700},   {80, 80, 0, TRACK_MOVE, 2000}};
+  {
+    TrackLock track(&project->track.record);
+    track->cursor_count = 1;
+    cursor_entry& c = track->cursors[0];
+    c.hot_x = 0;
+    c.hot_y = 0;
+    c.image = std::shared_ptr<Bitmap>(make_bitmap(8, 16, 32).release());
+    for (int y = 0; y < 8; ++y)  // mask black: the pointer covers all of it
+      for (int x = 0; x < 8; ++x) c.image->top_row(8 + y)[x * 4 + 2] = 200;
+    track->points = {{10, 10, 0, TRACK_MOVE, 1000},  {40, 70, 0, TRACK_MOVE, 1300},
+                     {40, 70, 0, TRACK_HIDDEN, 1600}, {50, 50, 0, TRACK_MOVE, 1800},
+                     {60, 60, 0, TRACK_MOVE, 1700},   {80, 80, 0, TRACK_MOVE, 2000}};
+  }
   ASSERT_EQ(ExportProjectAsSwf(*project, dir / "p.swf", 1, nullptr), 1);
   const QJsonObject movie = swftest::ParseSwf(dir / "p.swf");
   const auto frames = TagsByFrame(movie);
@@ -356,7 +359,7 @@ TEST(SwfBitmapWriter, PointerMovesSmoothlyAndLeavesAfterTheLastPoint) {
   EXPECT_TRUE(removed.count(10)) << "the last frame shows no pointer";
 
   // A point followed by a pause of more than 9999 frames is still shown.
-  project->track.points = {{10, 10, 0, TRACK_MOVE, 1000}, {20, 20, 0, TRACK_MOVE, 1001000}};
+  TrackLock(&project->track.record)->points = {{10, 10, 0, TRACK_MOVE, 1000}, {20, 20, 0, TRACK_MOVE, 1001000}};
   ASSERT_EQ(ExportProjectAsSwf(*project, dir / "r.swf", 1, nullptr), 1);
   const auto paused = TagsByFrame(swftest::ParseSwf(dir / "r.swf"));
   EXPECT_EQ(CountType(paused[0], "PlaceObject"), 2) << "the block and the pointer";

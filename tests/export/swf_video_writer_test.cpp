@@ -164,9 +164,12 @@ TEST(SwfVideoWriter, ThePointerAndTheObjectsComeAboveTheVideo) {
   auto project = MakeMovie(64, 48, 0);
   AddFrame(*project, 0, {{{0, 0, 64, 48}, Noise(64, 48, rng)}});
   project->track.show_pointer = 1;
-  project->track.cursor_count = 1;
-  project->track.cursors[0].image = std::shared_ptr<Bitmap>(make_bitmap(8, 16, 32).release());
-  project->track.points = {{10, 10, 0, TRACK_MOVE, 0}, {40, 30, 0, TRACK_MOVE, 500}};
+  {
+    TrackLock track(&project->track.record);
+    track->cursor_count = 1;
+    track->cursors[0].image = std::shared_ptr<Bitmap>(make_bitmap(8, 16, 32).release());
+    track->points = {{10, 10, 0, TRACK_MOVE, 0}, {40, 30, 0, TRACK_MOVE, 500}};
+  }
   ASSERT_EQ(ExportProjectAsSwf(*project, dir / "p.swf", 1, nullptr, kSwfCompressorScreenVideo), 1);
   const QJsonObject movie = swftest::ParseSwf(dir / "p.swf");
   const auto streams = swftest::TagsOfType(movie, "DefineVideoStream");

@@ -19,7 +19,10 @@ CursorHandle shape(uint32_t colour, int hot = 1, bool ibeam = false) {
   return make_cursor(2, 2, hot, hot, {colour, 0, colour, colour}, ibeam);
 }
 
-std::vector<track_point> pts(const mouse_track& t) { return {t.points.begin(), t.points.end()}; }
+std::vector<track_point> pts(const mouse_track& t) {
+  ConstTrackLock r(&t.record);
+  return {r->points.begin(), r->points.end()};
+}
 
 // A bitmap record of a 2 x 4 32-bit picture (a 2 x 2 cursor, mask above
 // colour) whose pixels are all `fill`.
@@ -72,15 +75,19 @@ TEST(CursorShapes, IdsAgreeWithTheInputHook) {
 
 TEST(MouseTrack, ResetGivesTheArrowInEntryZero) {
   mouse_track t;
-  EXPECT_EQ(t.cursor_count, 1);
-  EXPECT_TRUE(same_cursor(t.cursors[0].cursor_key, standard_arrow_cursor()));
-  EXPECT_TRUE(same_cursor(t.current_cursor, standard_arrow_cursor()));
-  EXPECT_EQ(t.last_x, -1);
+  {
+    TrackLock r(&t.record);
+    EXPECT_EQ(r->cursor_count, 1);
+    EXPECT_TRUE(same_cursor(r->cursors[0].cursor_key, standard_arrow_cursor()));
+    EXPECT_TRUE(same_cursor(r->current_cursor, standard_arrow_cursor()));
+    EXPECT_EQ(r->last_x, -1);
+  }
   EXPECT_EQ(t.show_pointer, 1);
   EXPECT_EQ(t.locked, 0u);
   t.clear();
-  EXPECT_EQ(t.cursor_count, 0);
-  EXPECT_FALSE(t.last_cursor);
+  TrackLock r(&t.record);
+  EXPECT_EQ(r->cursor_count, 0);
+  EXPECT_FALSE(r->last_cursor);
 }
 
 TEST(MouseTrack, AddPointFollowsTheRecordingRules) {
@@ -118,21 +125,25 @@ TEST(MouseTrack, AddPointFollowsTheRecordingRules) {
   }
   mouse_track t;
   t.add_point(b, 0, 0, 0, 100);
-  EXPECT_EQ(t.cursors[1].ibeam, 1u);
-  EXPECT_EQ(t.cursors[1].hot_x, 0);
-  EXPECT_TRUE(same_cursor(t.cursors[1].cursor_copy, b));
+  TrackLock r(&t.record);
+  EXPECT_EQ(r->cursors[1].ibeam, 1u);
+  EXPECT_EQ(r->cursors[1].hot_x, 0);
+  EXPECT_TRUE(same_cursor(r->cursors[1].cursor_copy, b));
 }
 
 TEST(MouseTrack, AFullCursorTableKeepsThePointsWithTheFirstCursor) {
   mouse_track t;
   for (uint32_t i = 0; i < 70; ++i) t.add_point(shape(0xFF000000 | i), static_cast<int>(i), 0, 0, 100 * i);
-  EXPECT_EQ(t.cursor_count, 64);
-  ASSERT_EQ(t.points.size(), 70u);
-  EXPECT_EQ(t.points.back().cursor, 0);
-  EXPECT_EQ(std::next(t.points.begin(), 62)->cursor, 63);
+  {
+    TrackLock r(&t.record);
+    EXPECT_EQ(r->cursor_count, 64);
+    ASSERT_EQ(r->points.size(), 70u);
+    EXPECT_EQ(r->points.back().cursor, 0);
+    EXPECT_EQ(std::next(r->points.begin(), 62)->cursor, 63);
+  }
   // A shape seen before still finds its entry.
   t.add_point(shape(0xFF000005), 1, 1, 1, 9000);
-  EXPECT_EQ(t.points.back().cursor, 6);
+  EXPECT_EQ(TrackLock(&t.record)->points.back().cursor, 6);
 }
 
 TEST(MouseTrack, ClassifyClicksTable) {
@@ -161,7 +172,7 @@ TEST(MouseTrack, ClassifyClicksTable) {
   };
   for (const auto& c : cases) {
     mouse_track t;
-    t.points.assign(c.in.begin(), c.in.end());
+    TrackLock(&t.record)->points.assign(c.in.begin(), c.in.end());
     t.classify_clicks(500);
     EXPECT_EQ(pts(t), c.out) << c.name;
   }
@@ -171,7 +182,7 @@ TEST(MouseTrack, TessikClassifiesOnlyRunsOfEveryKind) {
   const std::string before = platform::product_name();
   platform::set_product_name("Tessik");
   mouse_track t;
-  t.points = {{1, 1, 0, 0, 100}, {1, 1, 0, 0, 200}, {1, 1, 0, 0, 300}, {0, 0, 0, 10, 1000}, {0, 0, 0, 11, 1300}};
+  TrackLock(&t.record)->points = {{1, 1, 0, 0, 100}, {1, 1, 0, 0, 200}, {1, 1, 0, 0, 300}, {0, 0, 0, 10, 1000}, {0, 0, 0, 11, 1300}};
   t.classify_clicks(500);
   platform::set_product_name(before);
   EXPECT_EQ(pts(t), (std::vector<track_point>{{1, 1, 0, 0, 100}, {1, 1, 0, 0, 300}, {0, 0, 0, 10, 1000},
@@ -185,18 +196,24 @@ TEST(MouseTrack, CopyAndSplit) {
   src.add_point(shape(0xFF112233), 3, 3, 0, 300);
   src.click_sound = "c.wav";
   src.locked = 1;
-  src.cursors[1].owns = 1;
-  src.cursors[1].theme_image = make_bitmap(2, 2, 32);
+  {
+    TrackLock r(&src.record);
+    r->cursors[1].owns = 1;
+    r->cursors[1].theme_image = make_bitmap(2, 2, 32);
+  }
 
   mouse_track copy;
   EXPECT_EQ(copy.copy_from(nullptr), 0);
   ASSERT_EQ(copy.copy_from(&src), 1);
   EXPECT_EQ(pts(copy), pts(src));
-  EXPECT_EQ(copy.cursor_count, 3);
   EXPECT_EQ(copy.click_sound, "c.wav");
   EXPECT_EQ(copy.locked, 1u);
-  EXPECT_EQ(copy.cursors[1].owns, 0);
-  EXPECT_EQ(copy.cursors[1].theme_image, src.cursors[1].theme_image);  // shared, not duplicated
+  {
+    TrackLock r(&copy.record), from(&src.record);
+    EXPECT_EQ(r->cursor_count, 3);
+    EXPECT_EQ(r->cursors[1].owns, 0);
+    EXPECT_EQ(r->cursors[1].theme_image, from->cursors[1].theme_image);  // shared, not duplicated
+  }
 
   struct Case {
     uint32_t time;
@@ -213,13 +230,14 @@ TEST(MouseTrack, CopyAndSplit) {
     s.copy_from(&src);
     ASSERT_EQ(part.split(&s, c.time, c.before), 1);
     std::vector<uint32_t> taken, kept;
-    for (const auto& p : part.points) taken.push_back(p.time_ms);
-    for (const auto& p : s.points) kept.push_back(p.time_ms);
+    TrackLock r(&part.record), rest(&s.record);
+    for (const auto& p : r->points) taken.push_back(p.time_ms);
+    for (const auto& p : rest->points) kept.push_back(p.time_ms);
     EXPECT_EQ(taken, c.taken) << c.time << " " << c.before;
     EXPECT_EQ(kept, c.kept) << c.time << " " << c.before;
-    EXPECT_EQ(part.cursor_count, 3);
+    EXPECT_EQ(r->cursor_count, 3);
     EXPECT_EQ(part.click_sound, "");
-    EXPECT_FALSE(part.cursors[1].theme_image);
+    EXPECT_FALSE(r->cursors[1].theme_image);
   }
   mouse_track none;
   EXPECT_EQ(none.split(nullptr, 0, 0), 0);
@@ -239,20 +257,23 @@ TEST(MouseTrackRecord, CurrentVersionReadsAndWritesBackByteForByte) {
   uint64_t left = 1;
   auto t = read_track(le.b, 20, &left);
   EXPECT_EQ(left, 0u);
-  EXPECT_EQ(t->cursor_count, 2);
-  EXPECT_EQ(t->cursors[0].hot_x, 3);
-  EXPECT_EQ(t->cursors[0].hot_y, 4);
-  EXPECT_EQ(t->cursors[1].ibeam, 1u);
-  ASSERT_TRUE(t->cursors[0].image);
-  EXPECT_EQ(t->cursors[0].image->height, 4);
-  ASSERT_TRUE(t->cursors[0].shadow);  // black mask pixels of entry 0 cast a shadow
-  EXPECT_EQ(t->cursors[0].shadow->height, 2);
-  EXPECT_EQ(bitmap_pixel(*t->cursors[0].shadow, 1, 1), 0x20000000u);
-  EXPECT_EQ(bitmap_pixel(*t->cursors[1].shadow, 1, 1), 0u);
-  ASSERT_TRUE(t->cursors[1].theme_image);
-  EXPECT_EQ(t->cursors[1].theme_hot_x, 7);
-  EXPECT_EQ(t->cursors[1].theme_hot_y, 9);
-  EXPECT_FALSE(t->cursors[0].cursor_copy);
+  {
+    TrackLock r(&t->record);
+    EXPECT_EQ(r->cursor_count, 2);
+    EXPECT_EQ(r->cursors[0].hot_x, 3);
+    EXPECT_EQ(r->cursors[0].hot_y, 4);
+    EXPECT_EQ(r->cursors[1].ibeam, 1u);
+    ASSERT_TRUE(r->cursors[0].image);
+    EXPECT_EQ(r->cursors[0].image->height, 4);
+    ASSERT_TRUE(r->cursors[0].shadow);  // black mask pixels of entry 0 cast a shadow
+    EXPECT_EQ(r->cursors[0].shadow->height, 2);
+    EXPECT_EQ(bitmap_pixel(*r->cursors[0].shadow, 1, 1), 0x20000000u);
+    EXPECT_EQ(bitmap_pixel(*r->cursors[1].shadow, 1, 1), 0u);
+    ASSERT_TRUE(r->cursors[1].theme_image);
+    EXPECT_EQ(r->cursors[1].theme_hot_x, 7);
+    EXPECT_EQ(r->cursors[1].theme_hot_y, 9);
+    EXPECT_FALSE(r->cursors[0].cursor_copy);
+  }
   EXPECT_EQ(pts(*t), (std::vector<track_point>{{-5, 7, 1, 0, 1200}, {10, 20, 0, 1, 1300}, {10, 20, 1, 3, 1400}}));
   EXPECT_EQ(t->click_sound, "click.wav");
   EXPECT_EQ(t->key_sound, "key.wav");
@@ -274,10 +295,10 @@ TEST(MouseTrackRecord, OlderVersionsAndTimeForcing) {
   auto t = read_track(v17.b, 17, &left);
   EXPECT_EQ(left, 0u);
   std::vector<uint32_t> times;
-  for (const auto& p : t->points) times.push_back(p.time_ms);
+  for (const track_point& p : pts(*t)) times.push_back(p.time_ms);
   EXPECT_EQ(times, (std::vector<uint32_t>{500, 600, 700}));
   EXPECT_EQ(t->click_sound, "");
-  EXPECT_FALSE(t->cursors[0].theme_image);
+  EXPECT_FALSE(TrackLock(&t->record)->cursors[0].theme_image);
   EXPECT_EQ(t->locked, 1u);
 
   // Version 2: each point carries a block that is skipped; a first point
@@ -310,7 +331,7 @@ TEST(MouseTrackRecord, BadCountsIndexesAndPictures) {
   index.u32(1).u8(1).u8(9).u32(100).i16(0).i16(0);
   index.u32(1).u32(0).str("").str("").str("");
   auto t = read_track(index.b, 20);
-  EXPECT_EQ(t->points.front().cursor, 0);
+  EXPECT_EQ(pts(*t).front().cursor, 0);
   EXPECT_FALSE(messages.logs().empty());
 
   // An unreadable picture falls back to the arrow, and what follows it
@@ -327,11 +348,14 @@ TEST(MouseTrackRecord, BadCountsIndexesAndPictures) {
   t = read_track(fallback.b, 20, &left);
   EXPECT_EQ(left, 0u);
   const auto arrow = standard_arrow_cursor();
-  EXPECT_EQ(t->cursors[0].hot_x, arrow->hot_x);
-  EXPECT_EQ(t->cursors[0].ibeam, 0u);
-  ASSERT_TRUE(t->cursors[0].image);
-  EXPECT_EQ(t->cursors[0].image->height, arrow->height * 2);
-  EXPECT_EQ(t->cursors[1].hot_x, 2);
+  {
+    TrackLock r(&t->record);
+    EXPECT_EQ(r->cursors[0].hot_x, arrow->hot_x);
+    EXPECT_EQ(r->cursors[0].ibeam, 0u);
+    ASSERT_TRUE(r->cursors[0].image);
+    EXPECT_EQ(r->cursors[0].image->height, arrow->height * 2);
+    EXPECT_EQ(r->cursors[1].hot_x, 2);
+  }
   EXPECT_EQ(pts(*t), (std::vector<track_point>{{4, 4, 1, 1, 100}}));
   EXPECT_EQ(t->key_sound, "c");
 
@@ -357,9 +381,12 @@ TEST(MouseTrackRecord, RecordedCursorsAreStoredWithTheirPictures) {
   t.add_point(c, 10, 10, 1, 100);
   const Bytes written = write_track(t);
   auto back = read_track(written, 20);
-  ASSERT_EQ(back->cursor_count, 2);
-  EXPECT_EQ(back->cursors[1].hot_x, 1);
-  const BitmapHandle& img = back->cursors[1].image;
+  const BitmapHandle img = TrackLock(&back->record)->cursors[1].image;
+  {
+    TrackLock r(&back->record);
+    ASSERT_EQ(r->cursor_count, 2);
+    EXPECT_EQ(r->cursors[1].hot_x, 1);
+  }
   ASSERT_TRUE(img);
   EXPECT_EQ(img->width, 2);
   EXPECT_EQ(img->height, 2);
@@ -367,8 +394,9 @@ TEST(MouseTrackRecord, RecordedCursorsAreStoredWithTheirPictures) {
   EXPECT_EQ(bitmap_pixel(*img, 1, 0) & 0xFFFFFF, 0xFFFFFFu);  // mask: alpha 0x40 does not cover
   EXPECT_EQ(bitmap_pixel(*img, 0, 1), 0xFF0000FFu);           // colour with its alpha
   EXPECT_EQ(write_track(*back), written);
-  EXPECT_TRUE(back->cursors[1].equals(t.cursors[1]));
-  EXPECT_FALSE(back->cursors[1].equals(back->cursors[0]));
+  TrackLock r(&back->record), recorded(&t.record);
+  EXPECT_TRUE(r->cursors[1].equals(recorded->cursors[1]));
+  EXPECT_FALSE(r->cursors[1].equals(r->cursors[0]));
   cursor_entry no_picture;
   EXPECT_FALSE(no_picture.equals(no_picture));
 }

@@ -101,9 +101,9 @@ TEST(MovieSplit, BothPartsKeepThePicture) {
     auto m = recording(40, 30, 5, 7, 10000, 1);
     track_point p;
     p.time_ms = 10100;
-    m->track.points.push_back(p);
+    TrackLock(&m->track.record)->points.push_back(p);
     p.time_ms = 10700;
-    m->track.points.push_back(p);
+    TrackLock(&m->track.record)->points.push_back(p);
     m->stop_flags = {10200, 10600};
     m->objects.add_object(ObjectPtr(new rect_object(10300, 10800)));
     auto original = m->clone();
@@ -128,8 +128,8 @@ TEST(MovieSplit, BothPartsKeepThePicture) {
     }
     EXPECT_EQ(early.stop_flags, (std::list<uint32_t>{10200}));
     EXPECT_EQ(late.stop_flags, (std::list<uint32_t>{10600}));
-    ASSERT_EQ(early.track.points.size(), 1u);
-    EXPECT_EQ(late.track.points.front().time_ms, 10700u);
+    ASSERT_EQ(TrackLock(&early.track.record)->points.size(), 1u);
+    EXPECT_EQ(TrackLock(&late.track.record)->points.front().time_ms, 10700u);
     ASSERT_EQ(early.objects.objects().size(), 1u);
     EXPECT_EQ(early.objects.objects().front()->end_ms, t);
     EXPECT_EQ(late.objects.objects().front()->start_ms, t);
@@ -209,26 +209,32 @@ TEST(MovieMerge, CursorsAreSharedAndClickSoundsMadeOnce) {
   auto a = recording(20, 20, 0, 0, 0, 5);
   auto b = recording(20, 20, 0, 0, 0, 6);
   // Both have the same first cursor; the other's second is new here.
-  a->track.cursors[0].cursor_copy.reset();
-  a->track.cursors[0].image = make_bitmap(4, 8, 32);
-  b->track.cursors[0] = a->track.cursors[0];
-  b->track.cursor_count = 2;
-  b->track.cursors[1] = b->track.cursors[0];
-  b->track.cursors[1].hot_x = 7;  // a cursor this movie does not have
-  track_point p;
-  p.cursor = 1;
-  p.kind = TRACK_CLICK;
-  p.time_ms = 500;
-  b->track.points.push_back(p);
+  {
+    TrackLock at(&a->track.record), bt(&b->track.record);
+    at->cursors[0].cursor_copy.reset();
+    at->cursors[0].image = make_bitmap(4, 8, 32);
+    bt->cursors[0] = at->cursors[0];
+    bt->cursor_count = 2;
+    bt->cursors[1] = bt->cursors[0];
+    bt->cursors[1].hot_x = 7;  // a cursor this movie does not have
+    track_point p;
+    p.cursor = 1;
+    p.kind = TRACK_CLICK;
+    p.time_ms = 500;
+    bt->points.push_back(p);
+  }
   b->track.click_sound = a->track.click_sound = "click.wav";
   b->make_mouse_sounds();
   ASSERT_EQ(b->objects.objects().size(), 1u);
-  const int before = a->track.cursor_count;
+  const int before = TrackLock(&a->track.record)->cursor_count;
   a->merge(*b, 0);
-  EXPECT_EQ(a->track.cursor_count, before + 1);
-  ASSERT_EQ(a->track.points.size(), 1u);
-  EXPECT_EQ(a->track.points.front().cursor, before);
-  EXPECT_EQ(a->track.points.front().time_ms, 1000u + 200 + 500);
+  {
+    TrackLock at(&a->track.record);
+    EXPECT_EQ(at->cursor_count, before + 1);
+    ASSERT_EQ(at->points.size(), 1u);
+    EXPECT_EQ(at->points.front().cursor, before);
+    EXPECT_EQ(at->points.front().time_ms, 1000u + 200 + 500);
+  }
   ASSERT_EQ(a->objects.objects().size(), 1u);
   EXPECT_TRUE(static_cast<sound_object*>(a->objects.objects().front().get())->generated);
 }
@@ -275,7 +281,7 @@ TEST(MovieResize, EdgeCases) {
   track_point p;
   p.x = -10;
   p.y = 30;
-  m->track.points.push_back(p);
+  TrackLock(&m->track.record)->points.push_back(p);
   auto* r = new rect_object(0, 100);
   r->x1 = 4, r->y1 = 6, r->x2 = 10, r->y2 = 12;
   m->objects.add_object(ObjectPtr(r));
@@ -295,8 +301,8 @@ TEST(MovieResize, EdgeCases) {
   }
   // Half size: a pointer left of the origin stays left of it.
   EXPECT_EQ(vistrel::resize(*m, 16, 12, false, nullptr), 1);
-  EXPECT_EQ(m->track.points.front().x, -5);
-  EXPECT_EQ(m->track.points.front().y, 15);
+  EXPECT_EQ(TrackLock(&m->track.record)->points.front().x, -5);
+  EXPECT_EQ(TrackLock(&m->track.record)->points.front().y, 15);
   EXPECT_EQ(r->x1, 2);
   EXPECT_EQ(r->y2, 6);
   // Refused without an area or with no size.
@@ -376,7 +382,7 @@ TEST(MovieDeleteTimeRange, PictureActionsAndTimes) {
   for (uint32_t t : {10100u, 10400u, 10700u}) {
     track_point p;
     p.time_ms = t;
-    m->track.points.push_back(p);
+    TrackLock(&m->track.record)->points.push_back(p);
   }
   // Delete 200-500 ms after the start: frames at 10200..10500 go. The
   // coverage lists only need to be there.
@@ -396,7 +402,10 @@ TEST(MovieDeleteTimeRange, PictureActionsAndTimes) {
   EXPECT_EQ(m->events.front()->time_ms, 10500u);
   EXPECT_EQ(m->stop_flags, (std::list<uint32_t>{10100, 10600}));
   std::vector<uint32_t> times;
-  for (const auto& p : m->track.points) times.push_back(p.time_ms);
+  {
+    TrackLock track(&m->track.record);
+    for (const auto& p : track->points) times.push_back(p.time_ms);
+  }
   EXPECT_EQ(times, (std::vector<uint32_t>{10100, 10400}));
 }
 

@@ -15,7 +15,7 @@ TEST(MovieRecordFuzz, MutatedTracksAndFramesNeverCrash) {
   mouse_track track;
   track.add_point(make_cursor(3, 2, 1, 1, {0xFF000000, 0, 0xFFFFFFFF, 0x80808080, 0, 0xFF00FF00}, false), 5, 5, 1, 100);
   track.add_point(make_cursor(1, 1, 0, 0, {0xFF123456}, true), 6, 6, 3, 250);
-  track.cursors[1].theme_image = make_bitmap(2, 2, 32);
+  TrackLock(&track.record)->cursors[1].theme_image = make_bitmap(2, 2, 32);
   track.click_sound = "c.wav";
   platform::Archive w = platform::Archive::writer();
   track.serialize(w);

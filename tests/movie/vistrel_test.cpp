@@ -375,7 +375,7 @@ TEST(MovieRecord, CloneSharesNothingAndKeepsDefaultsOfUncopiedFields) {
   ASSERT_EQ(FrameLock(&c->frame_lists)->frames.size(), 1u);
   EXPECT_TRUE(FrameLock(&c->frame_lists)->frames.front()->check_bug());
   EXPECT_EQ(c->events.front()->name, "label");
-  EXPECT_EQ(c->track.points.size(), 1u);
+  EXPECT_EQ(TrackLock(&c->track.record)->points.size(), 1u);
   Archive ar = Archive::writer();
   EXPECT_EQ(c->serialize(ar), 1);
 }
@@ -388,7 +388,7 @@ TEST(MovieRecord, EndTimeEmptyingAndMouseSounds) {
   } cases[] = {
       {"start only", [](vistrel&) {}, 1000},
       {"a frame", [](vistrel& m) { auto f = std::make_unique<rect_item>(); f->time_ms = 12345; FrameLock(&m.frame_lists)->frames.push_back(std::move(f)); }, 12300},
-      {"a track point", [](vistrel& m) { m.track.points.push_back({0, 0, 0, 0, 12345}); }, 12300},
+      {"a track point", [](vistrel& m) { TrackLock(&m.track.record)->points.push_back({0, 0, 0, 0, 12345}); }, 12300},
       {"a stop flag", [](vistrel& m) { m.stop_flags.push_back(12345); }, 12300},
       {"an object end", [](vistrel& m) { m.objects.append_object(ObjectPtr(new sound_object(2000, 12345))); }, 12300},
   };
@@ -405,7 +405,7 @@ TEST(MovieRecord, EndTimeEmptyingAndMouseSounds) {
   m.name = "keep";
   m.start_ms = 100;
   m.track.click_sound = "click.wav";
-  m.track.points = {{0, 0, 0, TRACK_CLICK, 500}, {0, 0, 0, TRACK_KEY, 600}, {0, 0, 0, TRACK_DOUBLE_CLICK, 700}};
+  TrackLock(&m.track.record)->points = {{0, 0, 0, TRACK_CLICK, 500}, {0, 0, 0, TRACK_KEY, 600}, {0, 0, 0, TRACK_DOUBLE_CLICK, 700}};
   m.make_mouse_sounds();
   m.make_mouse_sounds();  // made again, not added twice
   ASSERT_EQ(m.objects.objects().size(), 1u);
@@ -424,7 +424,7 @@ TEST(MovieRecord, EndTimeEmptyingAndMouseSounds) {
   m.remove_all();
   EXPECT_TRUE(no_frames(m) && m.stop_flags.empty() && m.events.empty() && m.objects.objects().empty());
   EXPECT_EQ(m.name, "keep");
-  EXPECT_EQ(m.track.points.size(), 3u);
+  EXPECT_EQ(TrackLock(&m.track.record)->points.size(), 3u);
 
   {
     FrameLock lists(&m.frame_lists);
@@ -432,7 +432,7 @@ TEST(MovieRecord, EndTimeEmptyingAndMouseSounds) {
     lists->frames.push_back(std::make_unique<rect_item>());
   }
   m.rect_list_remove_all();
-  EXPECT_TRUE(no_frames(m) && m.track.points.empty());
+  EXPECT_TRUE(no_frames(m) && TrackLock(&m.track.record)->points.empty());
   EXPECT_EQ(messages.logs().back(), "rect_list_remove_all ERROR[0]");
 }
 
@@ -443,9 +443,9 @@ TEST(MovieRecord, RecordedInputGoesToTheTrackOnTheRecordingClock) {
   const CursorHandle c = make_cursor(1, 1, 0, 0, {0xFF00FF00}, false);
   m.record_input_event(c, 5, 6, 0, 1000);  // no kind: only remembered
   m.record_input_event(c, 5, 6, TRACK_RAW_BUTTON, 1500);
-  EXPECT_TRUE(same_cursor(m.track.current_cursor, c));
-  ASSERT_EQ(m.track.points.size(), 1u);
-  EXPECT_EQ(m.track.points.front().time_ms, 1200u);
+  EXPECT_TRUE(same_cursor(m.track.current(), c));
+  ASSERT_EQ(TrackLock(&m.track.record)->points.size(), 1u);
+  EXPECT_EQ(TrackLock(&m.track.record)->points.front().time_ms, 1200u);
   m.rect_list_remove_all();
   m.paused_ms = 0;
 }

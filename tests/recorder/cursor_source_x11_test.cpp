@@ -27,6 +27,11 @@
 
 namespace {
 
+std::vector<track_point> recorded_points(const mouse_track& track) {
+  ConstTrackLock held(&track.record);
+  return {held->points.begin(), held->points.end()};
+}
+
 class CursorSourceX11 : public testing::Test {
  protected:
   void SetUp() override {
@@ -138,9 +143,10 @@ TEST_F(CursorSourceX11, ACursorRecreatedOverAndOverIsOneTableEntry) {
     XFreeCursor(d_, c);
   }
   // The arrow of the fresh track, the hand and the cross.
-  EXPECT_EQ(track.cursor_count, 3);
-  EXPECT_EQ(track.points.size(), 80u);
-  for (const auto& p : track.points) EXPECT_EQ(p.cursor, 1 + (p.time_ms / 100) % 2);
+  TrackLock t(&track.record);
+  EXPECT_EQ(t->cursor_count, 3);
+  EXPECT_EQ(t->points.size(), 80u);
+  for (const auto& p : t->points) EXPECT_EQ(p.cursor, 1 + (p.time_ms / 100) % 2);
 }
 
 // The recording road in small: the hook reports through the receiver, the
@@ -157,7 +163,7 @@ class Recording final : public platform::MessageService {
           CursorHandle current;
           {
             std::lock_guard g(lock_);
-            current = movie.track.current_cursor;
+            current = movie.track.current();
           }
           movie.track.add_point(current, x, y, TRACK_MOVE, platform::GetTickCount());
         }
@@ -231,19 +237,22 @@ TEST_F(CursorSourceX11, PointerPositionsCursorImagesAndClicksLandInTheMouseTrack
   ASSERT_EQ(rec.reports, 4);
 
   mouse_track& t = rec.movie.track;
-  // The standard arrow, the text cursor met at the click, the arrow met at
-  // the key press, each with the picture the display showed.
-  ASSERT_EQ(t.cursor_count, 3);
-  EXPECT_EQ(t.cursors[1].ibeam, 1u);
-  EXPECT_EQ(t.cursors[1].cursor_copy->argb, ibeam.argb);
-  EXPECT_EQ(t.cursors[1].hot_x, ibeam.hx);
-  EXPECT_EQ(t.cursors[1].hot_y, ibeam.hy);
-  EXPECT_EQ(t.cursors[2].ibeam, 0u);
-  EXPECT_EQ(t.cursors[2].cursor_copy->argb, arrow.argb);
+  {
+    TrackLock r(&t.record);
+    // The standard arrow, the text cursor met at the click, the arrow met at
+    // the key press, each with the picture the display showed.
+    ASSERT_EQ(r->cursor_count, 3);
+    EXPECT_EQ(r->cursors[1].ibeam, 1u);
+    EXPECT_EQ(r->cursors[1].cursor_copy->argb, ibeam.argb);
+    EXPECT_EQ(r->cursors[1].hot_x, ibeam.hx);
+    EXPECT_EQ(r->cursors[1].hot_y, ibeam.hy);
+    EXPECT_EQ(r->cursors[2].ibeam, 0u);
+    EXPECT_EQ(r->cursors[2].cursor_copy->argb, arrow.argb);
+  }
 
   // A pointer at rest is recorded at most every 50 ms.
   const track_point* prev = nullptr;
-  for (const auto& p : t.points) {
+  for (const track_point& p : recorded_points(t)) {
     EXPECT_LE(static_cast<int32_t>(start - p.time_ms), 20);
     EXPECT_LE(static_cast<int32_t>(p.time_ms - end), 0);
     if (prev && p.kind == TRACK_MOVE && prev->kind == TRACK_MOVE && p.x == prev->x && p.y == prev->y &&
@@ -256,7 +265,7 @@ TEST_F(CursorSourceX11, PointerPositionsCursorImagesAndClicksLandInTheMouseTrack
   t.classify_clicks(500);
   std::vector<track_point> events;
   bool moved_to_last = false;
-  for (const auto& p : t.points) {
+  for (const track_point& p : recorded_points(t)) {
     if (p.kind != TRACK_MOVE)
       events.push_back(p);
     else
