@@ -11,6 +11,8 @@
 // A thread that asks again for a pair it already holds would wait for ever;
 // it gets a std::logic_error instead.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -47,6 +49,26 @@ class MutexDataPair {
     Shown& operator*() const { return pair_->data_; }
     Shown* get() const { return &pair_->data_; }
     bool owns_lock() const { return owned_; }
+
+    // Waits on cv until pred(data) holds, letting go of the mutex meanwhile
+    // as std::condition_variable does; the data is held again on return.
+    template <class Pred>
+    void wait(std::condition_variable& cv, Pred pred) {
+      std::unique_lock<std::mutex> relock(pair_->mutex_, std::adopt_lock);
+      cv.wait(relock, [&] {
+        pair_->owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        return pred(*get());
+      });
+      relock.release();
+    }
+    // Waits on cv for at most `time` (or until notified), the same way.
+    template <class Rep, class Period>
+    void wait_for(std::condition_variable& cv, const std::chrono::duration<Rep, Period>& time) {
+      std::unique_lock<std::mutex> relock(pair_->mutex_, std::adopt_lock);
+      cv.wait_for(relock, time);
+      relock.release();
+      pair_->owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
 
    private:
     Pair* pair_;

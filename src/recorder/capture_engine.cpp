@@ -36,20 +36,25 @@ std::atomic<bool> g_source_lost{false};
 bool g_grab_ok = false;       // the last step one produced a picture
 bool g_sound_started = false;  // the sound device really records
 
-// Pause between grab steps.
-std::mutex g_pause_lock;
+// Pause between grab steps: set and cleared by the thread that pauses and
+// resumes, waited for by the capture thread.
+struct PauseGate {
+  bool paused = false;
+  uint32_t began = 0;
+};
+using PauseLock = platform::MutexDataPair<PauseGate>::Lock;
+platform::MutexDataPair<PauseGate> g_pause;
 std::condition_variable g_pause_wake;
-bool g_paused = false;
-uint32_t g_pause_began = 0;
 
 vistrel& movie() { return capture_movie(); }
 
-// The paused total changes on the thread that resumes; it is read under the
-// pause lock so a grab step never races with a resume.
+// The movie's paused total changes on the thread that resumes, holding the
+// pause gate; it is read holding the gate so a grab step never races with a
+// resume.
 uint32_t clock_now() {
   uint32_t paused;
   {
-    std::lock_guard<std::mutex> lock(g_pause_lock);
+    PauseLock gate(&g_pause);
     paused = movie().paused_ms;
   }
   return recording_clock(paused);
@@ -568,41 +573,38 @@ int start_capture_by_type(int capture_type, platform::WindowHandle window, const
 }
 
 void pause_capture() {
-  std::lock_guard<std::mutex> lock(g_pause_lock);
-  if (g_paused) return;
-  g_paused = true;
-  g_pause_began = platform::GetTickCount();
+  PauseLock gate(&g_pause);
+  if (gate->paused) return;
+  gate->paused = true;
+  gate->began = platform::GetTickCount();
 }
 
 void resume_capture() {
   {
-    std::lock_guard<std::mutex> lock(g_pause_lock);
-    if (!g_paused) return;
+    PauseLock gate(&g_pause);
+    if (!gate->paused) return;
     // the capture thread waits in wait_while_paused, so the total changes
     // while no grab step reads the clock
-    movie().paused_ms += platform::GetTickCount() - g_pause_began;
-    g_paused = false;
+    movie().paused_ms += platform::GetTickCount() - gate->began;
+    gate->paused = false;
   }
   g_pause_wake.notify_all();
 }
 
-bool capture_paused() {
-  std::lock_guard<std::mutex> lock(g_pause_lock);
-  return g_paused;
-}
+bool capture_paused() { return PauseLock(&g_pause)->paused; }
 
 void wait_while_paused() {
-  std::unique_lock<std::mutex> lock(g_pause_lock);
-  g_pause_wake.wait(lock, [] { return !g_paused; });
+  PauseLock gate(&g_pause);
+  gate.wait(g_pause_wake, [](const PauseGate& g) { return !g.paused; });
 }
 
 void run_capture_loop(const std::atomic<bool>& stop) {
   // waits while paused; a stop request while paused ends the loop at once,
   // otherwise the pass runs to its end
   auto gate = [&] {
-    std::unique_lock<std::mutex> lock(g_pause_lock);
-    while (g_paused && !stop) g_pause_wake.wait_for(lock, std::chrono::milliseconds(50));
-    return !g_paused;
+    PauseLock held(&g_pause);
+    while (held->paused && !stop) held.wait_for(g_pause_wake, std::chrono::milliseconds(50));
+    return !held->paused;
   };
   while (!stop && !g_source_lost) {
     if (!gate()) break;

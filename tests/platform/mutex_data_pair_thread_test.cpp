@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -56,6 +58,27 @@ TEST(MutexDataPair, TryFailsWhileAnotherThreadHoldsIt) {
   CountersLock attempt(&shared, std::try_to_lock);
   ASSERT_TRUE(attempt.owns_lock());
   EXPECT_EQ(attempt->a, 1);
+}
+
+TEST(MutexDataPair, AWaitLetsGoOfTheDataUntilItIsReady) {
+  platform::MutexDataPair<Counters> shared;
+  std::condition_variable ready;
+  std::thread setter([&] {
+    for (int i = 1; i <= 3; ++i) {
+      {
+        CountersLock lock(&shared);
+        lock->a = i;
+      }
+      ready.notify_all();
+    }
+  });
+  CountersLock lock(&shared);
+  lock.wait(ready, [](const Counters& c) { return c.a == 3; });
+  EXPECT_EQ(lock->a, 3);
+  EXPECT_THROW(CountersLock again(&shared), std::logic_error) << "held again after the wait";
+  lock.wait_for(ready, std::chrono::milliseconds(1));
+  EXPECT_THROW(CountersLock again(&shared), std::logic_error);
+  setter.join();
 }
 
 TEST(MutexDataPair, ASecondLockOnTheSameThreadIsRefused) {

@@ -81,44 +81,36 @@ void BuildProgressDlg::SetTitle(const std::string& text) {
 }
 
 void BuildProgressDlg::SetTextFormat(const char* format) {
-  std::lock_guard g(text_lock_);
-  format_ = format ? format : "";
+  ShownLock(&shown_)->format = format ? format : "";
 }
 
 void BuildProgressDlg::report(int32_t position) {
   if (cancelled_) return;
   {
-    std::lock_guard g(text_lock_);
-    position_ = position;
-    text_ = FormatProgress(format_, position, total_);
+    ShownLock shown(&shown_);
+    shown->position = position;
+    shown->text = FormatProgress(shown->format, position, shown->total);
   }
   QCoreApplication::postEvent(this, new platform::PrivateMessageEvent(kMsgProgressRefresh, 0, 0));
 }
 
 void BuildProgressDlg::SetRange(int32_t total) {
-  {
-    std::lock_guard g(text_lock_);
-    total_ = total;
-  }
+  ShownLock(&shown_)->total = total;
   report(0);
 }
 
 void BuildProgressDlg::SetPos(int32_t position) { report(position); }
 
 void BuildProgressDlg::Complete() {
-  int32_t total;
-  {
-    std::lock_guard g(text_lock_);
-    total = total_;
-  }
+  const int32_t total = ShownLock(&shown_)->total;
   report(total);
 }
 
 void BuildProgressDlg::refresh() {
-  std::lock_guard g(text_lock_);
-  bar_->setRange(0, std::max(total_, 0));
-  bar_->setValue(std::clamp(position_, 0, std::max(total_, 0)));
-  progress_text_->setText(QString::fromStdString(text_));
+  ShownLock shown(&shown_);
+  bar_->setRange(0, std::max(shown->total, 0));
+  bar_->setValue(std::clamp(shown->position, 0, std::max(shown->total, 0)));
+  progress_text_->setText(QString::fromStdString(shown->text));
 }
 
 QString BuildProgressDlg::progressText() const { return progress_text_->text(); }

@@ -6,11 +6,11 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/message_service.h"
+#include "platform/mutex_data_pair.h"
 #include "platform/progress_sink.h"
 
 class QLabel;
@@ -63,10 +63,14 @@ class BuildProgressDlg : public QDialog, public ProgressSink {
   std::atomic<bool> finished_{false};
   platform::WindowHandle handle_ = 0;
 
-  mutable std::mutex text_lock_;  // format_, text_ and the bar values
-  std::string format_;
-  std::string text_;
-  int32_t total_ = 0, position_ = 0;
+  // Written by the worker, shown by the dialog's thread.
+  struct Shown {
+    std::string format;
+    std::string text;
+    int32_t total = 0, position = 0;
+  };
+  using ShownLock = platform::MutexDataPair<Shown>::Lock;
+  platform::MutexDataPair<Shown> shown_;
 
   QLabel* first_line_;
   QLabel* progress_text_;
