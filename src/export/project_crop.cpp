@@ -76,10 +76,10 @@ std::unique_ptr<vistrel> CropProjectToRect(int left, int top, int right, int bot
         frame.entry_kind[kept] = frame.entry_kind[slot];
         frame.images[kept] = frame.images[slot];
         frame.sizes[kept] = frame.sizes[slot];
-        frame.dib_sections[kept] = frame.dib_sections[slot];
+        frame.dib_sections[kept] = std::move(frame.dib_sections[slot]);
         frame.images[slot] = nullptr;
         frame.sizes[slot] = 0;
-        frame.dib_sections[slot] = {};
+        frame.dib_sections[slot] = captured_dib{};
       }
       ++kept;
     }

@@ -35,7 +35,8 @@ void rect_item::release_images() {
     std::free(image);
     image = nullptr;
   }
-  dd_surfaces[0] = dd_surfaces[1] = nullptr;
+  dd_surfaces[0].reset();
+  dd_surfaces[1].reset();
 }
 
 std::unique_ptr<rect_item> rect_item::clone() const {

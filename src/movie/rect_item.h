@@ -4,9 +4,12 @@
 // active (`disabled_count` 255, `count` entries) or switched off (`count` 0,
 // `disabled_count` = its number of entries); a switched-off frame keeps its
 // pictures and is skipped when the screen is painted.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
 #include "platform/rect.h"
 
@@ -20,6 +23,24 @@ inline constexpr uint8_t ENTRY_ENCODED = 2;  // an encoded frame
 inline constexpr int kFrameSlots = 8;
 inline constexpr int kMaxFrameEntries = 7;  // the most a project file holds
 inline constexpr uint8_t kFrameActive = 255;
+
+// The pixels of one changed rectangle of a shared-memory grab, in the
+// screen's layout (top row first), waiting in a frame record until the
+// encoding worker encodes them.
+struct captured_pixels {
+  std::vector<uint8_t> bytes;
+  int width = 0, height = 0, pitch = 0, bits = 0;
+  uint8_t* row(int y) { return bytes.data() + static_cast<size_t>(y) * pitch; }
+};
+
+// The plain capture's copy of one changed rectangle: a 24-bit bitmap, bottom
+// row first, with the place and layout of its bits.
+struct captured_dib {
+  std::unique_ptr<Bitmap> bitmap;
+  uint8_t* bits = nullptr;  // bottom row first
+  int stride = 0, width = 0, height = 0;
+  DibBits view() const { return DibBits{bitmap.get(), bits, stride, width, height}; }
+};
 
 class rect_item {
  public:
@@ -37,12 +58,12 @@ class rect_item {
   uint8_t* images[kFrameSlots] = {};
   uint32_t sizes[kFrameSlots] = {};
   uint8_t disabled_count = kFrameActive;
-  // Recorder scratch, never stored or copied: pictures grabbed for slots 0
-  // and 1 and not yet encoded, the pixel format they share, and the plain
-  // capture's bitmaps. The capture engine owns what they point to.
-  void* dd_surfaces[2] = {};
-  void* dd_format = nullptr;
-  DibBits dib_sections[kFrameSlots] = {};
+  // Recorder scratch, never stored or copied: the pictures grabbed for slots
+  // 0 and 1 and the plain capture's bitmaps, not yet encoded. The record owns
+  // them until the encoding worker takes them, so a frame discarded before
+  // that frees them.
+  std::unique_ptr<captured_pixels> dd_surfaces[2];
+  captured_dib dib_sections[kFrameSlots];
 
   // Slots that hold data: `count` when active, else `disabled_count`.
   int entries() const { return disabled_count == kFrameActive ? count : disabled_count; }
@@ -51,7 +72,7 @@ class rect_item {
   // Puts a malloc block (a record from lossless_encode) into a slot; the
   // record takes it over and frees what the slot held.
   void set_image(int slot, void* block, uint32_t size);
-  // Frees every slot's picture and clears the grabbed surfaces.
+  // Frees every slot's picture and the grabbed surfaces.
   void release_images();
   // A copy that shares nothing; null when memory runs out.
   std::unique_ptr<rect_item> clone() const;

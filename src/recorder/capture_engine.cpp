@@ -470,7 +470,7 @@ void screen_shot_dx_step_three() {
       // a copy of the rectangle in the screen's layout, for the worker to encode
       const auto& src = *st.back[0];
       const int bytes = src.bits / 8;
-      auto* raw = new (std::nothrow) captured_pixels;
+      std::unique_ptr<captured_pixels> raw(new (std::nothrow) captured_pixels);
       if (raw) {
         raw->width = w;
         raw->height = h;
@@ -479,8 +479,7 @@ void screen_shot_dx_step_three() {
         try {
           raw->bytes.resize(static_cast<size_t>(raw->pitch) * h);
         } catch (const std::bad_alloc&) {
-          delete raw;
-          raw = nullptr;
+          raw.reset();
         }
       }
       if (!raw) {
@@ -490,17 +489,16 @@ void screen_shot_dx_step_three() {
       for (int y = 0; y < h; ++y)
         std::memcpy(raw->row(y), src.pixels + static_cast<size_t>(y0 + y) * src.pitch + static_cast<size_t>(x0) * bytes,
                     static_cast<size_t>(w) * bytes);
-      record->dd_surfaces[i] = raw;
+      record->dd_surfaces[i] = std::move(raw);
     } else {
       // a 24-bit bottom-up copy, as the plain capture stores its rectangles
-      DibBits& dib = record->dib_sections[i];
-      std::unique_ptr<Bitmap> bitmap = create_dib24(w, h, &dib.bits, &dib.stride);
-      if (!bitmap) {
+      captured_dib& dib = record->dib_sections[i];
+      dib.bitmap = create_dib24(w, h, &dib.bits, &dib.stride);
+      if (!dib.bitmap) {
         platform::log_line("create_bitmap error!");
-        dib = DibBits{};
+        dib = captured_dib{};
         continue;
       }
-      dib.bitmap = bitmap.release();  // the worker frees it once encoded
       dib.width = w;
       dib.height = h;
       const auto& src = st.dib[0];

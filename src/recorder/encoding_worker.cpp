@@ -88,7 +88,8 @@ void encode_rect_item(rect_item* record) {
     EncodedFrame* image = nullptr;
     uint32_t size = 0;
     if (!gdi) {
-      auto* raw = i < 2 ? static_cast<captured_pixels*>(record->dd_surfaces[i]) : nullptr;
+      // Taken from the record: freed here once encoded.
+      std::unique_ptr<captured_pixels> raw = i < 2 ? std::move(record->dd_surfaces[i]) : nullptr;
       if (raw) {
         const ScreenMasks masks = surface_color_masks();
         ScreenPixels px;
@@ -101,14 +102,11 @@ void encode_rect_item(rect_item* record) {
         px.green_mask = masks.green;
         px.blue_mask = masks.blue;
         image = lossless_from_dd_surface(px, &size, nullptr, kMethodLzo);
-        delete raw;
       }
-      if (i < 2) record->dd_surfaces[i] = nullptr;
     } else {
-      DibBits& dib = record->dib_sections[i];
-      if (dib.bits) image = lossless_from_dib_bits(dib, &size, kMethodLzo, 24);
-      delete dib.bitmap;
-      dib = DibBits{};
+      const captured_dib dib = std::move(record->dib_sections[i]);
+      record->dib_sections[i] = captured_dib{};
+      if (dib.bits) image = lossless_from_dib_bits(dib.view(), &size, kMethodLzo, 24);
     }
     // entries are kept in order; one whose pixels never existed is left out
     if (image) {

@@ -3,21 +3,8 @@
 // holding raw pixels, on the recording movie's pending list; this thread moves
 // the records one by one to the frame list (holding the frame lists) and
 // compresses their rectangles with the frame codec outside the lock.
-#include <cstddef>
-#include <cstdint>
-#include <vector>
-
 class vistrel;
 class rect_item;
-
-// The pixels of one changed rectangle of a shared-memory grab, in the
-// screen's layout (top row first), waiting in a frame record's surface slot
-// until the worker encodes them. The slot owns it until then.
-struct captured_pixels {
-  std::vector<uint8_t> bytes;
-  int width = 0, height = 0, pitch = 0, bits = 0;
-  uint8_t* row(int y) { return bytes.data() + static_cast<size_t>(y) * pitch; }
-};
 
 // The movie the worker and the capture engine fill: the program's recording
 // movie unless a test names another (set before a capture starts).

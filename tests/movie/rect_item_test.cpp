@@ -235,8 +235,7 @@ TEST(FrameRecord, CloneSharesNothing) {
   f->time_ms = 900;
   f->count = 2;
   f->switch_off();
-  int dummy = 0;
-  f->dd_surfaces[0] = &dummy;
+  f->dd_surfaces[0] = std::make_unique<captured_pixels>();
   auto copy = f->clone();
   f.reset();  // the copy must not lean on the original's blocks
   ASSERT_TRUE(copy);

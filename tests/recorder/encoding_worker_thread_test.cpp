@@ -26,14 +26,14 @@ rect_item* make_record(uint32_t time, uint32_t tag) {
   r->time_ms = time;
   r->count = 1;
   r->rects[0] = {0, 0, kSide, kSide};
-  auto* raw = new captured_pixels;
+  auto raw = std::make_unique<captured_pixels>();
   raw->width = raw->height = kSide;
   raw->bits = 32;
   raw->pitch = 4 * kSide;
   raw->bytes.resize(raw->pitch * kSide);
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) std::memcpy(raw->row(y) + 4 * x, &tag, 4);
-  r->dd_surfaces[0] = raw;
+  r->dd_surfaces[0] = std::move(raw);
   return r;
 }
 

@@ -61,6 +61,11 @@ int take_error(Display* display) {
   return code;
 }
 
+struct ImageDeleter {
+  void operator()(XImage* image) const { XDestroyImage(image); }
+};
+using ImagePtr = std::unique_ptr<XImage, ImageDeleter>;
+
 class PlainSurface final : public GrabSurface {
  public:
   std::unique_ptr<uint8_t[]> storage;
@@ -205,8 +210,8 @@ GrabResult ScreenGrabber::grab(GrabSurface& into, int x, int y) {
     if (const int e = take_error(c.display)) c.last_error = e;
     if (ok) return GrabResult::ok;
   } else {
-    XImage* image = XGetImage(c.display, c.root, x, y, static_cast<unsigned>(into.width),
-                              static_cast<unsigned>(into.height), AllPlanes, ZPixmap);
+    ImagePtr image(XGetImage(c.display, c.root, x, y, static_cast<unsigned>(into.width),
+                             static_cast<unsigned>(into.height), AllPlanes, ZPixmap));
     if (const int e = take_error(c.display)) c.last_error = e;
     if (image) {
       const bool same_layout = image->bits_per_pixel == into.bits;
@@ -215,9 +220,8 @@ GrabResult ScreenGrabber::grab(GrabSurface& into, int x, int y) {
         for (int r = 0; r < into.height; ++r)
           std::memcpy(into.pixels + static_cast<size_t>(r) * into.pitch,
                       image->data + static_cast<size_t>(r) * image->bytes_per_line, row);
+        return GrabResult::ok;
       }
-      XDestroyImage(image);
-      if (same_layout) return GrabResult::ok;
     }
   }
   // a resized screen no longer holds the area
