@@ -14,6 +14,8 @@ class DefaultService final : public MessageService {
       case MB_YESNO:
       case MB_YESNOCANCEL:
         return IDYES;
+      case MB_RETRYCANCEL:
+        return IDCANCEL;
       default:
         return IDOK;
     }
@@ -36,6 +38,10 @@ MessageService& message_service() { return *g_service.load(); }
 
 int show_message(std::string_view text, unsigned flags) {
   return message_service().message_box(std::string(text), flags);
+}
+
+int show_message_captioned(std::string_view caption, std::string_view text, unsigned flags) {
+  return message_service().message_box_captioned(std::string(caption), std::string(text), flags);
 }
 
 LogSink set_log_sink(LogSink sink) { return g_log_sink.exchange(sink); }

@@ -15,12 +15,14 @@ enum : unsigned {
   MB_OKCANCEL = 0x1,
   MB_YESNOCANCEL = 0x3,
   MB_YESNO = 0x4,
+  MB_RETRYCANCEL = 0x5,
   MB_ICONERROR = 0x10,
   MB_ICONQUESTION = 0x20,
   MB_ICONWARNING = 0x30,
   MB_ICONINFORMATION = 0x40,
+  MB_SETFOREGROUND = 0x10000,
 };
-enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+enum : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
 
 // A window that receives posted messages: the main frame, a progress dialog.
 using WindowHandle = uintptr_t;
@@ -30,6 +32,11 @@ class MessageService {
   virtual ~MessageService() = default;
   // Shows a box and waits for the answer; callable from any thread.
   virtual int message_box(const std::string& text, unsigned flags) = 0;
+  // The same with a caption of its own instead of the product name.
+  virtual int message_box_captioned(const std::string& caption, const std::string& text, unsigned flags) {
+    (void)caption;
+    return message_box(text, flags);
+  }
   // One line for the message log; callable from any thread.
   virtual void log_line(const std::string& text) = 0;
   // Posts a private message to a window; never waits. False when the window
@@ -39,7 +46,8 @@ class MessageService {
 
 // Installs the service (the previous one is returned); null restores the
 // default, which logs to stderr, answers every box with its default button
-// and drops posted messages.
+// (Cancel for Retry/Cancel, so that nothing retries for ever) and drops
+// posted messages.
 MessageService* set_message_service(MessageService* service);
 MessageService& message_service();
 
@@ -51,6 +59,7 @@ LogSink set_log_sink(LogSink sink);
 
 // Shorthands used by core code.
 int show_message(std::string_view text, unsigned flags = MB_OK | MB_ICONWARNING);
+int show_message_captioned(std::string_view caption, std::string_view text, unsigned flags);
 void log_line(std::string_view text);
 bool post_message(WindowHandle target, uint32_t msg, uintptr_t wparam = 0, intptr_t lparam = 0);
 

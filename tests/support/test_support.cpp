@@ -50,9 +50,14 @@ void keep_artefact_bytes(const std::vector<uint8_t>& bytes, const std::string& s
 RecordingMessages::RecordingMessages() : previous_(platform::set_message_service(this)) {}
 RecordingMessages::~RecordingMessages() { platform::set_message_service(previous_); }
 
-int RecordingMessages::message_box(const std::string& text, unsigned) {
+int RecordingMessages::message_box(const std::string& text, unsigned flags) {
+  return message_box_captioned("", text, flags);
+}
+int RecordingMessages::message_box_captioned(const std::string& caption, const std::string& text, unsigned flags) {
   std::lock_guard g(lock_);
   boxes_.push_back(text);
+  captions_.push_back(caption);
+  flags_.push_back(flags);
   return answer;
 }
 void RecordingMessages::log_line(const std::string& text) {
@@ -67,6 +72,14 @@ bool RecordingMessages::post_message(platform::WindowHandle target, uint32_t msg
 std::vector<std::string> RecordingMessages::boxes() const {
   std::lock_guard g(lock_);
   return boxes_;
+}
+std::vector<std::string> RecordingMessages::captions() const {
+  std::lock_guard g(lock_);
+  return captions_;
+}
+std::vector<unsigned> RecordingMessages::box_flags() const {
+  std::lock_guard g(lock_);
+  return flags_;
 }
 std::vector<std::string> RecordingMessages::logs() const {
   std::lock_guard g(lock_);

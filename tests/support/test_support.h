@@ -40,17 +40,22 @@ class RecordingMessages final : public platform::MessageService {
   RecordingMessages();
   ~RecordingMessages() override;  // restores the previous service
   int message_box(const std::string& text, unsigned flags) override;
+  int message_box_captioned(const std::string& caption, const std::string& text, unsigned flags) override;
   void log_line(const std::string& text) override;
   bool post_message(platform::WindowHandle target, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
 
   std::vector<std::string> boxes() const;
+  // The caption of each box ("" for the product name), and its flags.
+  std::vector<std::string> captions() const;
+  std::vector<unsigned> box_flags() const;
   std::vector<std::string> logs() const;
   std::vector<Posted> posted() const;
   int answer = platform::IDOK;
 
  private:
   mutable std::mutex lock_;
-  std::vector<std::string> boxes_, logs_;
+  std::vector<std::string> boxes_, captions_, logs_;
+  std::vector<unsigned> flags_;
   std::vector<Posted> posted_;
   platform::MessageService* previous_;
 };

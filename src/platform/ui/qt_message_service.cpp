@@ -18,9 +18,12 @@ namespace {
 std::mutex g_targets_lock;
 std::set<QObject*> g_targets;
 
-int show_box(const std::string& text, unsigned flags) {
-  QMessageBox box(QApplication::activeWindow());
-  box.setWindowTitle(QString::fromStdString(product_name()));
+int show_box(const std::string& caption, const std::string& text, unsigned flags) {
+  // A box brought to the foreground belongs to no window: it must be seen
+  // even when the program's windows are not.
+  QMessageBox box((flags & MB_SETFOREGROUND) ? nullptr : QApplication::activeWindow());
+  if (flags & MB_SETFOREGROUND) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.setWindowTitle(QString::fromStdString(caption));
   box.setText(QString::fromStdString(text));
   switch (flags & 0xF0) {
     case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
@@ -32,12 +35,14 @@ int show_box(const std::string& text, unsigned flags) {
     case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case MB_RETRYCANCEL: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
   switch (box.exec()) {
     case QMessageBox::Cancel: return IDCANCEL;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
+    case QMessageBox::Retry: return IDRETRY;
     default: return IDOK;
   }
 }
@@ -49,11 +54,15 @@ QtMessageService::QtMessageService() : previous_(set_message_service(this)) {}
 QtMessageService::~QtMessageService() { set_message_service(previous_ == this ? nullptr : previous_); }
 
 int QtMessageService::message_box(const std::string& text, unsigned flags) {
+  return message_box_captioned(product_name(), text, flags);
+}
+
+int QtMessageService::message_box_captioned(const std::string& caption, const std::string& text, unsigned flags) {
   QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return previous_->message_box(text, flags);
-  if (QThread::currentThread() == app->thread()) return show_box(text, flags);
+  if (!app) return previous_->message_box_captioned(caption, text, flags);
+  if (QThread::currentThread() == app->thread()) return show_box(caption, text, flags);
   int result = IDCANCEL;
-  QMetaObject::invokeMethod(app, [&] { result = show_box(text, flags); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(app, [&] { result = show_box(caption, text, flags); }, Qt::BlockingQueuedConnection);
   return result;
 }
 

@@ -35,6 +35,7 @@ class QtMessageService final : public MessageService {
   ~QtMessageService() override;
 
   int message_box(const std::string& text, unsigned flags) override;
+  int message_box_captioned(const std::string& caption, const std::string& text, unsigned flags) override;
   void log_line(const std::string& text) override;
   bool post_message(WindowHandle target, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
 
