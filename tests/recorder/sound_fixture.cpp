@@ -55,6 +55,10 @@ void SoundFixture::use_input(const std::vector<uint8_t>& raw) {
                "\" format raw");
 }
 
+void SoundFixture::use_output_file(const std::filesystem::path& raw) {
+  write_config("type file slave.pcm null file \"" + raw.string() + "\" format raw");
+}
+
 void SoundFixture::use_no_device() { write_config("type hw card 99"); }
 
 std::vector<uint8_t> counting_samples(uint32_t frames, uint32_t block_align) {

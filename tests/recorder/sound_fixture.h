@@ -19,6 +19,10 @@ class SoundFixture {
   // "default" records the bytes of raw (then silence) through ALSA's file
   // plugin.
   void use_input(const std::vector<uint8_t>& raw);
+  // "default" writes what is played to `raw` (16-bit stereo as the player
+  // gave it) through ALSA's file plugin; the file is complete once the
+  // device is closed.
+  void use_output_file(const std::filesystem::path& raw);
   // "default" names a card that does not exist.
   void use_no_device();
   const testsupport::TempDir& dir() const { return dir_; }
