@@ -269,8 +269,10 @@ void spatialize(EngineState& s, snd_channel_t& ch) {
     right_scale = (1.0f + dot) / 2.0f;
     left_scale = (1.0f - dot) / 2.0f;
   }
-  ch.right = std::max(0, static_cast<int>(ch.master_volume * (1.0f - factor) * right_scale));
-  ch.left = std::max(0, static_cast<int>(ch.master_volume * (1.0f - factor) * left_scale));
+  // origins from a callback may be anything: no volume below 0 or above 255
+  auto side = [](float v) { return v > 0 ? static_cast<int>(std::min(v, 255.0f)) : 0; };
+  ch.right = side(ch.master_volume * (1.0f - factor) * right_scale);
+  ch.left = side(ch.master_volume * (1.0f - factor) * left_scale);
 }
 
 // ----- channels

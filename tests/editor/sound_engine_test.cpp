@@ -441,3 +441,30 @@ TEST(SoundEngine, DeviceFailingWhilePlayingGivesWayToTheClock) {
   const std::vector<int16_t> out = played->copy();
   EXPECT_NE(std::find(out.begin() + static_cast<ptrdiff_t>(before), out.end(), int16_t{496}), out.end());
 }
+
+// An end callback may play the next sound; an update from inside it does
+// nothing, and each callback comes once.
+TEST(SoundEngine, EndCallbackMayPlayTheNextSound) {
+  testsupport::TempDir dir;
+  const std::string first = (dir / "a.wav").string(), second = (dir / "b.wav").string();
+  write_wav(first, 1, 16, 22050, constant(1000, {1000}));
+  write_wav(second, 1, 16, 22050, constant(500, {-1000}));
+  auto played = std::make_shared<Played>();
+  use_fake_output(played);
+  EngineSession session;
+  EndCounter ended_second;
+  int ended_first = 0;
+  snd_play_sound(first.c_str(), 1, 0, 0, [&](int code, int, vec3*) {
+    if (code != 1) return;
+    ++ended_first;
+    update();
+    snd_play_sound(second.c_str(), 1, 0, 0, ended_second.callback());
+  });
+  ASSERT_TRUE(update_until([&] { return ended_second.ended > 0; }));
+  for (int i = 0; i < 4; ++i) update();
+  EXPECT_EQ(ended_first, 1);
+  EXPECT_EQ(ended_second.ended, 1);
+  const std::vector<int16_t> out = played->copy();
+  EXPECT_EQ(out[0], 496);
+  EXPECT_NE(std::find(out.begin(), out.end(), int16_t{-497}), out.end());
+}

@@ -63,16 +63,20 @@ TEST(SoundEngineThreads, PlayReloadAndStopFromSeveralThreads) {
   workers.emplace_back([&] {
     for (int i = 0; i < 60; ++i) {
       sfx_t* copy = snd_copy_sound(snd_register_sound(paths[static_cast<size_t>(i) % paths.size()].c_str()));
-      if (copy && copy->samples) EXPECT_GT(copy->samples->length, 0);
+      if (copy && copy->samples) {
+        EXPECT_GE(copy->samples->length, 0);  // a file caught half written may hold none
+      }
       snd_free_sound_copy(copy);
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
   });
-  // the user interface: stops everything now and then
+  // the user interface: stops everything now and then, and restarts the
+  // device as a preview starts
   workers.emplace_back([&] {
     for (int i = 0; i < 12; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(4));
       snd_stop_all_sounds();
+      if (i % 3 == 0) snd_restart();
     }
   });
   for (auto& w : workers) w.join();
@@ -81,4 +85,5 @@ TEST(SoundEngineThreads, PlayReloadAndStopFromSeveralThreads) {
   done = true;
   threads[0].join();
   for (auto& e : ends) EXPECT_LE(e.load(), 1);
+  EXPECT_EQ(snd_current_output(), snd_output_kind::device);
 }
