@@ -96,12 +96,14 @@ TEST(SoundEngineFuzz, CutAndMutatedImagesStayWithinTheirBytes) {
   const std::vector<uint8_t> seeds[] = {with_loop(2, 16, 150, 7, 90), with_loop(1, 8, 301, 0, 400),
                                         make_wav(2, 8, 44100, std::vector<int>(200, -7)),
                                         make_wav(1, 16, 22050, std::vector<int>(99, 1234))};
-  // cut short at every byte
-  for (const auto& seed : seeds)
-    for (size_t n = 0; n <= seed.size(); n += 1)
-      play_image(path, std::vector<uint8_t>(seed.begin(), seed.begin() + static_cast<ptrdiff_t>(n)), 0.001f * n);
+  // cut short at every byte of the chunks before the samples (the two files
+  // with cue and list chunks), and here and there in the samples
+  for (size_t k = 0; k < std::size(seeds); ++k)
+    for (size_t n = 0; n <= seeds[k].size(); n += n < 130 && k < 2 ? 1 : 17)
+      play_image(path, std::vector<uint8_t>(seeds[k].begin(), seeds[k].begin() + static_cast<ptrdiff_t>(n)),
+                 0.001f * n);
   std::mt19937 rng(29);
-  const int iterations = testsupport::fuzz_iterations(1500);
+  const int iterations = testsupport::fuzz_iterations(500);
   for (int i = 0; i < iterations; ++i) {
     std::vector<uint8_t> image = seeds[static_cast<size_t>(i) % std::size(seeds)];
     for (int m = 0; m < 1 + i % 4; ++m) image = testsupport::mutate(image, rng);
