@@ -40,7 +40,11 @@ class FakeView final : public ViewCommands {
   bool CanUndo() const override { return undo; }
   bool CanPaste() const override { return paste; }
   bool IsModified() const override { return modified; }
-  void SetModified(int v) override { modified = v != 0; }
+  int SetModified(int v) override {
+    const int previous = modified ? 1 : 0;
+    modified = v != 0;
+    return previous;
+  }
   int GetZoom() const override { return zoom; }
   void SetZoom(int z) override { zoom = z; }
   int GetMouseMode() const override { return mouse_mode; }

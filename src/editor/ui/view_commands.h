@@ -25,7 +25,8 @@ class ViewCommands {
   virtual bool CanUndo() const = 0;
   virtual bool CanPaste() const = 0;
   virtual bool IsModified() const = 0;
-  virtual void SetModified(int value) = 0;
+  // Returns the previous value.
+  virtual int SetModified(int value) = 0;
   virtual int GetZoom() const = 0;
   virtual void SetZoom(int percent) = 0;
   virtual int GetMouseMode() const = 0;

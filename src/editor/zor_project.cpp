@@ -1,0 +1,55 @@
+#include "editor/zor_project.h"
+
+#include "movie/vistrel.h"
+
+namespace {
+
+constexpr int kMaxPagePixels = 9000;
+
+int ScaledLength(int length, int percent) { return static_cast<int>(static_cast<double>(length) * percent * 0.01); }
+
+}  // namespace
+
+ZorProject::ZorProject() = default;
+ZorProject::~ZorProject() = default;
+
+int ZorProject::AttachProject(std::unique_ptr<vistrel> movie) {
+  if (!movie) return 0;
+  DetachProject();
+  movie_ = std::move(movie);
+  modified_ = 0;
+  view_mode_ = 0;
+  zoom_ = 100;
+  current_time_ms_ = 0;
+  mouse_mode_ = 0;
+  show_mouse_track_ = movie_->track.show_pointer != 0;
+  const int w = movie_->capture_rect.right - movie_->capture_rect.left;
+  const int h = movie_->capture_rect.bottom - movie_->capture_rect.top;
+  ready_ = w >= 0 && w <= kMaxPagePixels && h >= 0 && h <= kMaxPagePixels;
+  return ready_ ? 1 : 0;
+}
+
+std::unique_ptr<vistrel> ZorProject::DetachProject() {
+  ClearUndo();
+  ready_ = false;
+  return std::move(movie_);
+}
+
+int ZorProject::SetModified(int value) {
+  const int previous = modified_;
+  modified_ = value;
+  return previous;
+}
+
+bool ZorProject::SetZoom(int percent) {
+  if (percent < 1 || percent > 999 || !movie_) return false;
+  const int w = ScaledLength(movie_->canvas_rect.right - movie_->canvas_rect.left, percent);
+  const int h = ScaledLength(movie_->canvas_rect.bottom - movie_->canvas_rect.top, percent);
+  if (w < 0 || w > kMaxPagePixels || h < 0 || h > kMaxPagePixels) return false;
+  zoom_ = percent;
+  return true;
+}
+
+uint32_t ZorProject::duration_ms() const {
+  return movie_ && movie_->end_ms > movie_->start_ms ? movie_->end_ms - movie_->start_ms : 0;
+}

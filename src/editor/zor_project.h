@@ -1,0 +1,68 @@
+#pragma once
+// One open project: the movie and the editing state kept with it (modified
+// flag, view mode, zoom, play-head time, mouse mode, display switches). The
+// project window owns it and the editing view shows it, so its logic runs
+// and is tested without a widget. No Qt.
+#include <cstdint>
+#include <memory>
+
+class vistrel;
+
+class ZorProject {
+ public:
+  ZorProject();
+  ~ZorProject();
+  ZorProject(const ZorProject&) = delete;
+  ZorProject& operator=(const ZorProject&) = delete;
+
+  // Takes the movie and starts its editing state afresh: not modified, time
+  // 0, zoom 100, normal mode, idle mouse, the mouse-track marks as the
+  // movie's track has them. A movie held before is deleted. Returns 1; 0 for
+  // a null movie, or for a capture area outside 0..9000 pixels either way
+  // (that movie stays held but cannot be shown).
+  int AttachProject(std::unique_ptr<vistrel> movie);
+  // Hands the movie back without deleting it and forgets the state.
+  std::unique_ptr<vistrel> DetachProject();
+  vistrel* movie() const { return movie_.get(); }
+  // A movie is held and its capture area can be shown.
+  bool IsProjectReady() const { return movie_ && ready_; }
+
+  // Returns the previous value.
+  int SetModified(int value);
+  int IsModified() const { return modified_; }
+
+  int view_mode() const { return view_mode_; }  // 0 normal, 1 loading screen, 2 crop
+  void SetViewMode(int mode) { view_mode_ = mode; }
+  int zoom() const { return zoom_; }
+  // 1..999 percent, and only while the canvas so scaled stays within 9000
+  // pixels each way; false (nothing changed) otherwise.
+  bool SetZoom(int percent);
+  // Play-head time from the movie start.
+  uint32_t current_time_ms() const { return current_time_ms_; }
+  void SetCurrentTime(uint32_t ms) { current_time_ms_ = ms; }
+  // Movie end - movie start (0 without a movie).
+  uint32_t duration_ms() const;
+  int mouse_mode() const { return mouse_mode_; }
+  void SetMouseMode(int mode) { mouse_mode_ = mode; }
+  bool show_mouse_track() const { return show_mouse_track_; }
+  void SetShowMouseTrack(bool show) { show_mouse_track_ = show; }
+  bool show_view_rect() const { return show_view_rect_; }
+  void SetShowViewRect(bool show) { show_view_rect_ = show; }
+
+  // The undo list joins the project with the selection commands; saving and
+  // detaching already clear it through here.
+  void ClearUndo() {}
+
+ private:
+  // First, so it is destroyed last: the selection and the undo records
+  // that join later release their objects into its store.
+  std::unique_ptr<vistrel> movie_;
+  bool ready_ = false;
+  int modified_ = 0;
+  int view_mode_ = 0;
+  int zoom_ = 100;
+  uint32_t current_time_ms_ = 0;
+  int mouse_mode_ = 0;
+  bool show_mouse_track_ = false;
+  bool show_view_rect_ = false;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// Real projects for the file-command tests, made and saved by the movie
+// code itself: a recorded screen of one colour, sound objects whose files
+// lie beside the project.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace projectfix {
+
+// Saves folder/name.mvq (the folder is made): a width x height capture
+// whose one frame is `rgb` (0xRRGGBB) all over, on a canvas of `canvas_rgb`,
+// with a sound object for each file named in `sounds` (the files are
+// written too, each with its own bytes). Returns the project's path.
+std::filesystem::path MakeProject(const std::filesystem::path& folder, const std::string& name, uint32_t rgb,
+                                  const std::vector<std::string>& sounds = {}, int width = 64, int height = 48,
+                                  uint32_t canvas_rgb = 0xFFFFFF);
+
+// The bytes a fixture sound file of that name holds.
+std::vector<uint8_t> SoundBytes(const std::string& name);
+
+// The project file's bytes, and a copy cut to `keep` bytes or with garbage.
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& file);
+void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
+
+}  // namespace projectfix
