@@ -1,7 +1,6 @@
 #include "mainframe/colour_buttons.h"
 
 #include <QAction>
-#include <QColorDialog>
 #include <QGridLayout>
 #include <QMenu>
 #include <QPainter>
@@ -10,13 +9,13 @@
 
 #include "app/translation.h"
 #include "mainframe/frame_algorithms.h"
+#include "mainframe/shell_dialogs.h"
 #include "platform/message_service.h"
 #include "res/private_messages.h"
 
 namespace {
 
 QColor FromColorref(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-uint32_t ToColorref(const QColor& c) { return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16; }
 QString Tr(const char* text) { return QString::fromStdString(TranslateText(text)); }
 
 const uint32_t kSwatches[] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00,
@@ -54,8 +53,8 @@ ColourToolButton::ColourToolButton(QAction* command, uintptr_t alpha_target, QWi
   menu->addAction(grid_action);
   QAction* other = menu->addAction(Tr("More Colors..."));
   connect(other, &QAction::triggered, this, [this] {
-    const QColor c = QColorDialog::getColor(FromColorref(colour_), window());
-    if (c.isValid()) Choose(ToColorref(c));
+    uint32_t chosen = colour_;
+    if (MoreColorsDlg(window(), colour_, &chosen)) Choose(chosen);
   });
   menu->addSeparator();
   const int command_id = command->data().toInt();

@@ -29,6 +29,7 @@
 #include "imaging/image_surface.h"
 #include "mainframe/colour_buttons.h"
 #include "mainframe/command_table.h"
+#include "mainframe/my_status_bar.h"
 #include "mainframe/project_window.h"
 #include "mainframe/tray_notify_icon.h"
 #include "platform/app_folder.h"
@@ -79,6 +80,7 @@ CMainFrame::CMainFrame(platform::Profile* profile, FrameDialogs* dialogs, const 
 }
 
 CMainFrame::~CMainFrame() {
+  DestroyProjectWindows();
   OnDestroy();
   if (g_main_frame == this) g_main_frame = nullptr;
   platform::QtMessageService::unregister_target(this);
@@ -138,10 +140,12 @@ void CMainFrame::OnCreate() {
   RegisterRoutingHandlers();
   RegisterCommandHandlers();
   RegisterViewHandlers();
+  RegisterFileHandlers();
 
   CreateMenuBar();
   CreateToolbars();
-  statusBar()->setMinimumHeight(24);
+  status_bar_ = new CMyStatusBar(this);
+  setStatusBar(status_bar_);
   CreateTrayIcon();
 
   timeline_ = new QDockWidget(Tr("Time line"), this);

@@ -6,7 +6,8 @@
 // main_frame.cpp (construction, bars, settings), main_frame_menus.cpp
 // (Window, Language and recent-file menus), main_frame_routing.cpp
 // (routing, messages, message box, help), main_frame_commands.cpp and
-// main_frame_view_commands.cpp (the command table's handlers and rules).
+// main_frame_view_commands.cpp (the command table's handlers and rules),
+// main_frame_files.cpp (project windows and the file commands).
 #include <QIcon>
 #include <QImage>
 #include <QMainWindow>
@@ -26,15 +27,20 @@
 #include "mainframe/group_library.h"
 #include "mainframe/recent_files.h"
 #include "platform/message_service.h"
+#include "platform/rect.h"
 
 class CommandTable;
+class CMDIZorChild;
+class CMyStatusBar;
 class CTrayNotifyIcon;
 class ColourToolButton;
 class CursorSource;
 class LineWidthToolButton;
 class ProjectWindow;
+class ViewCommands;
 class QDockWidget;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QToolBar;
@@ -99,12 +105,37 @@ class CMainFrame : public QMainWindow, public FrameServices {
   ProjectWindow* ActiveProjectWindow() const;
   vistrel* CurrentMovie() const { return current_movie_; }
   void SetCurrentMovie(vistrel* movie) { current_movie_ = movie; }
+  CMyStatusBar* StatusBar() const { return status_bar_; }
 
-  // --- project files (main_frame_files.cpp)
-  // Opens a project or activates its window: the road of the Open command,
-  // the recent files, a dropped file, the file a second instance hands over
-  // and the one on the command line.
+  // --- project windows and the file commands (main_frame_files.cpp)
+  // Opens a project in a new window, or activates the window that shows it
+  // already ("Open file error!" when it does not load): the road of the Open
+  // command, the recent files, a dropped file, the file a second instance
+  // hands over and the one on the command line.
   void OpenProjectFile(const std::string& path);
+  // Loads the project into a new project window; the load result (0 when
+  // it did not load). `fresh_recording` marks a recording never saved.
+  int OpenProjectWindow(const std::string& path, bool fresh_recording);
+  // Save (57603): the active view's project, when it is modified.
+  bool SaveActiveProject();
+  // Saves the window's project where it is; false when it was not saved.
+  bool SaveProjectOf(CMDIZorChild* window);
+  // Saves the window's project into the folder `folder_text` (root/name)
+  // under that name, with copies of its sound files; the project keeps its
+  // old place when the save fails.
+  bool SaveProjectAs(CMDIZorChild* window, const std::string& folder_text);
+  // The project window showing the view, or null.
+  CMDIZorChild* ChildOfView(const ViewCommands* view) const;
+  // A project window's close request: asks about unsaved changes; false
+  // keeps the window.
+  bool QueryCloseProjectWindow(CMDIZorChild* window);
+  // The window closes: its tab, its entry, the active pointers go.
+  void ProjectWindowClosing(CMDIZorChild* window);
+  void ProjectWindowDestroyed(CMDIZorChild* window);
+  // Tests choose the file the Open dialog would give (empty: Cancel).
+  void SetOpenFileChooser(std::function<std::string(const std::string& start_folder)> chooser) {
+    open_file_chooser_ = std::move(chooser);
+  }
 
   // --- routing, messages, message box (main_frame_routing.cpp)
   void OnCommand(int id);
@@ -167,6 +198,9 @@ class CMainFrame : public QMainWindow, public FrameServices {
   int record_sound_flag = 0, capture_rate = 5;
   int sound_bits = 16, sound_frequency = 22050, sound_source = 1;
   std::string project_name, project_folder;
+  int capture_mode = 0;
+  platform::WindowHandle capture_window = 0;
+  platform::Rect capture_rect;
   QString saved_title;
 
  protected:
@@ -174,6 +208,8 @@ class CMainFrame : public QMainWindow, public FrameServices {
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   // main_frame.cpp
@@ -234,6 +270,16 @@ class CMainFrame : public QMainWindow, public FrameServices {
   void OnCropApply();
   void OnCropCancel();
   void OnMixAudio();
+  // main_frame_files.cpp
+  void RegisterFileHandlers();
+  void OnFileNew();
+  void OnFileOpen();
+  void OnFileSave();
+  void OnFileSaveAs();
+  void OnFileClose();
+  void OnEditProperties();
+  void OnSubWindowActivated(QMdiSubWindow* window);
+  void DestroyProjectWindows();
   // main_frame_view_commands.cpp
   void RegisterViewHandlers();
   void OnViewForward(int id);
@@ -284,6 +330,9 @@ class CMainFrame : public QMainWindow, public FrameServices {
   QString play_caption_, pause_caption_;
   QTimer* update_timer_ = nullptr;
   std::vector<ProjectWindow*> project_windows_;
+  CMyStatusBar* status_bar_ = nullptr;
+  CMDIZorChild* activated_child_ = nullptr;
+  std::function<std::string(const std::string&)> open_file_chooser_;
   vistrel* current_movie_ = nullptr;
   RecentFiles recent_;
   GroupLibrary groups_;

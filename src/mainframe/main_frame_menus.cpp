@@ -114,7 +114,8 @@ void CMainFrame::RemoveProjectWindow(ProjectWindow* window) {
 }
 
 ProjectWindow* CMainFrame::ActiveProjectWindow() const {
-  QMdiSubWindow* active = mdi_->activeSubWindow();
+  // The current one stays while a dialog of the program has the focus.
+  QMdiSubWindow* active = mdi_->currentSubWindow();
   if (!active) return nullptr;
   for (ProjectWindow* w : project_windows_)
     if (w->SubWindow() == active) return w;

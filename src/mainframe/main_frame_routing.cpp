@@ -101,9 +101,10 @@ void CMainFrame::OnRangeCommand(int id) {
     }
     return;
   }
-  for (const Range& r : range_handlers_)
-    if (id >= r.first && id <= r.last) {
-      r.handler(id);
+  // As with single ids, a later registration replaces an earlier one.
+  for (auto r = range_handlers_.rbegin(); r != range_handlers_.rend(); ++r)
+    if (id >= r->first && id <= r->last) {
+      r->handler(id);
       return;
     }
 }
