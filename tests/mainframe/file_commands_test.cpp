@@ -425,6 +425,15 @@ TEST_F(FileCommands, TabsFollowTheWindowsAndActivateThem) {
   EXPECT_EQ(QColor(again.pixel(first->drawn.left() + 3, 0)).rgb(), Strip()->SelectedColour().rgb());
   EXPECT_EQ(QColor(again.pixel(Strip()->TabAt(1)->drawn.left() + 3, 0)).rgb(), Strip()->LineColour().rgb());
   (void)strip;
+  // The Window menu lists both; its entries activate them too.
+  QList<QAction*> entries;
+  for (QAction* act : frame_->WindowMenu()->actions())
+    if (act->data().toInt() >= cmd::kFirstWindow) entries.push_back(act);
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries[1]->text(), QStringLiteral("b"));
+  entries[1]->trigger();
+  EXPECT_EQ(Active()->StoredTitle(), QStringLiteral("b"));
+  EXPECT_EQ(Strip()->SelectedTab(), Strip()->TabAt(1));
   // The tab menu: Close, Save, Close all.
   QMenu* menu = frame_->BuildPopupMenu(cmd::kTabMenu, frame_.get());
   ASSERT_NE(menu, nullptr);
@@ -438,7 +447,9 @@ TEST_F(FileCommands, TabsFollowTheWindowsAndActivateThem) {
   Active()->close();
   Settle();
   ASSERT_EQ(Strip()->TabCount(), 1);
-  EXPECT_EQ(Strip()->TabAt(0)->label, QStringLiteral("b"));
+  EXPECT_EQ(Strip()->TabAt(0)->label, QStringLiteral("a"));
+  EXPECT_EQ(Strip()->SelectedTab(), Strip()->TabAt(0));
+  EXPECT_EQ(Active()->StoredTitle(), QStringLiteral("a"));
   Children()[0]->close();
   Settle();
   EXPECT_EQ(Strip()->TabCount(), 0);
