@@ -128,15 +128,19 @@ void CMainFrame::ProjectWindowDestroyed(CMDIZorChild* window) {
 
 void CMainFrame::DestroyProjectWindows() {
   if (!mdi_) return;
-  g_active_view = nullptr;
-  current_movie_ = nullptr;
-  activated_child_ = nullptr;
+  // The windows go without asking and without activating one another.
+  disconnect(mdi_, nullptr, this, nullptr);
+  std::vector<CMDIZorChild*> children;
   for (QMdiSubWindow* w : mdi_->subWindowList())
     if (auto* child = dynamic_cast<CMDIZorChild*>(w)) {
       child->ForgetFrame();
-      std::erase(project_windows_, static_cast<ProjectWindow*>(child));
-      delete child;
+      children.push_back(child);
     }
+  project_windows_.clear();
+  activated_child_ = nullptr;
+  g_active_view = nullptr;
+  current_movie_ = nullptr;
+  for (CMDIZorChild* child : children) delete child;
 }
 
 // --- opening
