@@ -342,29 +342,22 @@ TEST_F(FrameTest, AboutAndTheHandedOverMessagesReachTheFramesHandlers) {
   QTest::keyClick(frame_.get(), Qt::Key_F1, Qt::ControlModifier);
   EXPECT_EQ(dialogs_.about, 1);
 
-  std::vector<std::string> logged;
-  static std::vector<std::string>* sink_lines = nullptr;
-  sink_lines = &logged;
-  const platform::LogSink previous = platform::set_log_sink([](std::string_view line) {
-    if (sink_lines) sink_lines->emplace_back(line);
-  });
+  testsupport::RecordingMessages messages;
   auto deliver = [&](uint32_t msg) {
     platform::PrivateMessageEvent e(msg, 0, 0);
     QCoreApplication::sendEvent(frame_.get(), &e);
   };
-  // 1958: the file named in the profile goes the frame's open road.
+  // 1958: the file named in the profile goes the frame's open road (this
+  // one is not there).
   profile_->write_string("application", "ddefilename", "/home/ann/a b/demo.mvq");
   deliver(kMsgOpenFile);
+  const std::vector<std::string> boxes = messages.boxes();
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Open file error!"), 1);
   // 1960 on a frame started hidden for a presentation: it comes into view.
   frame_->hide();
   deliver(kMsgBeginPresentation);
   EXPECT_TRUE(frame_->isVisible());
   deliver(kMsgEndPresentation);
-  platform::set_log_sink(previous);
-  sink_lines = nullptr;
-  EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
-                          [](const std::string& l) { return l.starts_with("Open \"/home/ann/a b/demo.mvq\""); }),
-            1);
 }
 
 TEST_F(FrameTest, TheLanguageMenuListsTheLanguagesTheApplicationRead) {
