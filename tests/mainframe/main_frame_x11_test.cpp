@@ -7,12 +7,18 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "imaging/frame_codec.h"
+#include "imaging/image_surface.h"
+#include "movie/vistrel.h"
+#include "project_fixture.h"
 #include "test_support.h"
 
 using namespace std::chrono_literals;
@@ -57,11 +63,12 @@ class WholeProgram : public testing::Test {
   }
   void TearDown() override { Stop(); }
 
-  // Starts the program and waits for its main window, placed at 0,0, with
-  // the splash removed by a click in the main window.
-  void Start() {
+  // Starts the program (with `args` after the style, quoted as needed) and
+  // waits for its main window, placed at 0,0, with the splash removed by a
+  // click in the main window.
+  void Start(const std::string& args = {}) {
     std::string out;
-    testsupport::run(env_ + "'" ORV_PROGRAM "' -style Fusion > '" + (dir_ / "log.txt").string() +
+    testsupport::run(env_ + "'" ORV_PROGRAM "' -style Fusion " + args + " > '" + (dir_ / "log.txt").string() +
                          "' 2>&1 & echo $!",
                      &out);
     pid_ = std::atoi(out.c_str());
@@ -192,6 +199,103 @@ TEST_F(WholeProgram, MainWindowAboutBoxAndABarHiddenAcrossARestart) {
   const Rgb still = Pixel(again, kObjectBarX, kObjectBarY);
   EXPECT_TRUE(Near(still, 160, 160, 160, 12)) << Describe(still);
   EXPECT_TRUE(Near(Pixel(again, kOpenX, kOpenY), 250, 225, 110)) << Describe(Pixel(again, kOpenX, kOpenY));
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+}  // namespace
+
+namespace {
+
+// With a project open in the 1000 x 700 window: a point on the page and one
+// on the workspace beside it; the top line of the tab strip, which an
+// unselected tab leaves in the line colour and the selected one covers with
+// its face. The first tab ("a") ends before x 360, the second
+// ("bbbbbbbbbbbbbbbb") reaches past 420, "copy" ends before 420.
+constexpr int kPageX = 300, kPageY = 300, kWorkspaceX = 800, kWorkspaceY = 300;
+constexpr int kTabLineY = 678, kFirstTabX = 345, kSecondTabX = 370, kLongTabX = 420;
+constexpr int kLine = 118, kFace = 239;
+
+bool SamePicture(const vistrel& a, const vistrel& b) {
+  ConstFrameLock la(&a.frame_lists), lb(&b.frame_lists);
+  if (la->frames.size() != lb->frames.size()) return false;
+  for (auto i = la->frames.begin(), j = lb->frames.begin(); i != la->frames.end(); ++i, ++j) {
+    if ((*i)->count != (*j)->count || (*i)->time_ms != (*j)->time_ms) return false;
+    for (int k = 0; k < (*i)->count; ++k) {
+      Owned<ImageSurface> x(lossless_decode((*i)->images[k], (*i)->sizes[k]));
+      Owned<ImageSurface> y(lossless_decode((*j)->images[k], (*j)->sizes[k]));
+      if (!x || !y || x->pixel_bytes() != y->pixel_bytes() ||
+          std::memcmp(x->pixels(), y->pixels(), x->pixel_bytes()) != 0)
+        return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(WholeProgram, TwoProjectsInTabsAndOneSavedUnderANewNameOpensAgainEqual) {
+  namespace fs = std::filesystem;
+  // "Save as..." starts in the documents folder.
+  fs::create_directories(dir_ / "home" / "Documents");
+  env_ += "HOME='" + (dir_ / "home").string() + "' ";
+  const fs::path a = projectfix::MakeProject(dir_ / "projects" / "a", "a", 0xCC3333, {}, 600, 400);
+  const std::string long_name = "bbbbbbbbbbbbbbbb";
+  const fs::path b = projectfix::MakeProject(dir_ / "projects" / long_name, long_name, 0x33AA33, {"voice.wav"}, 600, 400);
+
+  // One on the command line, one handed over by a second instance, which ends.
+  ASSERT_NO_FATAL_FAILURE(Start("'" + a.string() + "'"));
+  EXPECT_TRUE(Near(Pixel(Shot("project-one.png"), kPageX, kPageY), 0xCC, 0x33, 0x33, 4));
+  EXPECT_EQ(testsupport::run(env_ + "timeout 60 '" ORV_PROGRAM "' '" + b.string() + "' > '" +
+                             (dir_ / "second.txt").string() + "' 2>&1"),
+            0);
+  fs::path two;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    two = Shot("project-two-tabs.png");
+    return Near(Pixel(two, kPageX, kPageY), 0x33, 0xAA, 0x33, 4);
+  })) << Describe(Pixel(two, kPageX, kPageY));
+  EXPECT_TRUE(Near(Pixel(two, kWorkspaceX, kWorkspaceY), 160, 160, 160, 12)) << Describe(Pixel(two, kWorkspaceX, kWorkspaceY));
+  EXPECT_TRUE(Near(Pixel(two, kFirstTabX, kTabLineY), kLine, kLine, kLine, 4)) << Describe(Pixel(two, kFirstTabX, kTabLineY));
+  EXPECT_TRUE(Near(Pixel(two, kSecondTabX, kTabLineY), kFace, kFace, kFace, 4)) << Describe(Pixel(two, kSecondTabX, kTabLineY));
+  EXPECT_TRUE(Near(Pixel(two, kLongTabX, kTabLineY), kFace, kFace, kFace, 4)) << Describe(Pixel(two, kLongTabX, kTabLineY));
+
+  // File > Save as... for the active (second) project, named "copy".
+  X("windowfocus --sync " + window_);
+  X("key alt+f");
+  Settle();
+  X("key a");
+  std::string dialog;
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Save as' | head -1", &dialog), 0);
+  X("type --delay 40 copy");
+  Shot("save-as-dialog.png");
+  X("key Return");
+  const fs::path copy = dir_ / "home" / "Documents" / "copy" / "copy.mvq";
+  ASSERT_TRUE(WaitFor(20s, [&] { return fs::exists(copy); }));
+  fs::path saved;
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    saved = Shot("project-saved-as.png");
+    return Near(Pixel(saved, kLongTabX, kTabLineY), kLine, kLine, kLine, 4);  // the tab is "copy" now
+  })) << Describe(Pixel(saved, kLongTabX, kTabLineY));
+  EXPECT_TRUE(Near(Pixel(saved, kSecondTabX, kTabLineY), kFace, kFace, kFace, 4));
+  EXPECT_EQ(projectfix::ReadBytes(copy.parent_path() / "voice.wav"), projectfix::SoundBytes("voice.wav"));
+  EXPECT_EQ(projectfix::ReadBytes(b.parent_path() / "voice.wav"), projectfix::SoundBytes("voice.wav"));
+  ASSERT_NO_FATAL_FAILURE(Quit());
+
+  vistrel original, again;
+  ASSERT_EQ(original.load(b), 1);
+  ASSERT_EQ(again.load(copy), 1);
+  EXPECT_EQ(again.name, "copy");
+  EXPECT_EQ(again.capture_rect, original.capture_rect);
+  EXPECT_EQ(again.canvas_rect, original.canvas_rect);
+  EXPECT_EQ(again.canvas_color, original.canvas_color);
+  EXPECT_EQ(again.start_ms, original.start_ms);
+  EXPECT_EQ(again.end_ms, original.end_ms);
+  EXPECT_EQ(again.objects.objects().size(), original.objects.objects().size());
+  EXPECT_TRUE(SamePicture(original, again));
+
+  // Opened again, it shows the same page in a tab of its own.
+  ASSERT_NO_FATAL_FAILURE(Start("'" + copy.string() + "'"));
+  const auto reopened = Shot("project-opened-again.png");
+  EXPECT_TRUE(Near(Pixel(reopened, kPageX, kPageY), 0x33, 0xAA, 0x33, 4)) << Describe(Pixel(reopened, kPageX, kPageY));
+  EXPECT_TRUE(Near(Pixel(reopened, kFirstTabX, kTabLineY), kFace, kFace, kFace, 4));
+  EXPECT_TRUE(Near(Pixel(reopened, kLongTabX, kTabLineY), kLine, kLine, kLine, 4));
   ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
