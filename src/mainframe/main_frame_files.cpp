@@ -27,6 +27,7 @@
 #include "mainframe/save_as_dlg.h"
 #include "mainframe/tray_notify_icon.h"
 #include "movie/vistrel.h"
+#include "platform/message_service.h"
 #include "platform/profile.h"
 #include "res/commands.h"
 
@@ -146,6 +147,7 @@ void CMainFrame::DestroyProjectWindows() {
 // --- opening
 
 void CMainFrame::OpenProjectFile(const std::string& path) {
+  platform::log_line("Open \"" + path + "\"");
   // Already open: the same file, however it is named.
   for (ProjectWindow* w : project_windows_) {
     auto* child = dynamic_cast<CMDIZorChild*>(w);

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <regex>
 
+#include "movie/vistrel.h"
 #include "program_support.h"
 
 namespace {
@@ -47,8 +48,18 @@ TEST(SingleInstance, ASecondInstanceHandsItsFileOverAndStaleRecordsAreRecognised
   Process first(folder.exe(), {}, env);
   ASSERT_TRUE(wait_until([&] { return recorded_instance(folder.profile()) == uint32_t(first.pid()); }));
 
-  // A path with a blank, given as two arguments: handed over whole.
+  // A path with a blank, given as two arguments: handed over whole. The
+  // project is there, so the frame opens it without a message.
   const fs::path project = folder.bin() / "My demo" / "demo.mvq";
+  {
+    fs::create_directories(project.parent_path());
+    vistrel movie;
+    movie.init();
+    movie.capture_rect = movie.canvas_rect = {0, 0, 64, 48};
+    movie.folder = project.parent_path().string();
+    movie.name = "demo";
+    ASSERT_EQ(movie.save(), 1);
+  }
   Process second(folder.exe(), {(folder.bin() / "My").string(), "demo/demo.mvq"}, env);
   EXPECT_TRUE(exited_with(second.wait(30s), 0));
 
