@@ -146,6 +146,7 @@ void CMainFrame::OnCreate() {
   CreateToolbars();
   status_bar_ = new CMyStatusBar(this);
   setStatusBar(status_bar_);
+  status_bar_->TabStrip()->SetMenuFactory([this](QWidget* parent) { return BuildPopupMenu(cmd::kTabMenu, parent); });
   CreateTrayIcon();
 
   timeline_ = new QDockWidget(Tr("Time line"), this);

@@ -434,14 +434,18 @@ TEST_F(FileCommands, TabsFollowTheWindowsAndActivateThem) {
   entries[1]->trigger();
   EXPECT_EQ(Active()->StoredTitle(), QStringLiteral("b"));
   EXPECT_EQ(Strip()->SelectedTab(), Strip()->TabAt(1));
-  // The tab menu: Close, Save, Close all.
-  QMenu* menu = frame_->BuildPopupMenu(cmd::kTabMenu, frame_.get());
+  // A right click on the selected tab: the tab menu (Close, Save, Close all).
+  Strip()->grab();
+  QTest::mouseClick(Strip(), Qt::RightButton, Qt::NoModifier, Strip()->SelectedTab()->drawn.center());
+  QMenu* menu = Strip()->findChild<QMenu*>();
   ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
   std::vector<int> ids;
   for (QAction* act : menu->actions())
     if (!act->isSeparator()) ids.push_back(act->data().toInt());
   EXPECT_EQ(ids, (std::vector<int>{cmd::kClose, cmd::kSave, cmd::kCloseAll}));
-  delete menu;
+  menu->close();
+  Settle();
   // Closing windows removes their tabs; the last leaves an empty strip.
   messages_.answer = platform::IDNO;
   Active()->close();
