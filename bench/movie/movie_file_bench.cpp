@@ -2,14 +2,19 @@
 // loaded and saved, next to reading and writing the same bytes plainly.
 // Goals: load within twice the plain read, save within twice the plain
 // write (with the same flush to disk), peak memory while loading within 1.5
-// times the file size. Run by hand:
+// times the file size. The files live in a temporary folder of this run,
+// removed at exit (and by the next run when a run was killed). Run by hand:
 //   build/bench/movie/bench_movie_file --benchmark_min_time=0.1
+// With ORV_BENCH_QUICK set the recording lasts 10 seconds.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -21,16 +26,43 @@
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
-constexpr uint32_t kMinutes = 10, kFramesPerSecond = 5;
+namespace fs = std::filesystem;
 
-std::filesystem::path bench_folder() {
-  static const std::filesystem::path p = [] {
-    auto dir = std::filesystem::temp_directory_path() / ("orv_movie_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir;
-  }();
-  return p;
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr uint32_t kFramesPerSecond = 5;
+const uint32_t kSeconds = std::getenv("ORV_BENCH_QUICK") ? 10 : 10 * 60;
+
+constexpr std::string_view kFolderPrefix = "orv_movie_bench_";
+
+// The folder of this run, which holds hundreds of megabytes: made on first
+// use, removed with everything in it when the program ends. Folders of runs
+// that were killed (their process is gone) are removed first.
+class BenchFolder {
+ public:
+  BenchFolder() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(kFolderPrefix, 0) != 0) continue;
+      const long pid = std::strtol(name.c_str() + kFolderPrefix.size(), nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+    }
+    path_ = fs::temp_directory_path() / (std::string(kFolderPrefix) + std::to_string(::getpid()));
+    fs::create_directories(path_);
+  }
+  ~BenchFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+const fs::path& bench_folder() {
+  static const BenchFolder folder;
+  return folder.path();
 }
 
 // A recording: a whole first screen, then changed rectangles of various
@@ -55,7 +87,7 @@ const std::filesystem::path& project_file() {
       surface_free(s);
       return std::make_pair(e, length);
     };
-    const uint32_t frames = kMinutes * 60 * kFramesPerSecond;
+    const uint32_t frames = kSeconds * kFramesPerSecond;
     for (uint32_t i = 0; i < frames; ++i) {
       auto f = std::make_unique<rect_item>();
       f->time_ms = m.start_ms + i * (1000 / kFramesPerSecond);
