@@ -1,13 +1,17 @@
 // Screen Video encoding of 300 frames of 1280 x 720 screen content with
 // small changes (typing, a clock, now and then a window repainted): our
 // encoder against ffmpeg's flashsv encoder on the same frames. Both report
-// CPU seconds (ffmpeg's as the child's user + system time) and bytes.
+// CPU seconds (ffmpeg's as the child's user + system time), bytes and key
+// frames. Both make a key frame at the same interval (ours, a frame after
+// 600 frames without one); ffmpeg's result is refused when its count differs.
 //   build/bench/swf/bench_screen_video --benchmark_min_time=0.1
+// With ORV_BENCH_QUICK set the movie has 30 frames.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -18,7 +22,32 @@
 
 namespace {
 
-constexpr int kW = 1280, kH = 720, kFrames = 300;
+constexpr int kW = 1280, kH = 720;
+const int kFrames = std::getenv("ORV_BENCH_QUICK") ? 30 : 300;
+
+// What our encoder does on a movie whose blocks never all change at once.
+int our_key_frames(int frames) { return 1 + (frames - 1) / static_cast<int>(ScreenVideoEncoder::kKeyFrameInterval + 1); }
+
+int key_frames_of(SwfTimeline& timeline) {
+  int keys = 0;
+  for (int i = 0; i < timeline.frame_count(); ++i)
+    for (const auto& tag : timeline.GetFrame(i).tags())
+      if (auto* video = dynamic_cast<const SwfVideoFrame*>(tag.get()); video && video->key_frame()) ++keys;
+  return keys;
+}
+
+// Key frames of a video file as ffprobe sees them; -1 when it cannot tell.
+int ffprobe_key_frames(const std::filesystem::path& file) {
+  const std::string cmd = "ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 '" +
+                          file.string() + "'";
+  std::FILE* pipe = popen(cmd.c_str(), "r");
+  if (!pipe) return -1;
+  int keys = 0;
+  char line[64];
+  while (std::fgets(line, sizeof line, pipe))
+    if (line[0] == 'K') ++keys;
+  return pclose(pipe) == 0 ? keys : -1;
+}
 
 struct Rect {
   int x, y, w, h;
@@ -91,7 +120,7 @@ Owned<ImageSurface> Cut(const ImageSurface* s, const Rect& r) {
 
 void BM_OurScreenVideo(benchmark::State& state) {
   const int block = static_cast<int>(state.range(0));
-  double bytes = 0;
+  double bytes = 0, keys = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ScreenSim sim;
@@ -118,6 +147,7 @@ void BM_OurScreenVideo(benchmark::State& state) {
     }
     enc.Finish();
     state.PauseTiming();
+    keys = key_frames_of(timeline);
     const auto path = std::filesystem::temp_directory_path() / "orv_bench_video.swf";
     timeline.SaveToFile(path);
     bytes = static_cast<double>(std::filesystem::file_size(path));
@@ -125,6 +155,8 @@ void BM_OurScreenVideo(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["bytes"] = bytes;
+  state.counters["key_frames"] = keys;
+  if (keys != our_key_frames(kFrames)) state.SkipWithError("key frames other than the encoder's interval");
 }
 BENCHMARK(BM_OurScreenVideo)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 
@@ -134,13 +166,15 @@ void BM_FfmpegFlashsv(benchmark::State& state) {
     return;
   }
   const auto out = std::filesystem::temp_directory_path() / "orv_bench_flashsv.flv";
-  double bytes = 0;
+  double bytes = 0, keys = 0;
+  // ffmpeg makes a key frame once gop-size frames passed since the last one
+  const std::string gop = std::to_string(ScreenVideoEncoder::kKeyFrameInterval + 1);
   for (auto _ : state) {
     ScreenSim sim;
     rusage before{}, after{};
     getrusage(RUSAGE_CHILDREN, &before);
-    const std::string cmd = "ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -s 1280x720 -r 10 -i - -c:v flashsv '" +
-                            out.string() + "'";
+    const std::string cmd = "ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -s 1280x720 -r 10 -i - -c:v flashsv -g " +
+                            gop + " '" + out.string() + "'";
     std::FILE* pipe = popen(cmd.c_str(), "w");
     for (int i = 0; i < kFrames; ++i) {
       if (i > 0) sim.Step(i);
@@ -152,9 +186,14 @@ void BM_FfmpegFlashsv(benchmark::State& state) {
     const double cpu = secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
     state.SetIterationTime(cpu);
     bytes = static_cast<double>(std::filesystem::file_size(out));
+    state.PauseTiming();
+    keys = ffprobe_key_frames(out);
+    state.ResumeTiming();
   }
   std::filesystem::remove(out);
   state.counters["bytes"] = bytes;
+  state.counters["key_frames"] = keys;
+  if (keys != our_key_frames(kFrames)) state.SkipWithError("ffmpeg's key frames differ from ours");
 }
 BENCHMARK(BM_FfmpegFlashsv)->UseManualTime()->Unit(benchmark::kMillisecond);
 
