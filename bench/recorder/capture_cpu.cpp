@@ -1,7 +1,10 @@
 // Records the whole screen of $DISPLAY for a number of seconds at a capture
 // rate while a painter thread changes part of it, and prints the processor
 // time the recording cost per second of recording (the painter's own time is
-// not counted: it runs in a child process). Used by capture_cpu.sh.
+// not counted: it runs in a child process). As in the program, the input-hook
+// library is bound from the program folder (the build's bin/) and reports to
+// a receiver window; a run where it cannot be bound fails. Used by
+// capture_cpu.sh.
 //   capture_cpu <seconds> <rate> <shm|plain> <box side, 0 = whole screen>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,7 +20,10 @@
 #include <thread>
 
 #include "movie/vistrel.h"
+#include "platform/app_folder.h"
 #include "recorder/capture_engine.h"
+#include "recorder/hook_binding.h"
+#include "recorder/hook_receiver.h"
 
 // last: Xlib's macros would spoil the names above
 #include <X11/Xlib.h>
@@ -72,12 +78,26 @@ int main(int argc, char** argv) {
   recording_movie().folder = folder.string();
   capture_tuning.capture_interval_ms = capture_interval_for_rate(rate);
 
+  platform::set_app_folder(ORV_PROGRAM_DIR);
+  HookMessageReceiver receiver(0);  // the hook's reports cost what they cost; nobody reads them
+
   const pid_t painter = start_painter(side);
+  auto stop_painter = [&] {
+    kill(painter, SIGTERM);
+    waitpid(painter, nullptr, 0);
+  };
   bool gdi = false;
-  const int started = start_capture_by_type(plain ? 1 : 0, 0, nullptr, &gdi);
+  const int started = start_capture_by_type(plain ? 1 : 0, receiver.window(), nullptr, &gdi);
   if (started != kCaptureStarted) {
     std::fprintf(stderr, "capture did not start: %d\n", started);
-    kill(painter, SIGTERM);
+    stop_painter();
+    return 1;
+  }
+  if (!hook_input_info()) {
+    std::fprintf(stderr, "the input-hook library %s was not bound\n", hook_library_path().c_str());
+    gdi ? close_shot_gdi() : close_shot_dx();
+    stop_painter();
+    std::filesystem::remove_all(folder);
     return 1;
   }
   const double cpu0 = cpu_seconds();
@@ -95,10 +115,9 @@ int main(int argc, char** argv) {
   gdi ? close_shot_gdi() : close_shot_dx();  // drains and encodes what is left
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double cpu = cpu_seconds() - cpu0;
-  kill(painter, SIGTERM);
-  waitpid(painter, nullptr, 0);
+  stop_painter();
   std::filesystem::remove_all(folder);
-  std::printf("orvanto %s rate %d box %d: %.3f CPU s per s over %.1f s, %zu frames\n", plain ? "plain" : "shm", rate,
-              side, cpu / wall, wall, frames);
+  std::printf("orvanto %s rate %d box %d, input hook bound: %.3f CPU s per s over %.1f s, %zu frames\n",
+              plain ? "plain" : "shm", rate, side, cpu / wall, wall, frames);
   return 0;
 }
