@@ -29,8 +29,23 @@ TEST(AppFolder, WritesGoToTheUserFolderWhenTheProgramFolderIsReadOnly) {
   setenv("XDG_DATA_HOME", data.path().c_str(), 1);
   platform::set_app_folder(app.path());
   EXPECT_EQ(platform::writable_data_file("group.dat"), app.path() / "group.dat");
-  if (::geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
-  ::chmod(app.path().c_str(), 0555);
-  EXPECT_EQ(platform::writable_data_file("group.dat"), platform::user_data_folder() / "group.dat");
-  ::chmod(app.path().c_str(), 0755);
+
+  // On a read-only file system even root is refused.
+  const fs::path user_copy = platform::user_data_folder() / "group.dat";
+  const int verdict = testsupport::in_read_only_folder(app.path(), [&] {
+    const fs::path chosen = platform::writable_data_file("group.dat");
+    if (chosen != user_copy) std::fprintf(stderr, "read-only program folder, written to %s\n", chosen.c_str());
+    return chosen == user_copy;
+  });
+  if (verdict < 0 && ::geteuid() == 0) GTEST_SKIP() << "no private read-only mount can be made here";
+  if (verdict >= 0) {
+    EXPECT_EQ(verdict, 1);
+  }
+
+  // A folder without write permission, for a user who is not root.
+  if (::geteuid() != 0) {
+    ::chmod(app.path().c_str(), 0555);
+    EXPECT_EQ(platform::writable_data_file("group.dat"), user_copy);
+    ::chmod(app.path().c_str(), 0755);
+  }
 }

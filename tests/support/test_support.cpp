@@ -1,5 +1,10 @@
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -98,6 +103,76 @@ std::vector<uint8_t> read_file(const fs::path& p) {
 void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream out(p, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace {
+
+constexpr int kNoMount = 77;
+
+bool write_proc(const char* file, const std::string& text) {
+  const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return ok;
+}
+
+// In a forked child: a private mount namespace, then `mount`, then check.
+int in_own_mount(const std::function<bool()>& mount, const std::function<bool()>& check) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      const uid_t uid = ::geteuid();
+      const gid_t gid = ::getegid();
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(kNoMount);
+      write_proc("/proc/self/setgroups", "deny");
+      if (!write_proc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+          !write_proc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        ::_exit(kNoMount);
+    }
+    // nothing mounted here may reach the rest of the system
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !mount()) ::_exit(kNoMount);
+    const bool ok = check();
+    std::fflush(nullptr);
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoMount) return -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int in_read_only_folder(const fs::path& folder, const std::function<bool()>& check) {
+  return in_own_mount(
+      [&] {
+        struct statvfs vfs {};
+        if (::statvfs(folder.c_str(), &vfs) != 0) return false;
+        // a remount in a user namespace must keep the flags the mount has
+        unsigned long flags = MS_BIND | MS_REMOUNT | MS_RDONLY;
+        if (vfs.f_flag & ST_NOSUID) flags |= MS_NOSUID;
+        if (vfs.f_flag & ST_NODEV) flags |= MS_NODEV;
+        if (vfs.f_flag & ST_NOEXEC) flags |= MS_NOEXEC;
+        if (vfs.f_flag & ST_NOATIME) flags |= MS_NOATIME;
+        if (vfs.f_flag & ST_NODIRATIME) flags |= MS_NODIRATIME;
+        if (vfs.f_flag & ST_RELATIME) flags |= MS_RELATIME;
+        return ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               ::mount(nullptr, folder.c_str(), nullptr, flags, nullptr) == 0;
+      },
+      check);
+}
+
+int in_small_folder(const fs::path& folder, size_t bytes, const std::function<bool()>& check) {
+  return in_own_mount(
+      [&] {
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+        return ::mount("orvtest", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+      },
+      check);
 }
 
 int run(const std::string& command, std::string* out) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
@@ -80,6 +81,18 @@ std::vector<uint8_t> mutate(const std::vector<uint8_t>& bytes, std::mt19937& rng
 // ORV_TEST_ARTEFACTS names, under a stable name; does nothing when unset.
 void keep_artefact(const std::filesystem::path& file, const std::string& stable_name);
 void keep_artefact_bytes(const std::vector<uint8_t>& bytes, const std::string& stable_name);
+
+// Runs `check` in a child process that sees `folder` through a mount of its
+// own, in a private mount namespace (made directly with the right to, else
+// inside a user namespace), so even root meets a read-only or a full file
+// system there. The result: 1 when check returned true, 0 when it returned
+// false or the child died, -1 when no such mount can be made on this system
+// (the caller skips). The check runs in a forked copy of the test: it reports
+// through its result and stderr, not through gtest assertions.
+//   in_read_only_folder: the folder as it is, read-only.
+//   in_small_folder: an empty tmpfs of `bytes` bytes over the folder.
+int in_read_only_folder(const std::filesystem::path& folder, const std::function<bool()>& check);
+int in_small_folder(const std::filesystem::path& folder, size_t bytes, const std::function<bool()>& check);
 
 // The source tree (data/ and tools/ live there).
 std::filesystem::path source_dir();
