@@ -21,7 +21,6 @@
 #include "platform/safe_file.h"
 #include "swf/mp3_codec.h"
 #include "swf/playbar.h"
-#include "swf/swf_compress.h"
 
 using platform::MB_ICONWARNING;
 using platform::MB_OK;
@@ -39,43 +38,15 @@ std::string ErrorText(int error) {
   return text;
 }
 
-std::filesystem::path SiblingTemp(const std::filesystem::path& output, const char* suffix) {
-  std::filesystem::path temp = output;
-  temp += suffix;
-  return temp;
-}
-
-void RemoveQuietly(const std::filesystem::path& path) {
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-}
-
-// Writes the timeline to the output: compressed through a file beside it
-// when the movie asks for compression, else straight through the library's
-// own safe write. A failed compression leaves the uncompressed movie.
-void SaveMovie(SwfTimeline& timeline, const std::filesystem::path& output, bool compress, ProgressSink* sink) {
+// Writes the timeline to the output, compressed when the movie asks for
+// it. A failure names the user's file and the system's reason; the result
+// is the note for the user when the movie had to be left uncompressed.
+std::string SaveMovie(SwfTimeline& timeline, const std::filesystem::path& output, bool compress, ProgressSink* sink) {
   ThrowIfCancelled(sink);
-  if (!compress) {
-    if (!timeline.SaveToFile(output)) throw ExportFailed("The movie could not be written: " + timeline.error());
-    return;
-  }
-  const std::filesystem::path plain = SiblingTemp(output, ".fws-part");
-  if (!timeline.SaveToFile(plain)) {
-    RemoveQuietly(plain);
-    throw ExportFailed("The movie could not be written: " + timeline.error());
-  }
-  try {
-    ThrowIfCancelled(sink);
-    if (!CompressSwfFileTo(output, plain)) {
-      std::error_code ec;
-      std::filesystem::rename(plain, output, ec);
-      if (ec) throw ExportFailed("The movie could not be written: " + ec.message());
-    }
-  } catch (...) {
-    RemoveQuietly(plain);
-    throw;
-  }
-  RemoveQuietly(plain);
+  if (!timeline.SaveToFile(output, compress))
+    throw ExportFailed("The movie could not be written to \"" + output.string() + "\": " + timeline.error());
+  if (!compress || timeline.uncompressed_reason().empty()) return {};
+  return "The movie \"" + output.string() + "\" was written uncompressed: " + timeline.uncompressed_reason() + ".";
 }
 
 }  // namespace
@@ -486,14 +457,18 @@ int RunSwfWriter(const std::filesystem::path& output, vistrel* movie, ProgressSi
   if (!movie) return 0;
   if (!TestOutputFile(output)) return 0;
   ResetCharacterIds();
+  std::string note;
   const bool written = RunExportJob([&] {
     std::unique_ptr<SwfWriterPasses> writer = make(*movie, sink);
     writer->Build();
-    SaveMovie(writer->timeline(), output, movie->swf_compress != 0, sink);
+    note = SaveMovie(writer->timeline(), output, movie->swf_compress != 0, sink);
     ResetCharacterIds();
     SinkCall(sink, [](ProgressSink& s) { s.Complete(); });
   });
-  if (written) return 1;
+  if (written) {
+    if (!note.empty()) platform::show_message(note, MB_OK | MB_ICONWARNING);
+    return 1;
+  }
   ResetCharacterIds();
   return 0;
 }

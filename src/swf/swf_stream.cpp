@@ -85,18 +85,18 @@ void SwfStream::PatchUI32(uint32_t position, uint32_t value) {
   for (int i = 0; i < 4; ++i) buffer_[position + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-bool SwfStream::WriteTo(std::FILE* file) {
-  bool ok = true;
+bool SwfStream::ForEachPiece(const std::function<bool(const uint8_t*, size_t)>& put) const {
   uint32_t from = 0;
-  auto put = [&](const uint8_t* p, size_t n) {
-    if (n > 0 && std::fwrite(p, 1, n, file) != n) ok = false;
-  };
+  auto piece = [&](const uint8_t* p, size_t n) { return n == 0 || put(p, n); };
   for (const Chunk& c : chunks_) {
-    put(buffer_.data() + from, c.position - from);
-    put(c.data, c.size);
+    if (!piece(buffer_.data() + from, c.position - from) || !piece(c.data, c.size)) return false;
     from = c.position;
   }
-  put(buffer_.data() + from, Count() - from);
+  return piece(buffer_.data() + from, Count() - from);
+}
+
+bool SwfStream::WriteTo(std::FILE* file) {
+  const bool ok = ForEachPiece([&](const uint8_t* p, size_t n) { return std::fwrite(p, 1, n, file) == n; });
   chunks_.clear();
   return ok;
 }

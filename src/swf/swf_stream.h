@@ -8,6 +8,7 @@
 // are spliced in only when the finished stream is written to the file.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,9 +54,12 @@ class SwfStream {
   // Overwrites four own bytes already written (the file length of a header).
   void PatchUI32(uint32_t position, uint32_t value);
 
-  // Writes own bytes and chunks in order; false when a write failed. The
-  // chunk list is emptied.
+  // Writes own bytes and chunks in order; false (errno telling why) when a
+  // write failed. The chunk list is emptied.
   bool WriteTo(std::FILE* file);
+  // Hands own bytes and chunks in order to put, until it returns false;
+  // false then. The chunk list is kept.
+  bool ForEachPiece(const std::function<bool(const uint8_t*, size_t)>& put) const;
   // The same bytes in memory (the chunk list is kept).
   std::vector<uint8_t> ToBytes() const;
   const std::vector<uint8_t>& OwnBytes() const { return buffer_; }

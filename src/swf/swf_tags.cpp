@@ -1,10 +1,15 @@
 #include "swf/swf_tags.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <unordered_set>
 
 #include "platform/safe_file.h"
 #include "swf/swf_actions.h"
+#include "swf/swf_compress.h"
 #include "swf/swf_shapes.h"
 
 void SwfShowFrame::Write(SwfStream& stream) { stream.WriteTagHeader(kSwfShowFrame, 0, nullptr); }
@@ -103,7 +108,7 @@ SwfFrame& SwfTimeline::GetFrame(int32_t n) {
   return *frames_[n];
 }
 
-bool SwfTimeline::SaveToFile(const std::filesystem::path& path) {
+bool SwfTimeline::SaveToFile(const std::filesystem::path& path, bool compress) {
   SwfMovie movie;
   for (int32_t i = 0; i < frame_count_; ++i) {
     for (auto& tag : frames_[i]->TakeTags()) movie.AddTag(std::move(tag));
@@ -111,8 +116,9 @@ bool SwfTimeline::SaveToFile(const std::filesystem::path& path) {
   }
   movie.version = version;
   movie.SetVariant(long_movie);
-  bool ok = movie.SaveToFile(path, stage_width, stage_height, frame_rate);
+  bool ok = movie.SaveToFile(path, stage_width, stage_height, frame_rate, compress);
   error_ = movie.error();
+  uncompressed_reason_ = movie.uncompressed_reason();
   frames_.clear();
   frame_count_ = 0;
   return ok;
@@ -126,7 +132,10 @@ void SwfMovie::AddTag(std::unique_ptr<SwfTag> tag) {
   tags_.push_back(Own(std::move(tag)));
 }
 
-bool SwfMovie::SaveToFile(const std::filesystem::path& path, int32_t width, int32_t height, int32_t rate) {
+bool SwfMovie::SaveToFile(const std::filesystem::path& path, int32_t width, int32_t height, int32_t rate,
+                          bool compress) {
+  error_.clear();
+  uncompressed_reason_.clear();
   platform::SafeFileWriter out;
   if (!out.open(path)) {
     error_ = out.error();
@@ -141,11 +150,26 @@ bool SwfMovie::SaveToFile(const std::filesystem::path& path, int32_t width, int3
     out.abandon();
     return false;
   }
-  if (!stream.WriteTo(out.file())) {
-    error_ = "could not write " + path.string();
+  auto write_failed = [&] {
+    error_ = std::strerror(errno ? errno : EIO);
     out.abandon();
     return false;
+  };
+  if (compress) {
+    errno = 0;
+    switch (WriteCwsTo(stream, out.file(), &uncompressed_reason_)) {
+      case CwsWrite::kWritten: break;
+      case CwsWrite::kWriteFailed: return write_failed();
+      case CwsWrite::kNotCompressible:
+        // start again with the plain form
+        if (std::fflush(out.file()) != 0 || ::ftruncate(::fileno(out.file()), 0) != 0) return write_failed();
+        std::rewind(out.file());
+        compress = false;
+        break;
+    }
   }
+  errno = 0;
+  if (!compress && !stream.WriteTo(out.file())) return write_failed();
   if (!out.commit()) {
     error_ = out.error();
     return false;

@@ -162,9 +162,14 @@ class SwfTimeline {
   void SetLongMovieFlag(uint8_t value) { long_movie = value; }
   // Writes the movie file and empties the timeline; false (with error())
   // when the file could not be written, in which case an existing file at
-  // the path is left as it was.
-  bool SaveToFile(const std::filesystem::path& path);
+  // the path is left as it was. With compress the file is written in the
+  // CWS form; a movie that cannot be compressed is written as it is, and
+  // uncompressed_reason() says why.
+  bool SaveToFile(const std::filesystem::path& path, bool compress = false);
+  // The system's reason when the save failed.
   const std::string& error() const { return error_; }
+  // Empty unless a compressed save wrote the movie uncompressed.
+  const std::string& uncompressed_reason() const { return uncompressed_reason_; }
 
   int32_t frame_count() const { return frame_count_; }
   size_t frame_array_size() const { return frames_.size(); }
@@ -178,7 +183,7 @@ class SwfTimeline {
  private:
   std::vector<std::unique_ptr<SwfFrame>> frames_;
   int32_t frame_count_ = 0;
-  std::string error_;
+  std::string error_, uncompressed_reason_;
 };
 
 // A clip of frames; its tags belong to the movie.
@@ -212,8 +217,10 @@ class SwfMovie {
 
   void AddTag(std::unique_ptr<SwfTag> tag);
   void SetVariant(uint8_t value) { variant_ = value; }
-  // false (with error()) when the file could not be written completely.
-  bool SaveToFile(const std::filesystem::path& path, int32_t width, int32_t height, int32_t rate);
+  // false (with error()) when the file could not be written completely;
+  // compress as for SwfTimeline::SaveToFile.
+  bool SaveToFile(const std::filesystem::path& path, int32_t width, int32_t height, int32_t rate,
+                  bool compress = false);
   void Write(SwfStream& stream, int32_t width, int32_t height, int32_t rate);
 
   void SplitBitmapMovie();
@@ -231,6 +238,7 @@ class SwfMovie {
   uint32_t show_frame_count() const { return show_frames_; }
   const std::vector<SwfTag*>& tags() const { return tags_; }
   const std::string& error() const { return error_; }
+  const std::string& uncompressed_reason() const { return uncompressed_reason_; }
   uint8_t version = 5;
 
  private:
@@ -241,5 +249,5 @@ class SwfMovie {
   std::vector<SwfTag*> tags_;
   std::vector<std::unique_ptr<SwfTag>> owned_;  // each distinct tag once
   std::vector<std::string> clip_names_;
-  std::string error_;
+  std::string error_, uncompressed_reason_;
 };

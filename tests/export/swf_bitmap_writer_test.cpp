@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -440,4 +442,63 @@ TEST(EncodeImagesForSwf, FlatBlocksBecomeJpegAndLowQualityUsesThePalette) {
   auto skipped = movie->clone();
   EncodeImagesForSwf(skipped.get(), 1, nullptr, true);
   EXPECT_EQ(FrameLock(&skipped->frame_lists)->frames.front()->entry_kind[0], ENTRY_ENCODED);
+}
+
+// A disk that fills: the message names the user's file and the system's
+// reason, nothing is left beside it; a compressed movie is either written
+// compressed or the user is told it was left uncompressed. Checked on a
+// small file system of its own, so it runs wherever a private mount can be
+// made (as root too).
+TEST(SwfBitmapWriter, AFullDiskIsReportedWithTheReasonAndTheUsersFile) {
+  testsupport::TempDir dir;
+  std::mt19937 rng(12);
+  auto project = MakeMovie(64, 64, 0);
+  for (int i = 0; i < 30; ++i) AddFrame(*project, i * 100, {{{0, 0, 64, 64}, Noise(64, 64, rng)}});
+  ASSERT_EQ(ExportProjectAsSwf(*project, dir / "plain.swf", 1, nullptr), 1);
+  const size_t plain_size = std::filesystem::file_size(dir / "plain.swf");
+  ASSERT_GT(plain_size, 200000u);
+
+  const auto folder = dir / "disk";
+  std::filesystem::create_directories(folder);
+  const auto output = folder / "m.swf";
+  auto listing = [&] {
+    std::string names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names += e.path().filename().string() + " ";
+    return names;
+  };
+  // An export onto a disk too small for it, over an older file.
+  auto full_disk = [&](int compress) {
+    testsupport::write_file(output, {'o', 'l', 'd'});
+    testsupport::RecordingMessages messages;
+    project->swf_compress = compress;
+    const int result = ExportProjectAsSwf(*project, output, 1, nullptr);
+    const auto boxes = messages.boxes();
+    const std::string box = boxes.empty() ? "" : boxes[0];
+    const bool ok = result == 0 && boxes.size() == 1 && box.find("\"" + output.string() + "\"") != std::string::npos &&
+                    box.find(std::strerror(ENOSPC)) != std::string::npos && box.find("part") == std::string::npos &&
+                    testsupport::read_file(output) == std::vector<uint8_t>{'o', 'l', 'd'} && listing() == "m.swf ";
+    if (!ok)
+      std::fprintf(stderr, "compress %d: result %d, %zu boxes, first \"%s\", folder: %s\n", compress, result,
+                   boxes.size(), box.c_str(), listing().c_str());
+    return ok;
+  };
+  int verdict = testsupport::in_small_folder(folder, 64 * 1024, [&] { return full_disk(0) && full_disk(1); });
+  if (verdict < 0) GTEST_SKIP() << "no private small file system can be made here";
+  EXPECT_EQ(verdict, 1);
+
+  // Room for the plain movie but not for it and its compressed copy.
+  verdict = testsupport::in_small_folder(folder, (plain_size / 4096 + 3) * 4096, [&] {
+    testsupport::RecordingMessages messages;
+    project->swf_compress = 1;
+    if (ExportProjectAsSwf(*project, output, 1, nullptr) != 1) return false;
+    const auto bytes = testsupport::read_file(output);
+    const auto boxes = messages.boxes();
+    const bool compressed = bytes.size() > 3 && bytes[0] == 'C' && boxes.empty();
+    const bool told = bytes.size() > 3 && bytes[0] == 'F' && boxes.size() == 1 &&
+                      boxes[0].find("uncompressed") != std::string::npos;
+    if (!compressed && !told)
+      std::fprintf(stderr, "a movie starting with %c, %zu boxes\n", bytes.empty() ? '?' : bytes[0], boxes.size());
+    return (compressed || told) && listing() == "m.swf ";
+  });
+  EXPECT_EQ(verdict, 1);
 }

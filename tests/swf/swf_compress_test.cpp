@@ -14,7 +14,7 @@ class SwfCompress : public ::testing::Test {
   void SetUp() override { ResetCharacterIds(); }
   void TearDown() override { ResetCharacterIds(); }
 
-  std::filesystem::path Movie(const std::string& name, uint8_t version, int boxes) {
+  std::filesystem::path Movie(const std::string& name, uint8_t version, int boxes, bool compress = false) {
     SwfTimeline timeline;
     timeline.version = version;
     std::vector<std::unique_ptr<SwfRectangle>> objects;
@@ -24,7 +24,8 @@ class SwfCompress : public ::testing::Test {
       timeline.GetFrame(i / 10).AddObject(*objects.back());
     }
     const auto path = dir / name;
-    EXPECT_TRUE(timeline.SaveToFile(path));
+    EXPECT_TRUE(timeline.SaveToFile(path, compress)) << timeline.error();
+    EXPECT_EQ(timeline.uncompressed_reason().empty(), !compress || version >= 6) << timeline.uncompressed_reason();
     return path;
   }
   testsupport::TempDir dir;
@@ -86,6 +87,18 @@ TEST_F(SwfCompress, NeighbouringFilesAreNotTouched) {
   EXPECT_TRUE(CompressSwfFileTo(to, src));
   EXPECT_EQ(testsupport::read_file(src)[0], 'F');
   EXPECT_EQ(testsupport::read_file(to)[0], 'C');
+}
+
+// A movie saved compressed is the compressed form of the same movie saved
+// plainly, byte for byte; a version below 6 is saved plainly, with a reason.
+TEST_F(SwfCompress, SavingCompressedWritesTheCwsFormDirectly) {
+  const auto plain = Movie("plain.swf", 7, 300);
+  ASSERT_TRUE(CompressSwfFile(plain));
+  const auto direct = Movie("direct.swf", 7, 300, true);
+  EXPECT_EQ(testsupport::read_file(direct), testsupport::read_file(plain));
+  const auto old = Movie("old.swf", 5, 3, true);
+  EXPECT_EQ(testsupport::read_file(old)[0], 'F');
+  EXPECT_EQ(testsupport::read_file(old), testsupport::read_file(Movie("old-plain.swf", 5, 3)));
 }
 
 }  // namespace
