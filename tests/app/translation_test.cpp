@@ -205,18 +205,20 @@ TEST_F(TranslationTable, LearnedTextsGoWhereTheProgramMayWriteAndTheShippedFileS
   EXPECT_EQ(bytes_of(dir / "program" / "german.res"), shipped);
   EXPECT_EQ(bytes_of(dir / "user.res"), bytes("&File\0&Datei\0&Movie\0\0"));
 
-  if (::geteuid() != 0) {  // root may write anywhere
-    fs::permissions(dir / "program", fs::perms::owner_write, fs::perm_options::remove);
-    ASSERT_TRUE(LoadLanguageFile("german.res"));
-    EXPECT_EQ(TranslateText("&File"), "&Datei");
-    EXPECT_EQ(TranslationTablePath(), user_copy);
+  // A program folder on a read-only file system (which stops root too): the
+  // texts learned go to the user's copy.
+  const int verdict = testsupport::in_read_only_folder(dir / "program", [&] {
+    const bool loaded = LoadLanguageFile("german.res") && TranslateText("&File") == "&Datei" &&
+                        TranslationTablePath() == user_copy;
     TranslateText("&Movie");
     CloseTranslationTable();
-    EXPECT_EQ(bytes_of(user_copy), bytes("&File\0&Datei\0&Movie\0\0"));
-    fs::permissions(dir / "program", fs::perms::owner_write, fs::perm_options::add);
-    fs::remove(user_copy);
-  }
+    return loaded && bytes_of(user_copy) == bytes("&File\0&Datei\0&Movie\0\0") &&
+           bytes_of(dir / "program" / "german.res") == shipped;
+  });
+  fs::remove(user_copy);
   platform::set_app_folder({});
+  if (verdict < 0) GTEST_SKIP() << "no private read-only mount can be made here";
+  EXPECT_EQ(verdict, 1);
 }
 
 // The language files we ship: every text translated, formats that keep
