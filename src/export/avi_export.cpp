@@ -14,6 +14,7 @@
 #include "imaging/image_surface.h"
 #include "imaging/vector_canvas.h"
 #include "items/sound_object.h"
+#include "movie/shown_frames.h"
 #include "movie/vistrel.h"
 #include "platform/message_service.h"
 #include "platform/progress_sink.h"
@@ -279,45 +280,30 @@ void AviExporter::Run() {
       points_.assign(track->points.begin(), track->points.end());
     }
 
-  // Slot k shows the project at start + 100 k ms: the recorded frames
-  // before that time (the first frame from the first slot on), with the
-  // objects and the pointer of that time.
-  uint64_t off = uint64_t(project_.start_ms) + kSlotMs;
+  // Slot k covers start + 100 k ms to 100 ms later: it shows the recorded
+  // frames as they stand at its end (the rule of movie/shown_frames.h,
+  // which the view and the other exports follow), with the objects and the
+  // pointer of its start.
+  uint64_t slot = 0;
+  auto slot_time = [&](uint64_t k) { return uint64_t(project_.start_ms) + k * kSlotMs; };
   bool first = true;
   int32_t done = 0;
-  const size_t count = lists->frames.size();
-  size_t index = 0;
   for (const auto& record : lists->frames) {
     ThrowIfCancelled(s_.sink);
-    const uint64_t t = record->time_ms;
-    if (first) {
+    const int64_t from = record_shown_from_frame(*record, first, project_.start_ms);
+    if (from >= 0) {
+      while (slot < uint64_t(from)) WriteSlot(slot_time(slot++));
       PaintRecordedFrame(*record);
-      WriteSlot(project_.start_ms);
-      while (t >= off) {
-        WriteSlot(off);
-        off += kSlotMs;
-      }
-      first = false;
-    } else {
-      while (t >= off) {
-        WriteSlot(off);
-        off += kSlotMs;
-      }
-      PaintRecordedFrame(*record);
-      if (index + 1 == count) {
-        WriteSlot(off);
-        off += kSlotMs;
-      }
-      Progress(done++);
     }
-    ++index;
+    if (!first) Progress(done++);
+    first = false;
   }
-  // Pointer, objects and sound go on to the project's end.
-  if (count > 0) {
-    while (off <= project_.end_ms) {
-      WriteSlot(off);
-      off += kSlotMs;
-    }
+  // The last recorded frame's slot; pointer, objects and sound go on to the
+  // project's end.
+  if (!lists->frames.empty()) {
+    do {
+      WriteSlot(slot_time(slot++));
+    } while (slot_time(slot) <= project_.end_ms);
   }
   ThrowIfCancelled(s_.sink);
   if (!writer_.Close()) throw ExportFailed("The AVI file could not be written: " + writer_.error());

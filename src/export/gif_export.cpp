@@ -22,6 +22,7 @@
 #include "imaging/pixel_access.h"
 #include "imaging/vector_canvas.h"
 #include "items/group_object.h"
+#include "movie/shown_frames.h"
 #include "movie/vistrel.h"
 #include "platform/message_service.h"
 #include "platform/progress_sink.h"
@@ -258,16 +259,27 @@ void GifExporter::Run(const std::filesystem::path& output) {
 
   int32_t done = 0;
   FrameLock lists(&movie_.frame_lists);
-  const FrameList& frames = lists->frames;
+  // The recorded frames the movie shows (the rule of movie/shown_frames.h),
+  // each composed at its own time; the first one opens the movie.
+  struct Shown {
+    const rect_item* record;
+    int32_t position;  // in the whole list, for the progress
+  };
+  std::vector<Shown> frames;
+  int32_t position = 0;
+  for (const auto& record : lists->frames) {
+    if (record_shown_from(*record, position == 0, movie_.start_ms) >= 0) frames.push_back({record.get(), position});
+    position = position < INT32_MAX ? position + 1 : position;
+  }
   for (auto it = frames.begin(); it != frames.end(); ++it) {
     ThrowIfCancelled(sink_);
-    const rect_item& record = **it;
+    const rect_item& record = *it->record;
     DecodeFrame(record);
     const uint32_t t = record.time_ms;
     // The pictures of this frame stand until the next frame, or the
     // project's end after the last one.
     const auto next = std::next(it);
-    const uint32_t limit = next != frames.end() ? (*next)->time_ms : std::max(movie_.end_ms, t);
+    const uint32_t limit = next != frames.end() ? next->record->time_ms : std::max(movie_.end_ms, t);
     auto step_end = [&](uint32_t u) {
       const track_point* p = pointer_ ? PointAfter(u) : nullptr;
       return p && p->time_ms < limit ? p->time_ms : limit;
@@ -280,7 +292,7 @@ void GifExporter::Run(const std::filesystem::path& output) {
         Step(p->time_ms, step_end(p->time_ms));
       }
     }
-    ++done;
+    done = next != frames.end() ? next->position : frame_total;
     SinkCall(sink_, [&](ProgressSink& s) { s.SetPos(done); });
   }
   // A project without recorded frames still shows its objects and pointer
@@ -550,7 +562,11 @@ void GifExporter::Step(uint32_t time_ms, uint32_t next_ms) {
   std::memcpy(composed_.data(), recorded_.data(), composed_.size());
   PasteObjects(time_ms);
   if (pointer_) PastePointer(time_ms);
-  const int64_t delay = next_ms > time_ms ? (int64_t(next_ms) - time_ms) / 10 : 0;
+  // Delays follow the movie's clock in hundredths from its start, so they
+  // add up to the recorded times instead of each losing its remainder; the
+  // first image opens the movie at its start, as the other exports do.
+  auto hundredths = [&](uint32_t t) { return t > movie_.start_ms ? (int64_t(t) - movie_.start_ms) / 10 : 0; };
+  const int64_t delay = std::max<int64_t>(0, hundredths(next_ms) - (first_step_ ? 0 : hundredths(time_ms)));
 
   PendingImage image;
   image.delay = delay;

@@ -50,12 +50,9 @@ void BitmapWriter::RecordedFrames() {
   for (auto& record : lists->frames) {
     ThrowIfCancelled(sink_);
     Step();
-    int32_t index = 0;
-    if (!first_record) {
-      index = FrameOf(record->time_ms);
-      if (index < 0) continue;
-    }
+    const int32_t index = ShownFrameOf(*record, first_record);
     first_record = false;
+    if (index < 0) continue;
     const int32_t number = index + offset_;
     SwfFrame& frame = timeline_.GetFrame(number);
     frame.AddBackgroundColor(movie_.canvas_color);

@@ -5,13 +5,14 @@
 
 #include "items/event_object.h"
 #include "items/event_swf.h"
+#include "movie/shown_frames.h"
 #include "movie/vistrel.h"
 #include "swf/playbar.h"
 #include "swf/swf_tags.h"
 
 int64_t SwfFrameIndex(uint32_t time_ms, uint32_t start_ms, double speed_factor) {
   const uint32_t delta = time_ms - start_ms;
-  return static_cast<int64_t>(std::trunc(static_cast<double>(delta) * speed_factor * 0.01));
+  return movie_frame_at(delta, speed_factor);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "imaging/frame_codec.h"
 #include "imaging/image_loaders.h"
 #include "imaging/image_surface.h"
+#include "movie/shown_frames.h"
 #include "movie/vistrel.h"
 #include "platform/message_service.h"
 #include "swf/screen_video_encoder.h"
@@ -71,22 +72,20 @@ void VideoWriter::RecordedFrames() {
     ThrowIfCancelled(sink_);
     Step();
     const rect_item& record = **it++;
-    int32_t index = 0;
-    if (!first_record) {
-      index = FrameOf(record.time_ms);
-      if (index < 0) continue;
-    }
+    const int32_t index = ShownFrameOf(record, first_record);
     first_record = false;
+    if (index < 0) continue;
     SwfFrame& frame = timeline_.GetFrame(index + offset_);
     Draw(record, frame);
     // The records that fall into the same SWF frame (or an earlier one) join
     // this video frame, so that each SWF frame shows one video frame.
     while (it != records.end()) {
       const rect_item& next = **it;
-      // A record from before the start is not part of the movie; passing
-      // over it keeps the records around it in one video frame.
-      if (next.time_ms >= movie_.start_ms) {
-        if (SwfFrameIndex(next.time_ms, movie_.start_ms, speed_factor_) > index) break;
+      // A record that is not shown (one from before the start) is passed
+      // over, which keeps the records around it in one video frame.
+      const int64_t next_index = record_shown_from_frame(next, false, movie_.start_ms, speed_factor_);
+      if (next_index > index) break;
+      if (next_index >= 0) {
         ThrowIfCancelled(sink_);
         Draw(next, frame);
       }

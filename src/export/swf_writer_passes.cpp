@@ -16,6 +16,7 @@
 #include "items/event_object.h"
 #include "items/group_object.h"
 #include "items/image_cache.h"
+#include "movie/shown_frames.h"
 #include "platform/message_service.h"
 #include "platform/progress_sink.h"
 #include "platform/safe_file.h"
@@ -58,6 +59,12 @@ SwfWriterPasses::~SwfWriterPasses() = default;
 void SwfWriterPasses::Step() {
   SinkCall(sink_, [&](ProgressSink& s) { s.SetPos(progress_); });
   ++progress_;
+}
+
+int32_t SwfWriterPasses::ShownFrameOf(const rect_item& record, bool first_in_list) const {
+  const int64_t index = record_shown_from_frame(record, first_in_list, movie_.start_ms, speed_factor_);
+  if (index < 0 || index + offset_ > SwfTimeline::kMaxFrames) return -1;
+  return static_cast<int32_t>(index);
 }
 
 int32_t SwfWriterPasses::FrameOf(uint32_t time_ms) const {

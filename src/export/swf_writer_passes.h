@@ -57,6 +57,10 @@ class SwfWriterPasses {
   // The frame index of a time, or -1 for a time before the start or past
   // the longest movie the timeline takes.
   int32_t FrameOf(uint32_t time_ms) const;
+  // The frame from which a recorded frame is shown (the rule of
+  // movie/shown_frames.h), or -1 for one that is not shown or lies past the
+  // longest movie the timeline takes.
+  int32_t ShownFrameOf(const rect_item& record, bool first_in_list) const;
   int TwipX(int p) const { return (p - movie_.canvas_rect.left) * 20 - 2; }
   int TwipY(int p) const { return (p - movie_.canvas_rect.top) * 20 - 2; }
 

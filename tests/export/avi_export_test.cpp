@@ -271,15 +271,14 @@ TEST(AviExport, UncompressedFramesEqualTheProject) {
   EXPECT_NE(info.find("width=37"), std::string::npos) << info;
   EXPECT_NE(info.find("height=21"), std::string::npos) << info;
   EXPECT_NE(info.find("r_frame_rate=10/1"), std::string::npos) << info;
-  // slot 0, ten slots up to +1000, four up to +1400, one after the last
-  EXPECT_NE(info.find("nb_read_frames=16"), std::string::npos) << info;
+  // frames 0 to 14: the last recorded frame (+1450) falls into frame 14
+  EXPECT_NE(info.find("nb_read_frames=15"), std::string::npos) << info;
 
+  // Each frame shows the project as it stands at the frame's last moment.
   const auto frames = DecodeFrames(path, w, h, dir);
-  ASSERT_EQ(frames.size(), 16u);
-  for (size_t k = 0; k < frames.size(); ++k) {
-    const uint32_t shown = k == 0 ? start : start + uint32_t(k) * 100 - 1;
-    EXPECT_EQ(frames[k], Bgr(ProjectPictureAt(*movie, shown))) << "frame " << k;
-  }
+  ASSERT_EQ(frames.size(), 15u);
+  for (size_t k = 0; k < frames.size(); ++k)
+    EXPECT_EQ(frames[k], Bgr(ProjectPictureAt(*movie, start + uint32_t(k) * 100 + 99))) << "frame " << k;
 }
 
 TEST(AviExport, OpeningSlotsAndTheProjectEnd) {
@@ -319,11 +318,11 @@ TEST(AviExport, MotionJpegIsCloseToTheProject) {
   const std::string info = Probe(dir / "j.avi", "-count_frames -show_entries stream=codec_name,r_frame_rate,nb_read_frames");
   EXPECT_NE(info.find("codec_name=mjpeg"), std::string::npos) << info;
   EXPECT_NE(info.find("r_frame_rate=10/1"), std::string::npos) << info;
-  EXPECT_NE(info.find("nb_read_frames=5"), std::string::npos) << info;
+  EXPECT_NE(info.find("nb_read_frames=4"), std::string::npos) << info;
   const auto frames = DecodeFrames(dir / "j.avi", w, h, dir);
-  ASSERT_EQ(frames.size(), 5u);
+  ASSERT_EQ(frames.size(), 4u);
   for (size_t k = 0; k < frames.size(); ++k) {
-    const auto want = Bgr(ProjectPictureAt(*movie, k == 0 ? 0 : uint32_t(k) * 100 - 1));
+    const auto want = Bgr(ProjectPictureAt(*movie, uint32_t(k) * 100 + 99));
     double diff = 0;
     for (size_t i = 0; i < want.size(); ++i) diff += std::abs(int(frames[k][i]) - int(want[i]));
     EXPECT_LT(diff / want.size(), 4.0) << "frame " << k;
@@ -428,7 +427,7 @@ TEST(AviExport, PointerIsInterpolated) {
   s.pointer = 1;
   ASSERT_TRUE(ExportAviFile(s));
   const auto frames = DecodeFrames(dir / "p.avi", w, h, dir);
-  ASSERT_EQ(frames.size(), 12u);
+  ASSERT_EQ(frames.size(), 11u);
   for (int k : {0, 5, 10}) {
     const int x = 10 + 10 * k;
     const uint8_t* at = &frames[size_t(k)][(size_t(21) * w + x + 1) * 3];
@@ -473,9 +472,9 @@ TEST(AviExport, OpenDmlAcrossRiffs) {
                    &warnings);
   EXPECT_EQ(warnings, "");
   const std::string info = Probe(dir / "big.avi", "-select_streams v -count_frames -show_entries stream=nb_read_frames");
-  EXPECT_NE(info.find("nb_read_frames=72"), std::string::npos) << info;
+  EXPECT_NE(info.find("nb_read_frames=71"), std::string::npos) << info;
   const auto frames = DecodeFrames(dir / "big.avi", w, h, dir);
-  ASSERT_EQ(frames.size(), 72u);
+  ASSERT_EQ(frames.size(), 71u);
   EXPECT_EQ(frames.back(), Bgr(ProjectPictureAt(*movie, 7000)));
   ASSERT_EQ(testsupport::run("ffmpeg -v error -y -i " + Q(dir / "big.avi") + " -map 0:a -f s16le " + Q(dir / "a.raw")), 0);
   EXPECT_EQ(testsupport::read_file(dir / "a.raw"), samples);
@@ -584,7 +583,7 @@ TEST(AviExport, ObjectsStackAsInTheEditor) {
   add_rect(100, 82, 160, 90, make_colour_word(0x00FF00, 255), 2000, false); // hidden green
   ASSERT_TRUE(ExportAviFile(Uncompressed(dir / "o.avi", *movie)));
   const auto frames = DecodeFrames(dir / "o.avi", w, h, dir);
-  ASSERT_EQ(frames.size(), 11u);
+  ASSERT_EQ(frames.size(), 10u);
   auto pixel = [&](size_t k, int x, int y) {
     const uint8_t* p = &frames[k][(size_t(y) * w + x) * 3];
     return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];

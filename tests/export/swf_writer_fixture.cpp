@@ -13,6 +13,7 @@
 #include "imaging/image_surface.h"
 #include "imaging/vector_canvas.h"
 #include "items/timeline_object.h"
+#include "movie/shown_frames.h"
 #include "swf_test_util.h"
 #include "test_support.h"
 
@@ -80,12 +81,10 @@ Picture ProjectPictureAt(const vistrel& movie, uint32_t time_ms) {
   bool first = true;
   ConstFrameLock lists(&movie.frame_lists);
   for (const auto& record : lists->frames) {
-    // A record from before the movie's start is not part of the movie.
-    const bool outside = !first && record->time_ms < movie.start_ms;
+    // The rule the view and every export follow.
+    const bool shown = record_shown_at(*record, first, movie.start_ms, time_ms);
     first = false;
-    if (outside) continue;
-    if (record->time_ms > time_ms) break;
-    if (record->is_switched_off()) continue;
+    if (!shown || record->is_switched_off()) continue;
     for (int slot = 0; slot < record->count; ++slot) {
       Owned<ImageSurface> image(lossless_decode(record->images[slot], record->sizes[slot]));
       if (!image) continue;

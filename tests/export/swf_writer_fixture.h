@@ -45,9 +45,10 @@ struct Block {
 };
 void AddFrame(vistrel& movie, uint32_t time_ms, const std::vector<Block>& blocks);
 
-// The project's own picture at a time: the canvas colour under every
-// active recorded frame of the movie up to that time, decoded from the
-// project.
+// The project's own picture at a time, as the view shows it: the canvas
+// colour under every active recorded frame the movie shows then (the rule
+// of movie/shown_frames.h), decoded from the project. A movie frame of
+// 100 ms shows the picture of its last moment.
 Picture ProjectPictureAt(const vistrel& movie, uint32_t time_ms);
 
 // The page as the editor shows it at a time (movie time, start included):
