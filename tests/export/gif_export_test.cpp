@@ -514,6 +514,26 @@ TEST_F(GifExportTest, ProjectWithoutFramesGivesOneFullImage) {
   EXPECT_EQ(frames[0].at(10, 5), kBlack);  // index 0 of the Windows palette
 }
 
+// Delays follow the movie's clock: each image appears at its recorded time
+// to the hundredth, however many come before it, and the first one opens
+// the movie at its start, as in the other exports.
+TEST_F(GifExportTest, ImagesAppearAtTheirRecordedTimes) {
+  const uint32_t start = 1000;
+  auto movie = MakeMovie(8, 8, start);
+  const uint32_t colours[] = {kWhite, kRed, kGreen, kBlue};
+  for (uint32_t i = 0; i < 20; ++i) AddFrame(*movie, start + 40 + i * 105, {{{0, 0, 8, 8}, Flat(8, 8, colours[i % 4])}});
+  movie->end_ms = start + 40 + 20 * 105;
+  ASSERT_EQ(ExportGifFile(Out(), movie.get(), nullptr, 0), 1);
+  const std::vector<int> delays = Info(Out()).delays_cs;
+  ASSERT_EQ(delays.size(), 20u);
+  int at = 0;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(at, i == 0 ? 0 : (40 + i * 105) / 10) << "image " << i;
+    at += delays[size_t(i)];
+  }
+  EXPECT_EQ(at, int(movie->end_ms - start) / 10);
+}
+
 TEST_F(GifExportTest, LongPausesAreClampedToTheLongestDelay) {
   auto movie = MakeMovie(8, 8, 0);
   AddFrame(*movie, 0, {{{0, 0, 8, 8}, Flat(8, 8, kWhite)}});
