@@ -151,9 +151,11 @@ bool SafeFileWriter::open(const fs::path& target) {
   const bool replacing = ::stat(target_.c_str(), &old) == 0;
   if (replacing && S_ISDIR(old.st_mode)) return fail(EISDIR);
 
-  // 0666 less the umask for a new file, as any program creates one
+  // Created 0666 less the umask, as any program creates a file. An unnamed
+  // file is used only where it can be given its name at the end: through
+  // /proc for everyone, or directly by root.
   unnamed_ = false;
-  if (g_unnamed_allowed) {
+  if (g_unnamed_allowed && (::access("/proc/self/fd", F_OK) == 0 || ::geteuid() == 0)) {
     lock_fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     unnamed_ = lock_fd_ >= 0;
   }
