@@ -48,6 +48,26 @@ class MarkCounter final : public FrameServices {
 
 // A 64 x 48 capture at the top left of a 100 x 80 canvas: the frame red,
 // the canvas blue.
+// A recorded frame of one colour (0xRRGGBB) over a rectangle.
+void AddFrame(vistrel& movie, uint32_t time_ms, platform::Rect r, uint32_t rgb) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  Owned<ImageSurface> picture(surface_create(w, h, 32, 0xFF0000, 0xFF00, 0xFF));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* px = picture->row(y) + x * 4;
+      px[0] = uint8_t(rgb), px[1] = uint8_t(rgb >> 8), px[2] = uint8_t(rgb >> 16), px[3] = 0;
+    }
+  uint32_t length = 0;
+  EncodedFrame* encoded = lossless_encode(picture.get(), &length, kMethodLzo);
+  auto frame = std::make_unique<rect_item>();
+  frame->time_ms = time_ms;
+  frame->rects[0] = r;
+  frame->entry_kind[0] = ENTRY_ENCODED;
+  frame->set_image(0, encoded, length);
+  frame->count = 1;
+  FrameLock(&movie.frame_lists)->frames.push_back(std::move(frame));
+}
+
 std::unique_ptr<vistrel> Movie() {
   auto movie = std::make_unique<vistrel>();
   movie->init();
@@ -96,6 +116,36 @@ TEST(ZorView, ShowsThePageWithTheRecordedScreen) {
   ASSERT_NE(back, nullptr);
   shot = view.viewport()->grab().toImage();
   EXPECT_EQ(shot.pixel(16 + 10, 16 + 10), view.palette().color(QPalette::Dark).rgb());
+}
+
+// The play-head shows the recorded frames by the rule every export follows:
+// the first one from the start, later ones from their own time, none from
+// before the start, none switched off.
+TEST(ZorView, ThePlayHeadShowsTheFramesTheExportsShow) {
+  auto movie = Movie();  // red at 1000, the start
+  FrameLock(&movie->frame_lists)->frames.front()->time_ms = 1200;
+  AddFrame(*movie, 1500, {0, 0, 10, 10}, 0x00FF00);
+  AddFrame(*movie, 900, {10, 0, 20, 10}, 0x0000FF);   // before the start
+  AddFrame(*movie, 1600, {20, 0, 30, 10}, 0xFFFF00);  // switched off
+  {
+    FrameLock lists(&movie->frame_lists);
+    rect_item& off = *lists->frames.back();
+    off.disabled_count = off.count;
+    off.count = 0;
+  }
+  ZorProject project;
+  CZorView view(&project);
+  view.resize(240, 200);
+  ASSERT_EQ(view.AttachProject(std::move(movie)), 1);
+  auto at = [&](uint32_t ms, int x) {
+    view.SetCurrentTime(ms);
+    return QColor(view.viewport()->grab().toImage().pixel(16 + x, 16 + 5));
+  };
+  EXPECT_EQ(at(0, 5), QColor(255, 0, 0)) << "the first frame before its own time";
+  EXPECT_EQ(at(499, 5), QColor(255, 0, 0));
+  EXPECT_EQ(at(500, 5), QColor(0, 255, 0));
+  EXPECT_EQ(at(900, 15), QColor(255, 0, 0)) << "a frame from before the start";
+  EXPECT_EQ(at(900, 25), QColor(255, 0, 0)) << "a switched-off frame";
 }
 
 TEST(ZorView, AChangeOfTheModifiedFlagReachesTheFrameOnce) {

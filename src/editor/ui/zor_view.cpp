@@ -7,6 +7,7 @@
 #include "editor/zor_project.h"
 #include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
+#include "movie/shown_frames.h"
 #include "movie/vistrel.h"
 
 namespace {
@@ -72,10 +73,12 @@ void CZorView::RecomposeScreen() {
   bool first = true;
   ConstFrameLock lists(&movie->frame_lists);
   for (const auto& record : lists->frames) {
-    // The first frame is in force from the start, the others from their time.
-    if (!first && record->time_ms > at) break;
+    // The rule every export follows: the first frame from the start, the
+    // others from their time, none from before the start.
+    const bool shown = record_shown_at(*record, first, movie->start_ms, at);
     first = false;
-    for (int i = 0; i < record->entries(); ++i) {
+    if (!shown || record->is_switched_off()) continue;  // a switched-off frame paints nothing
+    for (int i = 0; i < record->count; ++i) {
       if (!record->images[i] || record->entry_kind[i] != ENTRY_ENCODED) break;
       std::unique_ptr<Bitmap> part = lossless_to_dib(record->images[i], record->sizes[i]);
       if (!part) break;
