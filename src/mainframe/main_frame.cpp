@@ -27,11 +27,14 @@
 #include "imaging/frame_codec.h"
 #include "imaging/image_loaders.h"
 #include "imaging/image_surface.h"
-#include "mainframe/colour_buttons.h"
 #include "mainframe/command_table.h"
+#include "mainframe/frame_algorithms.h"
 #include "mainframe/my_status_bar.h"
 #include "mainframe/project_window.h"
 #include "mainframe/tray_notify_icon.h"
+#include "objectui/ui/bcg_color_menu_button.h"
+#include "objectui/ui/bcg_line_type_menu_button.h"
+#include "objectui/ui/switch_button.h"
 #include "platform/app_folder.h"
 #include "platform/profile.h"
 #include "platform/ui/qt_message_service.h"
@@ -287,12 +290,20 @@ void CMainFrame::ReplaceColourButtons(QToolBar* bar) {
     bar->removeAction(command);
     QToolButton* button;
     if (id == cmd::kLineWidth) {
-      button = width_button_ = new LineWidthToolButton(command, bar);
+      button = width_button_ = new CBCGLineTypeMenuButton(command, QString(), bar);
     } else {
-      auto* colour = new ColourToolButton(command, handle_, bar);
+      auto* colour = new CBCGColorMenuButton(command, QString(), nullptr, bar);
+      colour->SetAutomaticButton(Tr("Transparency"), kAutomaticColour, true);
+      colour->SetOtherButton(Tr("Custom "), true, true);
+      // Each step of a transparency drag reaches the view at once, as a
+      // sent message would.
+      connect(colour, &CBCGColorMenuButton::transparencyPicked, this,
+              [this](int command_id, int alpha) { OnColourAlpha(uintptr_t(command_id), alpha); },
+              Qt::DirectConnection);
       colour_buttons_[id] = colour;
       button = colour;
     }
+    button->setIconSize(bar->iconSize());
     QAction* holder = before ? bar->insertWidget(before, button) : bar->addWidget(button);
     holder->setData(id);
   }
@@ -307,15 +318,13 @@ void CMainFrame::ReplaceNoteButton(QToolBar* bar) {
     if (actions[i] == note) before = i + 1 < actions.size() ? actions[i + 1] : nullptr;
   bar->removeAction(note);
   bar->removeAction(colourful);
-  note_button_ = new QToolButton(bar);
-  note_button_->setObjectName(QString::number(cmd::kNote));
-  note_button_->setPopupMode(QToolButton::MenuButtonPopup);
-  note_button_->setIconSize(QSize(24, 24));
+  note_button_ = new CSwitchButton(note, QStringLiteral("..."), bar);
+  note_button_->setIconSize(bar->iconSize());
   auto* menu = new QMenu(note_button_);
   menu->addAction(commands_->MakeAlias(cmd::kNote, Tr("Note\tCtrl+1"), menu));
   menu->addAction(commands_->MakeAlias(cmd::kColorfulNote, Tr("Colorful note\tCtrl+0"), menu));
   connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
-  note_button_->setMenu(menu);
+  note_button_->SetDropDown(menu);
   QAction* holder = before ? bar->insertWidget(before, note_button_) : bar->addWidget(note_button_);
   holder->setData(cmd::kNote);
   SetNoteButton(cmd::kColorfulNote);

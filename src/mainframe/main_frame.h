@@ -33,9 +33,10 @@ class CommandTable;
 class CMDIZorChild;
 class CMyStatusBar;
 class CTrayNotifyIcon;
-class ColourToolButton;
+class CBCGColorMenuButton;
+class CBCGLineTypeMenuButton;
+class CSwitchButton;
 class CursorSource;
-class LineWidthToolButton;
 class ProjectWindow;
 class ViewCommands;
 class QDockWidget;
@@ -172,7 +173,9 @@ class CMainFrame : public QMainWindow, public FrameServices {
   static int GetDisplayAccelerationLevel();
   static int SetDisplayAccelerationLevel(int level);
   static bool SetDlgItemBold(QWidget* dialog, QWidget* item);
-  ColourToolButton* ColourButton(int id) const;
+  CBCGColorMenuButton* ColourButton(int id) const;
+  CBCGLineTypeMenuButton* LineWidthButton() const { return width_button_; }
+  CSwitchButton* NoteButton() const { return note_button_; }
 
   // --- FrameServices
   void SetModifiedMark(bool modified) override;
@@ -322,9 +325,9 @@ class CMainFrame : public QMainWindow, public FrameServices {
   std::vector<Range> range_handlers_;
   std::map<uint32_t, MessageHandler> message_handlers_;
   int chosen_language_ = 0;
-  std::map<int, ColourToolButton*> colour_buttons_;
-  LineWidthToolButton* width_button_ = nullptr;
-  QToolButton* note_button_ = nullptr;
+  std::map<int, CBCGColorMenuButton*> colour_buttons_;
+  CBCGLineTypeMenuButton* width_button_ = nullptr;
+  CSwitchButton* note_button_ = nullptr;
   int note_command_ = 0;
   QIcon play_icon_, pause_icon_;
   QString play_caption_, pause_caption_;

@@ -20,7 +20,7 @@
 #include "app/translation.h"
 #include "editor/ui/editor_pointers.h"
 #include "items/timeline_object.h"
-#include "mainframe/colour_buttons.h"
+#include "objectui/ui/bcg_color_menu_button.h"
 #include "mainframe/command_table.h"
 #include "mainframe/frame_algorithms.h"
 #include "mainframe/main_frame.h"
@@ -212,7 +212,7 @@ int CMainFrame::IsActiveViewModified() const { return g_active_view && g_active_
 
 // --- services for the view
 
-ColourToolButton* CMainFrame::ColourButton(int id) const {
+CBCGColorMenuButton* CMainFrame::ColourButton(int id) const {
   auto it = colour_buttons_.find(id);
   return it == colour_buttons_.end() ? nullptr : it->second;
 }
@@ -222,10 +222,10 @@ void CMainFrame::SyncColorButtons(const timeline_object* object) {
   const std::pair<int, uint32_t> words[] = {
       {cmd::kFillColour, object->fill_color}, {cmd::kLineColour, object->line_color}, {cmd::kTextColour, object->text_color}};
   for (auto [id, word] : words)
-    if (ColourToolButton* b = ColourButton(id)) {
+    if (CBCGColorMenuButton* b = ColourButton(id)) {
       const ButtonColour c = ButtonColourFromWord(word);
-      b->SetColour(c.colorref);
-      b->SetAlpha(c.alpha);
+      b->SetColor(c.colorref, true);
+      b->SetTransparency(c.alpha);
     }
 }
 

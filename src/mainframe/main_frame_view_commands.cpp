@@ -6,7 +6,8 @@
 
 #include "editor/ui/editor_pointers.h"
 #include "items/timeline_object.h"
-#include "mainframe/colour_buttons.h"
+#include "objectui/ui/bcg_color_menu_button.h"
+#include "objectui/ui/bcg_line_type_menu_button.h"
 #include "mainframe/frame_algorithms.h"
 #include "mainframe/main_frame.h"
 #include "movie/vistrel.h"
@@ -130,9 +131,9 @@ void CMainFrame::OnColourButton(int id) {
   if (!v || !current_movie_) return;
   Guarded("colour", [&] {
     if (id == cmd::kLineWidth) {
-      if (width_button_) v->SetLineWidth(width_button_->width());
-    } else if (ColourToolButton* b = ColourButton(id)) {
-      const uint32_t word = ColourWordFromButton(b->colour(), b->alpha());
+      if (width_button_) v->SetLineWidth(width_button_->GetLineWidth());
+    } else if (CBCGColorMenuButton* b = ColourButton(id)) {
+      const uint32_t word = ColourWordFromButton(b->GetColor(), b->GetTransparency());
       if (id == cmd::kLineColour) v->SetLineColor(word);
       if (id == cmd::kFillColour) v->SetFillColor(word);
       if (id == cmd::kTextColour) v->SetTextColor(word);

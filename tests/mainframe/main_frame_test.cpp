@@ -23,8 +23,10 @@
 #include "frame_fakes.h"
 #include "imaging/bitmap.h"
 #include "items/shape_objects.h"
-#include "mainframe/colour_buttons.h"
 #include "mainframe/command_table.h"
+#include "objectui/ui/bcg_color_menu_button.h"
+#include "objectui/ui/bcg_line_type_menu_button.h"
+#include "objectui/ui/switch_button.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/tray_notify_icon.h"
 #include "movie/vistrel.h"
@@ -249,19 +251,64 @@ TEST_F(FrameTest, ColourButtonsGiveAndTakeColourWords) {
   rect_object r(0, 100);
   view_.selected = &r;  // the colour buttons act on a selected object
   frame_->UpdateCommands();
-  ColourToolButton* fill = frame_->ColourButton(cmd::kFillColour);
-  fill->SetAlpha(128);
-  fill->Choose(0x1E140A);
+  CBCGColorMenuButton* fill = frame_->ColourButton(cmd::kFillColour);
+  ASSERT_TRUE(fill->isEnabled());
+  fill->SetTransparency(128);
+  // A pick in the panel: the colour, then the command, which reads it back.
+  fill->ShowDropDown();
+  CColorPopupBar* bar = fill->popup()->bar();
+  ASSERT_NE(bar, nullptr);
+  const colours::PopupCell& red = bar->cells()[1 + 13];
+  ASSERT_EQ(red.colour, 0x0000FFu);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(red.rect.left + 8, red.rect.top + 8));
   EXPECT_EQ(view_.Calls("SetFillColor"), 1);
-  EXPECT_EQ(view_.last_colour, (0x1E140Au << 8) | 0x80);
-  fill->Choose(0x030201);  // "Transparency": no colour
+  EXPECT_EQ(view_.last_colour, (0x0000FFu << 8) | 0x80);
+  fill->SetColor(0x030201, true);  // "no colour"
+  Act(cmd::kFillColour)->trigger();
   EXPECT_EQ(view_.last_colour, 0u);
   timeline_object* none = nullptr;
   frame_->SyncColorButtons(none);
   r.fill_color = 0x11223344;
   frame_->SyncColorButtons(&r);
-  EXPECT_EQ(fill->colour(), 0x112233u);
-  EXPECT_EQ(fill->alpha(), 0x44);
+  EXPECT_EQ(fill->GetColor(), 0x112233u);
+  EXPECT_EQ(fill->GetTransparency(), 0x44);
+
+  // A transparency drag reaches the view at every step, at once and before
+  // any command; the buttons then show the object's colours again.
+  fill->ShowDropDown();
+  bar = fill->popup()->bar();
+  const int before = view_.Calls("SetFillColor");
+  QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(20, 10));
+  QMouseEvent move(QEvent::MouseMove, QPointF(46, 10), bar->mapToGlobal(QPointF(46, 10)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(bar, &move);
+  EXPECT_EQ(view_.Calls("SetFillAlpha"), 1);
+  EXPECT_EQ(view_.last_alpha, 129);
+  EXPECT_EQ(view_.Calls("SetFillColor"), before);
+  fill->popup()->close();
+
+  // The line width comes from its drop-down.
+  CBCGLineTypeMenuButton* width = frame_->LineWidthButton();
+  width->ShowDropDown();
+  QTest::mouseClick(width->popup()->bar(), Qt::LeftButton, {}, QPoint(30, 76));
+  EXPECT_EQ(view_.last_width, 5);
+}
+
+TEST_F(FrameTest, TheNoteButtonInsertsOnAClickAndOpensItsMenuWhenHeld) {
+  OpenProject();
+  CSwitchButton* note = frame_->NoteButton();
+  ASSERT_NE(note, nullptr);
+  ASSERT_TRUE(note->isEnabled());
+  // It starts as the colourful note; a click inserts one.
+  QTest::mouseClick(note, Qt::LeftButton);
+  QTRY_COMPARE(view_.Calls("InsertColorfulNote"), 1);
+  QTest::mousePress(note, Qt::LeftButton);
+  QTRY_VERIFY(note->DropDown()->isVisible());
+  QTest::mouseRelease(note, Qt::LeftButton);
+  note->DropDown()->actions()[0]->trigger();  // "Note"
+  QTRY_COMPARE(view_.Calls("InsertNote"), 1);
+  EXPECT_EQ(view_.Calls("InsertColorfulNote"), 1);
+  EXPECT_EQ(frame_->NoteButtonCommand(), cmd::kNote);
 }
 
 TEST_F(FrameTest, ModifiedMarkAndWindowMenu) {
