@@ -320,16 +320,22 @@ CColorPopupBar* CBCGColorMenuButton::MakePopup() {
 
 void CBCGColorMenuButton::ShowDropDown() { popup_->popup(mapToGlobal(QPoint(0, height()))); }
 
-void CBCGColorMenuButton::paintEvent(QPaintEvent* e) {
-  QToolButton::paintEvent(e);
-  if (icon().isNull() || toolButtonStyle() == Qt::ToolButtonTextOnly) return;
-  // A 5-pixel strip of the colour under the picture, inside a 3-D frame.
+QRect CBCGColorMenuButton::ColourStripRect() const {
+  // 5 pixels high, as wide as the picture, under it in the button part (not
+  // the arrow); a pressed button's strip moves with it.
   QStyleOptionToolButton opt;
   initStyleOption(&opt);
   const QRect part = style()->subControlRect(QStyle::CC_ToolButton, &opt, QStyle::SC_ToolButton, this);
   const int image = iconSize().width();
   QRect strip(part.left() + (part.width() - image) / 2, part.bottom() + 1 - 7, image, 5);
   if (isDown()) strip.translate(1, 1);
+  return strip;
+}
+
+void CBCGColorMenuButton::paintEvent(QPaintEvent* e) {
+  QToolButton::paintEvent(e);
+  if (icon().isNull() || toolButtonStyle() == Qt::ToolButtonTextOnly) return;
+  const QRect strip = ColourStripRect();
   QPainter p(this);
   p.fillRect(strip.adjusted(1, 1, -1, -1), ColorrefToQColor(colour_));
   p.setPen(palette().color(QPalette::Dark));

@@ -116,6 +116,8 @@ class CBCGColorMenuButton : public QToolButton {
   CColorPopup* popup() const { return popup_; }
   // Opens the drop-down without waiting for it to close.
   void ShowDropDown();
+  // Where the strip of the current colour is drawn, in the button.
+  QRect ColourStripRect() const;
   // The buttons of a command, in the order they were made.
   static std::vector<CBCGColorMenuButton*> ButtonsOf(int command);
 

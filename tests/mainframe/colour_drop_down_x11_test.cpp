@@ -1,0 +1,127 @@
+// The fill-colour drop-down of the main tool bar under a virtual display,
+// driven by xdotool: a click on the button's arrow opens the panel, a click
+// on a colour picks it, the view gets the colour word and the button's strip
+// shows the colour. The frame runs in its own process with a project whose
+// view has an object selected, as the buttons are enabled only then. The
+// screenshots are kept as artefacts and checked at chosen pixels.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "test_support.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+};
+
+Rgb PixelOf(const std::filesystem::path& png, int x, int y) {
+  std::string out;
+  const std::string at = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+  testsupport::run("convert '" + png.string() + "' -format '%[fx:int(255*" + at + ".r)] %[fx:int(255*" + at +
+                       ".g)] %[fx:int(255*" + at + ".b)]' info:",
+                   &out);
+  Rgb c;
+  std::istringstream(out) >> c.r >> c.g >> c.b;
+  return c;
+}
+
+bool Near(const Rgb& c, int r, int g, int b, int tolerance = 12) {
+  return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
+}
+
+std::string Describe(const Rgb& c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+class ColourDropDown : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    ORV_REQUIRE_TOOL("xdotool");
+    ORV_REQUIRE_TOOL("import");
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      for (int i = 0; i < 50 && kill(pid_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
+    }
+  }
+  // Waits up to 30 s for a file the host writes; its words, or empty.
+  std::vector<int> WaitFor(const std::string& name, bool hex = false) {
+    const auto file = dir_ / name;
+    for (int i = 0; i < 300; ++i) {
+      std::ifstream in(file);
+      std::vector<int> words;
+      std::string word;
+      while (in >> word) words.push_back(static_cast<int>(std::stoul(word, nullptr, hex ? 16 : 10)));
+      if (!words.empty()) return words;
+      std::this_thread::sleep_for(100ms);
+    }
+    return {};
+  }
+  int X(const std::string& args) { return testsupport::run("xdotool " + args); }
+  std::filesystem::path Shot(const std::string& name) {
+    const auto file = dir_ / name;
+    EXPECT_EQ(testsupport::run("import -window root '" + file.string() + "'"), 0);
+    testsupport::keep_artefact(file, name);
+    return file;
+  }
+
+  testsupport::TempDir dir_;
+  int pid_ = 0;
+};
+
+TEST_F(ColourDropDown, OpensFromTheToolBarAndAPickChangesTheButton) {
+  std::string out;
+  testsupport::run("env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=1 XDG_CONFIG_HOME='" + (dir_ / "config").string() +
+                       "' XDG_DATA_HOME='" + (dir_ / "data").string() + "' '" ORV_FRAME_HOST "' '" +
+                       dir_.path().string() + "' -style Fusion > '" + (dir_ / "log.txt").string() +
+                       "' 2>&1 & echo $!",
+                   &out);
+  pid_ = std::atoi(out.c_str());
+  ASSERT_GT(pid_, 0);
+  // Button and strip rectangles on the screen.
+  const std::vector<int> b = WaitFor("buttons.txt");
+  ASSERT_EQ(b.size(), 8u) << "the frame did not come up";
+  const int bx = b[0], by = b[1], bw = b[2], bh = b[3];
+  const int strip_x = b[4] + b[6] / 2, strip_y = b[5] + b[7] / 2;
+
+  // The arrow is the right end of the button.
+  X("mousemove " + std::to_string(bx + bw - 4) + " " + std::to_string(by + bh / 2) + " click 1");
+  const std::vector<int> panel = WaitFor("panel.txt");
+  ASSERT_EQ(panel.size(), 2u) << "the panel did not open";
+  testsupport::run("xdotool sleep 0.3");
+  const auto open = Shot("colour-drop-down.png");
+  // Red is the 14th colour of the default palette: the cell (55, 63) -
+  // (72, 80) of the panel; nothing is chosen yet, so the slider shows white.
+  const int red_x = panel[0] + 63, red_y = panel[1] + 71;
+  EXPECT_TRUE(Near(PixelOf(open, red_x, red_y), 255, 0, 0)) << Describe(PixelOf(open, red_x, red_y));
+  EXPECT_TRUE(Near(PixelOf(open, panel[0] + 20, panel[1] + 15), 255, 255, 255))
+      << Describe(PixelOf(open, panel[0] + 20, panel[1] + 15));
+  // Blue, the 17th: (21, 80) - (38, 97).
+  EXPECT_TRUE(Near(PixelOf(open, panel[0] + 29, panel[1] + 88), 0, 0, 255))
+      << Describe(PixelOf(open, panel[0] + 29, panel[1] + 88));
+
+  X("mousemove " + std::to_string(red_x) + " " + std::to_string(red_y) + " click 1");
+  const std::vector<int> picked = WaitFor("picked.txt", true);
+  ASSERT_EQ(picked.size(), 1u);
+  EXPECT_EQ(static_cast<unsigned>(picked[0]), 0x0000FFFFu);  // red, shifted up, opaque
+  X("mousemove 500 400");
+  testsupport::run("xdotool sleep 0.3");
+  const auto after = Shot("colour-picked.png");
+  EXPECT_TRUE(Near(PixelOf(after, strip_x, strip_y), 255, 0, 0)) << Describe(PixelOf(after, strip_x, strip_y));
+  // The panel is gone: where red was, the project area shows again.
+  EXPECT_FALSE(Near(PixelOf(after, red_x, red_y), 255, 0, 0)) << Describe(PixelOf(after, red_x, red_y));
+}
+
+}  // namespace
