@@ -69,6 +69,15 @@ class ColourDropDown : public testing::Test {
     }
     return {};
   }
+  // Waits up to 10 s for the file's last word to be `value`.
+  bool WaitForLast(const std::string& name, unsigned value, bool hex = false) {
+    for (int i = 0; i < 100; ++i) {
+      const std::vector<int> words = WaitFor(name, hex);
+      if (!words.empty() && static_cast<unsigned>(words.back()) == value) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
   int X(const std::string& args) { return testsupport::run("xdotool " + args); }
   std::filesystem::path Shot(const std::string& name) {
     const auto file = dir_ / name;
@@ -122,6 +131,27 @@ TEST_F(ColourDropDown, OpensFromTheToolBarAndAPickChangesTheButton) {
   EXPECT_TRUE(Near(PixelOf(after, strip_x, strip_y), 255, 0, 0)) << Describe(PixelOf(after, strip_x, strip_y));
   // The panel is gone: where red was, the project area shows again.
   EXPECT_FALSE(Near(PixelOf(after, red_x, red_y), 255, 0, 0)) << Describe(PixelOf(after, red_x, red_y));
+
+  // Dragging the slider (a press alone is no step): the view gets the steps
+  // while the button is still down (1 - 26/85 gives 177, 1 - 16/85 207,
+  // 1 - 42/85 129); the release over the slider keeps red and sends the
+  // command with the last transparency.
+  std::filesystem::remove(dir_ / "panel.txt");
+  X("mousemove " + std::to_string(bx + bw - 4) + " " + std::to_string(by + bh / 2) + " click 1");
+  const std::vector<int> again = WaitFor("panel.txt");
+  ASSERT_EQ(again.size(), 2u);
+  const int slider_y = again[1] + 15;
+  X("mousemove " + std::to_string(again[0] + 20) + " " + std::to_string(slider_y) + " mousedown 1");
+  X("mousemove " + std::to_string(again[0] + 30) + " " + std::to_string(slider_y));
+  X("mousemove " + std::to_string(again[0] + 20) + " " + std::to_string(slider_y));
+  X("mousemove " + std::to_string(again[0] + 46) + " " + std::to_string(slider_y));
+  ASSERT_TRUE(WaitForLast("alphas.txt", 129));
+  const std::vector<int> alphas = WaitFor("alphas.txt");
+  EXPECT_TRUE(alphas.front() == 177 || alphas.front() == 207) << alphas.front();
+  EXPECT_TRUE(WaitForLast("picked.txt", 0x0000FFFFu, true));  // no command yet
+  EXPECT_EQ(PixelOf(Shot("colour-drag.png"), again[0] + 63, again[1] + 71).r, 255);  // the panel stays open
+  X("mouseup 1");
+  EXPECT_TRUE(WaitForLast("picked.txt", 0x0000FF81u, true));
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 //                strip's (x y w h each), once the window is shown;
 //   panel.txt    the screen position of the colour panel each time it opens;
 //   picked.txt   the colour word the view got from the last fill-colour
-//                command (hex), rewritten after each one.
+//                command (hex), rewritten after each one;
+//   alphas.txt   the fill transparencies the view got from drags, in order.
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QMdiArea>
 #include <QTimer>
+
+#include <memory>
 
 #include "editor/ui/editor_pointers.h"
 #include "frame_fakes.h"
@@ -78,6 +81,11 @@ int main(int argc, char** argv) {
   });
   QObject::connect(frame.Commands().Action(cmd::kFillColour), &QAction::triggered, &frame,
                    [&view, out] { Write(out, "picked.txt", QString::number(view.last_colour, 16) + "\n"); });
+  auto alphas = std::make_shared<QString>();
+  QObject::connect(fill, &CBCGColorMenuButton::transparencyPicked, &frame, [&view, out, alphas](int, int) {
+    *alphas += QString::number(view.last_alpha) + "\n";
+    Write(out, "alphas.txt", *alphas);
+  });
   QTimer::singleShot(500, fill, [fill, out] {
     const QRect button(fill->mapToGlobal(QPoint(0, 0)), fill->size());
     const QRect strip = fill->ColourStripRect().translated(button.topLeft());

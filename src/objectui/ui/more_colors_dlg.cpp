@@ -192,7 +192,7 @@ void CColorPage2::OnField() {
 // --- the dialog
 
 MoreColorsDlg::MoreColorsDlg(uint32_t initial_colour, uint32_t /*flags*/, QWidget* parent)
-    : QDialog(parent), current_colour_(initial_colour), new_colour_(initial_colour) {
+    : QDialog(parent), current_colour_(initial_colour & 0xFFFFFF), new_colour_(initial_colour & 0xFFFFFF) {
   setObjectName(QStringLiteral("16961"));
   setWindowTitle(QStringLiteral("Colors"));
   auto* layout = new QHBoxLayout(this);

@@ -57,8 +57,9 @@ class MoreColorsDlg : public QDialog {
   // `flags` is kept for the callers' sake and not used.
   MoreColorsDlg(uint32_t initial_colour, uint32_t flags, QWidget* parent);
 
-  // Replaces the Current colour before DoModal.
-  void SetCurrentColor(uint32_t colorref) { current_colour_ = colorref; }
+  // Replaces the Current colour before DoModal. Colours are taken as plain
+  // RGB (a drop-down's "none chosen" opens as white).
+  void SetCurrentColor(uint32_t colorref) { current_colour_ = colorref & 0xFFFFFF; }
   uint32_t GetCurrentColor() const { return current_colour_; }
   // The chosen colour (COLORREF): the result after IDOK.
   uint32_t GetColor() const { return new_colour_; }
