@@ -158,7 +158,7 @@ class WholeProgram : public testing::Test {
 // Points of the 1000 x 700 window at 0,0 (Fusion style, scale 1): the Open
 // button's folder, the Play button (disabled: no project is open), the
 // object bar on the right, the project area and the timeline below it.
-constexpr int kOpenX = 60, kOpenY = 42, kPlayX = 345, kPlayY = 38, kObjectBarX = 960, kObjectBarY = 450;
+constexpr int kOpenX = 60, kOpenY = 42, kPlayX = 345, kPlayY = 38, kObjectBarX = 975, kObjectBarY = 450;
 constexpr int kAreaX = 400, kAreaY = 300, kTimelineX = 400, kTimelineY = 600;
 
 TEST_F(WholeProgram, MainWindowAboutBoxAndABarHiddenAcrossARestart) {
