@@ -30,6 +30,7 @@
 #include "mainframe/command_table.h"
 #include "mainframe/frame_algorithms.h"
 #include "mainframe/my_status_bar.h"
+#include "mainframe/object_dialogs.h"
 #include "mainframe/project_window.h"
 #include "mainframe/tray_notify_icon.h"
 #include "objectui/ui/bcg_color_menu_button.h"
@@ -76,7 +77,10 @@ CMainFrame::CMainFrame(platform::Profile* profile, FrameDialogs* dialogs, const 
     : profile_(profile ? *profile : platform::app_profile()),
       own_dialogs_(dialogs ? nullptr : std::make_unique<ProgramDialogs>(this)),
       dialogs_(dialogs ? dialogs : own_dialogs_.get()),
+      object_dialogs_(std::make_unique<ObjectDialogs>(this)),
       languages_(languages ? *languages : LanguageList()) {
+  // The objects' property dialogs open through the frame while it lives.
+  previous_object_dialogs_ = set_property_dialogs(object_dialogs_.get());
   setObjectName(QStringLiteral("main_frame"));
   setWindowIcon(QIcon(QString::fromStdString((platform::GetAppFolder() / "ui" / "icon128.png").string())));
   OnCreate();
@@ -85,6 +89,7 @@ CMainFrame::CMainFrame(platform::Profile* profile, FrameDialogs* dialogs, const 
 CMainFrame::~CMainFrame() {
   DestroyProjectWindows();
   OnDestroy();
+  if (&property_dialogs() == object_dialogs_.get()) set_property_dialogs(previous_object_dialogs_);
   if (g_main_frame == this) g_main_frame = nullptr;
   platform::QtMessageService::unregister_target(this);
 }

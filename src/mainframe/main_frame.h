@@ -32,6 +32,8 @@
 class CommandTable;
 class CMDIZorChild;
 class CMyStatusBar;
+class ObjectDialogs;
+class PropertyDialogs;
 class CTrayNotifyIcon;
 class CBCGColorMenuButton;
 class CBCGLineTypeMenuButton;
@@ -176,6 +178,8 @@ class CMainFrame : public QMainWindow, public FrameServices {
   CBCGColorMenuButton* ColourButton(int id) const;
   CBCGLineTypeMenuButton* LineWidthButton() const { return width_button_; }
   CSwitchButton* NoteButton() const { return note_button_; }
+  // The property dialogs the frame installed for the inserted objects.
+  ObjectDialogs& ObjectDialogService() { return *object_dialogs_; }
 
   // --- FrameServices
   void SetModifiedMark(bool modified) override;
@@ -302,6 +306,8 @@ class CMainFrame : public QMainWindow, public FrameServices {
   platform::Profile& profile_;
   std::unique_ptr<FrameDialogs> own_dialogs_;
   FrameDialogs* dialogs_;
+  std::unique_ptr<ObjectDialogs> object_dialogs_;
+  PropertyDialogs* previous_object_dialogs_ = nullptr;
   LanguageList languages_;
   platform::WindowHandle handle_ = 0;
   QMdiArea* mdi_ = nullptr;

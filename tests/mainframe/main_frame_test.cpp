@@ -28,6 +28,7 @@
 #include "objectui/ui/bcg_line_type_menu_button.h"
 #include "objectui/ui/switch_button.h"
 #include "mainframe/main_frame.h"
+#include "mainframe/object_dialogs.h"
 #include "mainframe/tray_notify_icon.h"
 #include "movie/vistrel.h"
 #include "platform/app_folder.h"
@@ -309,6 +310,24 @@ TEST_F(FrameTest, TheNoteButtonInsertsOnAClickAndOpensItsMenuWhenHeld) {
   QTRY_COMPARE(view_.Calls("InsertNote"), 1);
   EXPECT_EQ(view_.Calls("InsertColorfulNote"), 1);
   EXPECT_EQ(frame_->NoteButtonCommand(), cmd::kNote);
+}
+
+TEST_F(FrameTest, InstallsThePropertyDialogsWhileItLives) {
+  EXPECT_EQ(&property_dialogs(), &frame_->ObjectDialogService());
+  // No dialog is built yet: the object is told so and stays as it was.
+  DialogFields fields;
+  EXPECT_EQ(run_property_dialog("CRectDlg", fields, frame_->handle()), PropertyDialogs::NO_DIALOG);
+  NoteDlgData note;
+  EXPECT_EQ(property_dialogs().RunNoteDlg(note, frame_->handle()), PropertyDialogs::NO_DIALOG);
+  // Dialogs open over the window a handle names, else over the frame; an
+  // unknown handle is never taken for an address.
+  QWidget other;
+  EXPECT_EQ(frame_->ObjectDialogService().DialogParent(reinterpret_cast<uintptr_t>(&other)), &other);
+  EXPECT_EQ(frame_->ObjectDialogService().DialogParent(frame_->handle()), frame_.get());
+  EXPECT_EQ(frame_->ObjectDialogService().DialogParent(0x1234), frame_.get());
+  // A closed frame leaves what was there before.
+  frame_.reset();
+  EXPECT_EQ(dynamic_cast<ObjectDialogs*>(&property_dialogs()), nullptr);
 }
 
 TEST_F(FrameTest, ModifiedMarkAndWindowMenu) {

@@ -1,0 +1,13 @@
+#include "mainframe/object_dialogs.h"
+
+#include <QApplication>
+#include <QWidget>
+
+int ObjectDialogs::run(std::string_view, DialogFields&, platform::WindowHandle) { return NO_DIALOG; }
+
+QWidget* ObjectDialogs::DialogParent(platform::WindowHandle parent) const {
+  if (parent != 0)
+    for (QWidget* w : QApplication::allWidgets())
+      if (reinterpret_cast<platform::WindowHandle>(static_cast<QObject*>(w)) == parent) return w;
+  return owner_;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The program's property dialogs as the inserted objects ask for them
+// (items/property_dialogs.h): one function per dialog, each to run its
+// dialog of the user interface modally over the dialog's struct, on top of
+// the window the object names. The main frame installs it for its lifetime.
+// A dialog that is not built yet is left to the interface, which logs it
+// and answers NO_DIALOG, so the object stays as it was.
+#include <string_view>
+
+#include "items/property_dialogs.h"
+
+class QWidget;
+
+class ObjectDialogs final : public PropertyDialogs {
+ public:
+  // Dialogs open over `owner` when the handle they are given names no
+  // window of the program.
+  explicit ObjectDialogs(QWidget* owner) : owner_(owner) {}
+
+  // The dialogs asked for by name: none answers to a name.
+  int run(std::string_view dialog, DialogFields& fields, platform::WindowHandle parent) override;
+
+  // The window of a handle: one of the program's widgets whose handle it
+  // is, else the owner. A handle is never used as an address unchecked.
+  QWidget* DialogParent(platform::WindowHandle parent) const;
+
+ private:
+  QWidget* owner_;
+};
