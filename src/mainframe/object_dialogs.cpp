@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QWidget>
 
-int ObjectDialogs::run(std::string_view, DialogFields&, platform::WindowHandle) { return NO_DIALOG; }
-
 QWidget* ObjectDialogs::DialogParent(platform::WindowHandle parent) const {
   if (parent != 0)
     for (QWidget* w : QApplication::allWidgets())

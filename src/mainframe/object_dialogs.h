@@ -5,8 +5,6 @@
 // the window the object names. The main frame installs it for its lifetime.
 // A dialog that is not built yet is left to the interface, which logs it
 // and answers NO_DIALOG, so the object stays as it was.
-#include <string_view>
-
 #include "items/property_dialogs.h"
 
 class QWidget;
@@ -16,9 +14,6 @@ class ObjectDialogs final : public PropertyDialogs {
   // Dialogs open over `owner` when the handle they are given names no
   // window of the program.
   explicit ObjectDialogs(QWidget* owner) : owner_(owner) {}
-
-  // The dialogs asked for by name: none answers to a name.
-  int run(std::string_view dialog, DialogFields& fields, platform::WindowHandle parent) override;
 
   // The window of a handle: one of the program's widgets whose handle it
   // is, else the owner. A handle is never used as an address unchecked.

@@ -315,8 +315,8 @@ TEST_F(FrameTest, TheNoteButtonInsertsOnAClickAndOpensItsMenuWhenHeld) {
 TEST_F(FrameTest, InstallsThePropertyDialogsWhileItLives) {
   EXPECT_EQ(&property_dialogs(), &frame_->ObjectDialogService());
   // No dialog is built yet: the object is told so and stays as it was.
-  DialogFields fields;
-  EXPECT_EQ(run_property_dialog("CRectDlg", fields, frame_->handle()), PropertyDialogs::NO_DIALOG);
+  RectDlgData rect;
+  EXPECT_EQ(property_dialogs().RunRectDlg(rect, frame_->handle()), PropertyDialogs::NO_DIALOG);
   NoteDlgData note;
   EXPECT_EQ(property_dialogs().RunNoteDlg(note, frame_->handle()), PropertyDialogs::NO_DIALOG);
   // Dialogs open over the window a handle names, else over the frame; an
