@@ -11,8 +11,9 @@
 #include "app/ui/translate_window.h"
 #include "editor/ui/editor_pointers.h"
 #include "mainframe/project_properties.h"
-#include "mainframe/shell_dialogs.h"
 #include "movie/vistrel.h"
+#include "objectui/ui/more_colors_dlg.h"
+#include "platform/message_service.h"
 
 namespace {
 
@@ -91,9 +92,9 @@ void CBKColorDlg::SaveControls() {
 }
 
 void CBKColorDlg::OnColorButton() {
-  uint32_t chosen = colour;
-  if (!MoreColorsDlg(this, colour, &chosen)) return;
-  colour = chosen;
+  MoreColorsDlg dlg(colour, 0, this);
+  if (dlg.DoModal() != platform::IDOK) return;
+  colour = dlg.GetColor();
   colour_button_->colour = colour;
   colour_button_->update();
 }

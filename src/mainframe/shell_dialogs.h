@@ -1,8 +1,7 @@
 #pragma once
-// Small shell dialogs the new-project wizard, "Save as..." and the colour
-// choices share: the folder picker, the owned message box and the "Colors"
-// dialog.
-#include <cstdint>
+// Small shell dialogs the new-project wizard and "Save as..." share: the
+// folder picker and the owned message box. (Colours are picked in the
+// program's own "Colors" dialog, objectui/ui/more_colors_dlg.h.)
 #include <functional>
 #include <string>
 
@@ -20,10 +19,3 @@ void SetFolderPickerForTests(std::function<std::string(const std::string& initia
 // A message box with the product name as caption, a warning icon unless the
 // flags ask for information; returns the button's IDOK, IDYES, ...
 int ShowMessageOwned(QWidget* owner, const std::string& text, unsigned flags);
-
-// The "Colors" dialog: true with the chosen COLORREF (0x00BBGGRR) in
-// `chosen`. A QColorDialog until the program's own colour dialog takes its
-// place.
-bool MoreColorsDlg(QWidget* parent, uint32_t colour, uint32_t* chosen);
-// Tests answer in the dialog's place (an empty function restores it).
-void SetMoreColorsDlgForTests(std::function<bool(uint32_t colour, uint32_t* chosen)> dialog);

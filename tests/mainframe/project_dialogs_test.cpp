@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -23,6 +24,7 @@
 #include "mainframe/save_as_dlg.h"
 #include "mainframe/shell_dialogs.h"
 #include "movie/vistrel.h"
+#include "objectui/ui/more_colors_dlg.h"
 #include "platform/profile.h"
 #include "project_fixture.h"
 #include "res/commands.h"
@@ -45,6 +47,30 @@ void AnswerNextDialog(std::function<void(QWidget*)> answer) {
   timer->start();
 }
 
+// Answers the next "Colors" dialog as a user would: the colour typed into
+// red, green and blue on its Custom page, then OK. `opened_with` gets the
+// colour the dialog showed as Current.
+void AnswerColorsDialog(uint32_t colorref, uint32_t* opened_with) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, colorref, opened_with] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dlg = dynamic_cast<MoreColorsDlg*>(w);
+      if (!dlg || !dlg->isVisible()) continue;
+      timer->stop();
+      timer->deleteLater();
+      *opened_with = dlg->GetCurrentColor();
+      CColorPage2* custom = dlg->CustomPage();
+      custom->red->setValue(colorref & 0xFF);
+      custom->green->setValue((colorref >> 8) & 0xFF);
+      custom->blue->setValue((colorref >> 16) & 0xFF);
+      QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+      return;
+    }
+  });
+  timer->start();
+}
+
 class ProjectDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,7 +79,6 @@ class ProjectDialogs : public ::testing::Test {
   }
   void TearDown() override {
     SetFolderPickerForTests({});
-    SetMoreColorsDlgForTests({});
   }
   QLineEdit* Edit(QWidget* w, const char* id) { return w->findChild<QLineEdit*>(QString::fromLatin1(id)); }
   size_t Boxes(const std::string& text) const {
@@ -202,11 +227,11 @@ TEST_F(ProjectDialogs, PropertiesShowTheSpeedInTenthsAndTheColourGoesInOnOk) {
   dlg.LoadControls();
   dlg.findChild<QSlider*>(QStringLiteral("1225"))->setValue(15);
   EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("1224"))->text(), QStringLiteral("Play speed: 1.5"));
-  SetMoreColorsDlgForTests([](uint32_t, uint32_t* chosen) {
-    *chosen = 0x0000FF;
-    return true;
-  });
+  // The program's own "Colors" dialog opens with the colour.
+  uint32_t opened_with = 0;
+  AnswerColorsDialog(0x0000FF, &opened_with);
   dlg.findChild<QPushButton*>(QStringLiteral("1076"))->click();
+  EXPECT_EQ(opened_with, 0x00FF00u);
   EXPECT_EQ(dlg.colour, 0x0000FFu);
   EXPECT_EQ(movie.canvas_color, 0x00FF00u);  // not before OK
   // The button shows the colour in its swatch.
@@ -229,12 +254,10 @@ TEST_F(ProjectDialogs, PropertiesCommandTakesTheSpeedBackOnlyOnOk) {
   frame.OpenProjectFile(projectfix::MakeProject(dir_ / "demo", "demo", 0x123456).string());
   vistrel* movie = frame.CurrentMovie();
   ASSERT_NE(movie, nullptr);
-  SetMoreColorsDlgForTests([](uint32_t, uint32_t* chosen) {
-    *chosen = 0x0000FF;
-    return true;
-  });
+  uint32_t opened_with = 0;
   // Cancel after picking a colour and moving the slider: nothing changes.
-  AnswerNextDialog([](QWidget* w) {
+  AnswerNextDialog([&opened_with](QWidget* w) {
+    AnswerColorsDialog(0x0000FF, &opened_with);
     w->findChild<QPushButton*>(QStringLiteral("1076"))->click();
     w->findChild<QSlider*>(QStringLiteral("1225"))->setValue(7);
     static_cast<QDialog*>(w)->reject();
@@ -243,7 +266,8 @@ TEST_F(ProjectDialogs, PropertiesCommandTakesTheSpeedBackOnlyOnOk) {
   EXPECT_EQ(movie->canvas_color, 0xFFFFFFu);
   EXPECT_DOUBLE_EQ(movie->play_speed, 1.0);
   EXPECT_FALSE(g_active_view->IsModified());
-  AnswerNextDialog([](QWidget* w) {
+  AnswerNextDialog([&opened_with](QWidget* w) {
+    AnswerColorsDialog(0x0000FF, &opened_with);
     w->findChild<QPushButton*>(QStringLiteral("1076"))->click();
     w->findChild<QSlider*>(QStringLiteral("1225"))->setValue(7);
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);

@@ -1,7 +1,6 @@
 #include "objectui/ui/bcg_color_menu_button.h"
 
 #include <QAction>
-#include <QColorDialog>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -270,12 +269,9 @@ void CBCGColorMenuButton::SetAutomaticButton(const QString& label, uint32_t colo
   }
 }
 
-void CBCGColorMenuButton::SetOtherButton(const QString& label, bool use_program_dialog, bool on) {
+void CBCGColorMenuButton::SetOtherButton(const QString& label, bool /*use_program_dialog*/, bool on) {
   custom_on_ = on;
-  if (on) {
-    custom_label_ = label;
-    use_system_dialog_ = !use_program_dialog;
-  }
+  if (on) custom_label_ = label;
 }
 
 void CBCGColorMenuButton::SetColor(uint32_t colorref, bool notify) {
@@ -287,13 +283,6 @@ void CBCGColorMenuButton::SetColor(uint32_t colorref, bool notify) {
 }
 
 bool CBCGColorMenuButton::PickCustomColor(uint32_t initial, uint32_t& out) {
-  if (use_system_dialog_) {
-    const QColor c = QColorDialog::getColor(ColorrefToQColor(initial), window());
-    if (!c.isValid()) return false;
-    out = QColorToColorref(c);
-    SetColor(out, false);
-    return true;
-  }
   MoreColorsDlg dlg(initial, 0, window());
   dlg.SetCurrentColor(colour_);
   dlg.alpha = transparency_;

@@ -97,8 +97,9 @@ class CBCGColorMenuButton : public QToolButton {
   QAction* commandAction() const { return command_; }
   // The transparency slider on top of the panel (label: its tool tip).
   void SetAutomaticButton(const QString& label, uint32_t colour, bool on);
-  // The "Custom " cell; use_program_dialog picks the "Colors" dialog over
-  // the system's.
+  // The "Custom " cell. It always opens the program's "Colors" dialog, so
+  // colours and their transparency are picked one way everywhere;
+  // use_program_dialog is kept for the callers' sake.
   void SetOtherButton(const QString& label, bool use_program_dialog, bool on);
   // With notify, the colour also goes to every other button of the command.
   void SetColor(uint32_t colorref, bool notify);
@@ -106,9 +107,8 @@ class CBCGColorMenuButton : public QToolButton {
   uint8_t GetTransparency() const { return transparency_; }
   void SetTransparency(uint8_t transparency) { transparency_ = transparency; }
   void SetColumns(int columns) { columns_ = columns; }
-  // Asks for a colour in a dialog, starting at initial; true with out set
-  // (and the button's colour and, from the "Colors" dialog, its
-  // transparency) on OK.
+  // Asks for a colour in the "Colors" dialog, starting at initial; true with
+  // out set (and the button's colour and transparency) on OK.
   virtual bool PickCustomColor(uint32_t initial, uint32_t& out);
 
   // The panel for one opening of the drop-down, from the button's state.
@@ -140,5 +140,4 @@ class CBCGColorMenuButton : public QToolButton {
   int columns_ = -1;
   bool automatic_on_ = false, custom_on_ = false;
   QString automatic_label_, custom_label_;
-  bool use_system_dialog_ = false;
 };
