@@ -1,7 +1,7 @@
 // The fill-colour drop-down of the main tool bar under a virtual display,
 // driven by xdotool: a click on the button's arrow opens the panel, a click
 // on a colour picks it, the view gets the colour word and the button's strip
-// shows the colour. The frame runs in its own process with a project whose
+// shows the colour; the "Custom " cell opens the program's "Colors" dialog. The frame runs in its own process with a project whose
 // view has an object selected, as the buttons are enabled only then. The
 // screenshots are kept as artefacts and checked at chosen pixels.
 #include <gtest/gtest.h>
@@ -151,6 +151,21 @@ TEST_F(ColourDropDown, OpensFromTheToolBarAndAPickChangesTheButton) {
   EXPECT_TRUE(WaitForLast("picked.txt", 0x0000FFFFu, true));  // no command yet
   EXPECT_EQ(PixelOf(Shot("colour-drag.png"), again[0] + 63, again[1] + 71).r, 255);  // the panel stays open
   X("mouseup 1");
+  EXPECT_TRUE(WaitForLast("picked.txt", 0x0000FF81u, true));
+
+  // The "Custom " cell opens the program's own "Colors" dialog with the
+  // colour; OK sends the command again with the colour and the transparency.
+  std::filesystem::remove(dir_ / "panel.txt");
+  std::filesystem::remove(dir_ / "picked.txt");
+  X("mousemove " + std::to_string(bx + bw - 4) + " " + std::to_string(by + bh / 2) + " click 1");
+  const std::vector<int> third = WaitFor("panel.txt");
+  ASSERT_EQ(third.size(), 2u);
+  X("mousemove " + std::to_string(third[0] + 46) + " " + std::to_string(third[1] + 106) + " click 1");
+  std::string dialog;
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Colors$' | head -1", &dialog), 0);
+  testsupport::run("xdotool sleep 0.3");
+  Shot("more-colours-from-tool-bar.png");
+  X("key --window " + dialog.substr(0, dialog.find('\n')) + " Return");
   EXPECT_TRUE(WaitForLast("picked.txt", 0x0000FF81u, true));
 }
 

@@ -50,9 +50,9 @@ TEST_F(MoreColors, OpensOnTheStandardPageWithTheCurrentColour) {
   dlg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
   testsupport::TempDir dir;
-  const auto png = dir / "more-colors.png";
+  const auto png = dir / "more-colours.png";
   ASSERT_TRUE(dlg.grab().save(QString::fromStdString(png.string())));
-  testsupport::keep_artefact(png, "more-colors.png");
+  testsupport::keep_artefact(png, "more-colours.png");
 
   EXPECT_EQ(dlg.Sheet()->currentIndex(), 0);
   EXPECT_EQ(dlg.Sheet()->tabText(0), QStringLiteral("Standard"));
