@@ -226,21 +226,7 @@ void colorful_note_object::serialize(platform::Archive& ar) {
   arrow_side = ar.read_i32();
   arrow_position = ar.read_i32();
   arrow_variant = ar.read_i32();
-  style = nullptr;  // looked up by name when styles are loaded
+  find_style();
+  rendered = 0;
 }
 
-void colorful_note_object::release() { rich_text.clear(); }
-
-ObjectPtr colorful_note_object::clone() const {
-  auto* copy = new colorful_note_object(0, 0);
-  copy_to(*copy);
-  copy->rich_text = rich_text;
-  copy->reserved = reserved;
-  copy->style_name = style_name;
-  copy->arrow_side = arrow_side;
-  copy->arrow_position = arrow_position;
-  copy->arrow_variant = arrow_variant;
-  copy->style = style;
-  copy->rendered = 0;  // renders afresh
-  return ObjectPtr(copy);
-}

@@ -2,6 +2,8 @@
 // The text-bearing objects: a text box, the built-in callout note and the
 // input text field of the exported movie; and the colourful note drawn from
 // a style template with rich text.
+#include <QImage>
+
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -131,8 +133,36 @@ class colorful_note_object : public timeline_object {
   bool is_unchanged() const override;
   void snapshot() override;
   void serialize(platform::Archive& ar) override;
+  // Quality 1 blends the rendered picture at its own size (only its place
+  // follows the zoom); quality 0 is the XOR outline of body and arrow.
+  void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   void release() override;
+  // The base rectangle grown by the arrow's depth on its side, and around
+  // the picture where the zoom draws it beyond that.
+  platform::Rect get_bound_rect(int x_off, int y_off, double zoom) const override;
+  void draw_handles(QPainter* dc, int x_off, int y_off, double zoom) override;
+  // The eight handles, then the arrow tip's square (handle 9).
+  bool hit_handle(int reserved, int x, int y, int x_off, int y_off, double zoom) override;
+  // Handles 0-7 keep the style's minimum size; handle 9 moves the arrow
+  // along its side, to another side the style allows, and picks the variant
+  // by the drag direction.
+  bool resize_by_handle(int reserved, int x, int y, int a = 0, int b = 0, int c = 0) override;
+  // "Colorful Note Properties": rich text, style and the arrow switch.
+  bool edit_properties(platform::WindowHandle parent) override;
+  // Renders at once, so that an export worker's clone has its picture.
   ObjectPtr clone() const override;
+  // One lossless bitmap with alpha; 0 when the picture cannot be made.
+  int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
+                 int first_frame) override;
+
+  // Builds the picture: the style's skin in the note's colours with the
+  // rich text in its text rectangle, or, when the style is missing or has
+  // no skin, a plain box in the note's colours with its text.
+  void render();
+  // Finds the style by its file name in the loaded styles.
+  void find_style();
+  // The outline of the body with the arrow's box on its side, closed.
+  std::vector<std::pair<int, int>> outline_polygon(const platform::Rect& r) const;
 
   std::vector<uint8_t> rich_text;  // RTF bytes
   uint32_t reserved = 0;
@@ -152,6 +182,15 @@ class colorful_note_object : public timeline_object {
   int32_t arrow_start = 0, arrow_length = 0;
   int32_t last_drag_x = -99, last_drag_y = -99;
   int32_t saved_variant = 1, saved_side = 0;
+  QImage bitmap;  // the rendered note, premultiplied ARGB32
+  // The drag outline last drawn: arrow start and length, side, variant,
+  // position, outer and body rectangles.
+  int32_t last_arrow_start = 0, last_arrow_length = 0, last_side = 0, last_variant = 0, last_position = 0;
+  platform::Rect last_outer, last_body;
+
+ private:
+  // Recomputes the picture's geometry from the style (no picture made).
+  void update_geometry();
 };
 
 // A new field of a movie is named from the program-wide counter ("edit%d");
