@@ -33,6 +33,7 @@
 #include "mainframe/object_dialogs.h"
 #include "mainframe/project_window.h"
 #include "mainframe/tray_notify_icon.h"
+#include "objectui/note_style.h"
 #include "objectui/ui/bcg_color_menu_button.h"
 #include "objectui/ui/bcg_line_type_menu_button.h"
 #include "objectui/ui/switch_button.h"
@@ -176,6 +177,7 @@ void CMainFrame::OnCreate() {
   LoadHotKeySettings();
   LoadRecentFiles();
   groups_.Load(platform::find_data_file("group.dat"));
+  LoadNoteStyles();
   sound_bits = profile_.get_int("config", "ex_nbits", 16);
   sound_frequency = profile_.get_int("config", "ex_nfrequency", 22050);
   sound_source = profile_.get_int("config", "ex_wavesound", 1);
