@@ -79,7 +79,7 @@ void colorful_note_object::render() {
   // No usable style: the note still shows, as a box in its own colours
   // with its text, so nothing the author wrote disappears.
   const int w = outer_rect.right, h = outer_rect.bottom;
-  if (w <= 0 || h <= 0 || w > kMaxPlainSide || h > kMaxPlainSide) return;
+  if (w <= 0 || h <= 0 || w > kMaxPlainSide || h > kMaxPlainSide || int64_t{w} * h > (int64_t{1} << 25)) return;
   bitmap = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
   if (bitmap.isNull()) return;
   bitmap.fill(0);

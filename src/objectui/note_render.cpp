@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int64_t kMaxPictureSide = 16384;
+// 128 MiB of pixels at most, whatever the sides.
+constexpr int64_t kMaxPictureArea = int64_t{1} << 25;
 
 int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 int64_t extent(int32_t a, int32_t b) { return std::abs(int64_t{b} - a); }
@@ -188,7 +190,8 @@ QImage NoteStyle::Render(platform::Rect rect, int side, int variant, int positio
   const int64_t w = extent(rect.left, rect.right), h = extent(rect.top, rect.bottom);
   const platform::Rect outer = GetOuterRect(rect, side, variant);
   const platform::Rect body = GetBodyRect(rect, side, variant);
-  if (outer.right <= 0 || outer.bottom <= 0 || outer.right > kMaxPictureSide || outer.bottom > kMaxPictureSide)
+  if (outer.right <= 0 || outer.bottom <= 0 || outer.right > kMaxPictureSide || outer.bottom > kMaxPictureSide ||
+      int64_t{outer.right} * outer.bottom > kMaxPictureArea)
     return {};
   QImage picture(outer.right, outer.bottom, QImage::Format_ARGB32_Premultiplied);
   if (picture.isNull()) return {};

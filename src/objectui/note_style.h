@@ -82,7 +82,7 @@ class NoteStyle {
   // side and variant at the position, the skin mapped from black to dark
   // and from white to light (Windows colour values 0x00BBGGRR). Null for a
   // side or variant outside 0..3, a style without skin, or a picture wider
-  // or taller than 16384 pixels.
+  // or taller than 16384 pixels or of more than 2^25 pixels.
   QImage Render(platform::Rect rect, int side, int variant, int position, uint32_t dark = 0,
                 uint32_t light = 0xFFFFFF) const;
   bool SideHasArrow(int side) const;
