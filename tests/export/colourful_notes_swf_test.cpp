@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
+#include <set>
 
 #include "export/swf_bitmap_writer.h"
 #include "items/text_objects.h"
@@ -124,6 +125,7 @@ TEST(ColourfulNotesSwf, BitmapsWithAlphaForEachNote) {
   const QJsonObject parsed = swftest::ParseSwf(path);
   std::vector<AlphaBitmap> notes;
   std::map<int, int> placed;  // character -> frame
+  std::set<std::pair<int, int>> places;  // translations, twips
   for (const auto& t : TagsWithFrames(parsed)) {
     const QString type = t.tag["type"].toString();
     if (type == "DefineBitmap" && t.tag["mediaType"].toString() == "image/x-swf-lossless2") {
@@ -131,6 +133,8 @@ TEST(ColourfulNotesSwf, BitmapsWithAlphaForEachNote) {
       if (b.clear > 0) notes.push_back(b);
     } else if (type == "PlaceObject" && t.tag.contains("characterId") && !t.tag["characterId"].isNull()) {
       placed[t.tag["characterId"].toInt()] = t.frame;
+      const QJsonObject m = t.tag["matrix"].toObject();
+      places.insert({m["translateX"].toInt(), m["translateY"].toInt()});
     }
   }
   ASSERT_EQ(notes.size(), std::size(kNotes));
@@ -142,6 +146,9 @@ TEST(ColourfulNotesSwf, BitmapsWithAlphaForEachNote) {
     bool found = false;
     for (const AlphaBitmap& b : notes) found |= b.width == outer.right && b.height == outer.bottom;
     EXPECT_TRUE(found) << "a bitmap of " << outer.right << " x " << outer.bottom << " for note " << i;
+    // The picture's corner: the body at the note's rectangle, 2 twips up and left.
+    const platform::Rect body = style->GetBodyRect(s.box, s.side, s.variant);
+    EXPECT_TRUE(places.count({(s.box.left - body.left) * 20 - 2, (s.box.top - body.top) * 20 - 2})) << "note " << i;
   }
   for (const AlphaBitmap& b : notes) EXPECT_GT(b.partial, 20) << "soft edges";
   int first_frame = 0;

@@ -187,3 +187,22 @@ TEST_F(StyledNotes, CloneRendersAndTheRecordKeepsTheSevenFields) {
   EXPECT_EQ(back.arrow_variant, 0);
   EXPECT_EQ(back.reserved, 5u);
 }
+
+// A record whose rich-text length or style name runs past the data is an
+// archive error, never an allocation of what the length claims.
+TEST(ColourfulNoteRecord, LengthsPastTheDataAreArchiveErrors) {
+  colorful_note_object base(0, 1000);
+  platform::Archive w = platform::Archive::writer();
+  base.timeline_object::serialize(w);
+  const std::vector<uint8_t> head = w.take_written();
+  for (const Bytes& tail : {Bytes().u32(0).u32(0xFFFFFFFF).raw({1, 2, 3}),
+                            Bytes().u32(0).u32(2).raw({'{', '}'}).u32(0x7FFFFFFF).raw({'a'}),
+                            Bytes().u32(0).u32(0).u32(4).raw({'a', '.', 'd', 'i', 'm'}).u32(0)}) {
+    std::vector<uint8_t> bytes = head;
+    bytes.insert(bytes.end(), tail.b.begin(), tail.b.end());
+    platform::Archive in = platform::Archive::reader(bytes);
+    in.set_version(9);
+    colorful_note_object n(0, 0);
+    EXPECT_THROW(n.serialize(in), platform::ArchiveException);
+  }
+}
