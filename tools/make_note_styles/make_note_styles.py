@@ -144,12 +144,16 @@ def make(style, folder):
         if side not in style.sides:
             continue
         start = tip_at_start(side, v)
-        base = e - style.border - 8.0  # well inside, so the border opens where it crosses
         tip = long_side - g - 0.5
+        # The opening where the tail leaves the outline; its sides go on
+        # into the body, so the border opens cleanly where they cross it.
         if start:
-            tri = [(aw * 0.45, base), (aw - 3.0, base), (1.5, tip)]
+            tip_u, a, b = 1.5, aw * 0.35, aw - 2.0
         else:
-            tri = [(3.0, base), (aw * 0.55, base), (aw - 1.5, tip)]
+            tip_u, a, b = aw - 1.5, 2.0, aw * 0.65
+        k = (style.border + 8.0) / (tip - e)
+        tri = [(a + (a - tip_u) * k, e - style.border - 8.0), (b + (b - tip_u) * k, e - style.border - 8.0),
+               (tip_u, tip)]
 
         def sdf(px, py, side=side, tri=tri):
             u, t = arrow_frame(side, px, py, long_side)
