@@ -40,6 +40,7 @@
 #include "platform/app_folder.h"
 #include "platform/profile.h"
 #include "platform/ui/qt_message_service.h"
+#include "platform/x11/hot_keys.h"
 #include "res/commands.h"
 #include "res/menus.h"
 #include "res/private_messages.h"
@@ -176,6 +177,9 @@ void CMainFrame::OnCreate() {
   BuildLanguageMenu();
   LoadHotKeySettings();
   LoadRecentFiles();
+  // Quietly: a key another program holds is named when a recording is set
+  // up, not in a box before the window shows.
+  RegisterRecordHotKeys(false);
   groups_.Load(platform::find_data_file("group.dat"));
   LoadNoteStyles();
   sound_bits = profile_.get_int("config", "ex_nbits", 16);

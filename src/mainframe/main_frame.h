@@ -28,6 +28,7 @@
 #include "mainframe/recent_files.h"
 #include "platform/message_service.h"
 #include "platform/rect.h"
+#include "recorder/ui/capture_host.h"
 
 class CommandTable;
 class CMDIZorChild;
@@ -48,6 +49,7 @@ class QMenu;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QSocketNotifier;
 class QUrl;
 class vistrel;
 struct Bitmap;
@@ -55,9 +57,10 @@ class CMSGDlg;
 
 namespace platform {
 class Profile;
-}
+class X11HotKeys;
+}  // namespace platform
 
-class CMainFrame : public QMainWindow, public FrameServices {
+class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost {
  public:
   using Handler = void (CMainFrame::*)();
   using IdHandler = void (CMainFrame::*)(int id);
@@ -155,8 +158,6 @@ class CMainFrame : public QMainWindow, public FrameServices {
   void SetChosenLanguage(int position) { chosen_language_ = position; }
   platform::WindowHandle handle() const { return handle_; }
   static int ShowMessage(const std::string& text, unsigned flags = platform::MB_OK);
-  void ShowMessageDlg(const QString& text);
-  void CloseMessageDlg();
   CMSGDlg* MessageDlg() const { return message_dlg_; }
   // Opens an address or file in the browser; only http, https and mailto
   // addresses and local files are opened.
@@ -192,6 +193,33 @@ class CMainFrame : public QMainWindow, public FrameServices {
   void SetActiveViewModified(int flag) override;
   int IsActiveViewModified() const override;
   int GetRecorderState() const override { return recorder_state; }
+
+  // --- recording hot keys (main_frame_hotkeys.cpp)
+  // Hot-key ids as the recorder knows them.
+  static constexpr int kHotKeyStartStop = 759, kHotKeyPauseResume = 758;
+  // Grabs the start/stop and pause/resume keys for the whole desktop; a key
+  // another program holds is named in a message (only logged when
+  // `tell_user` is false). True when both are held.
+  bool RegisterRecordHotKeys(bool tell_user);
+  bool RegisterRecordHotKeys() override { return RegisterRecordHotKeys(true); }
+  // The text of the start/stop (false) or pause/resume (true) key, "Alt+S".
+  std::string HotKeyText(bool pause_key) const;
+  // A hot key was pressed (759 start/stop, 758 pause/resume).
+  void OnHotKey(int id);
+  // The recorder control takes the hot keys; until then they are logged.
+  void SetHotKeyHandler(std::function<void(int id)> handler) { hot_key_handler_ = std::move(handler); }
+
+  // --- CaptureHost
+  void GetRecordHotKey(bool pause, int* modifier, int* key) const override;
+  void SetRecordHotKey(bool pause, int modifier, int key) override;
+  void SetRecordSound(int record_sound) override { record_sound_flag = record_sound; }
+  int GetCaptureRate() const override { return capture_rate; }
+  void SetCaptureRate(int rate) override { capture_rate = rate; }
+  QWidget* MainWindow() override { return this; }
+  platform::WindowHandle InputWindow() const override { return handle_; }
+  void ShowMessageDlg(const QString& text) override;
+  void CloseMessageDlg() override;
+  void RunCaptureOptions(QWidget* parent) override;
 
   // Recorder fields (the recorder control works on them).
   int recorder_state = 100;
@@ -353,6 +381,9 @@ class CMainFrame : public QMainWindow, public FrameServices {
   CursorSource* cursor_source_ = nullptr;
   std::map<int, std::vector<QImage>> toolbar_images_;
   bool destroyed_ = false;
+  std::unique_ptr<platform::X11HotKeys> hot_keys_;
+  QSocketNotifier* hot_key_notifier_ = nullptr;
+  std::function<void(int id)> hot_key_handler_;
 };
 
 // The frame's message window: one line of text while a long operation runs.

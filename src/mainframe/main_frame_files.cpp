@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/special_folder.h"
@@ -50,18 +51,6 @@ QString OpenDialogFilter() {
     filters << name;
   }
   return filters.join(QStringLiteral(";;"));
-}
-
-// The start/stop key as the balloon names it ("Alt+S").
-std::string HotKeyText(int modifier, int key) {
-  std::string text;
-  if (modifier & 1) text += "Ctrl+";
-  if (modifier & 2) text += "Alt+";
-  if (modifier & 4) text += "Shift+";
-  if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) text += static_cast<char>(key);
-  else if (key >= 112 && key <= 123) text += "F" + std::to_string(key - 111);
-  else text += "#" + std::to_string(key);
-  return text;
 }
 
 }  // namespace
@@ -208,9 +197,11 @@ int CMainFrame::OpenProjectWindow(const std::string& path, bool fresh_recording)
 // --- commands
 
 void CMainFrame::OnFileNew() {
-  CNewProjectSheet sheet(profile_, this);
+  CNewProjectSheet sheet(profile_, this, CNewProjectSheet::kProjectPage, this);
   const int result = sheet.DoModal();
-  if (result != platform::IDCANCEL) show();
+  // The capture pages hide the window while a window or area is picked; the
+  // end of the wizard, Finish or Cancel, brings it back.
+  show();
   if (result != CNewProjectSheet::kIdWizFinish) return;
   project_name = sheet.record.project_name;
   project_folder = sheet.record.project_folder;
@@ -228,10 +219,15 @@ void CMainFrame::OnFileNew() {
   if (capture_mode < 2 || capture_mode > 4) return;
   // Armed: the start key begins the recording.
   recorder_state = 101;
+  char armed[160];
+  std::snprintf(armed, sizeof armed, "Recorder armed: mode %d, window %lX, rectangle [%d,%d] - [%d,%d]", capture_mode,
+                static_cast<unsigned long>(capture_window), capture_rect.left, capture_rect.top, capture_rect.right,
+                capture_rect.bottom);
+  platform::log_line(armed);
   hide();
   if (tray_ && profile_.get_int("config", "record_tips", 1) == 1)
     tray_->ShowBalloon(Q(TranslateText("Start/Stop capture")),
-                       Q(FormatTranslated("Press %s", HotKeyText(start_modifier, start_key).c_str())), 3000);
+                       Q(FormatTranslated("Press %s", HotKeyText(false).c_str())), 3000);
 }
 
 void CMainFrame::OnFileOpen() {

@@ -1,0 +1,54 @@
+#pragma once
+// The capture set-up of the new-project wizard without its widgets: what
+// the pages hand to the wizard, the engine choice stored as "capture_type",
+// the automatic choice between the two capture kinds and the sound-device
+// check.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/message_service.h"
+#include "platform/rect.h"
+
+// The wizard's fields that the capture pages read and write.
+struct CaptureSheetRecord {
+  int capture_mode = 0;  // 0 none chosen, 2 single window, 3 area, 4 full screen
+  platform::WindowHandle capture_window = 0;
+  platform::Rect capture_rect;  // screen pixels, for an area
+  int finished = 0;
+  int record_sound = 0;
+};
+
+// "capture_type": 0 shared memory ("DirectX (Default)"), 1 plain ("GDI"),
+// 2 shared memory at a quarter, 3 at a half. The engine radios are 1195
+// (0), 1196 (1), 1197 (3, hidden) and 1198 (2, hidden).
+int CaptureTypeRadio(int capture_type);
+// The value Finish writes for the checked radio (0 or any other: none).
+int CaptureTypeForRadio(int radio);
+
+// The leading decimal number of a text (0 when it has none), as the rate
+// edit is read.
+int LeadingNumber(const std::string& text);
+
+// The automatic engine choice's measurements, in milliseconds.
+struct CaptureSpeedTest {
+  bool dx_started = false;  // the shared-memory test capture ran
+  uint32_t dx_total = 0, dx_longest = 0;
+  bool gdi_started = false;
+  uint32_t gdi_total = 0;
+};
+struct CaptureEngineChoice {
+  int radio = 1195;    // 1195 shared memory, 1196 plain
+  bool warn = false;   // a round took more than three times the mean
+};
+CaptureEngineChoice ChooseCaptureEngine(const CaptureSpeedTest& test);
+
+// Runs the two test captures of the whole screen (20 rounds of grab steps
+// one and two each, no waiting, nothing kept and no sound recorded) with
+// `window` as the input receiver.
+CaptureSpeedTest RunCaptureSpeedTest(platform::WindowHandle window);
+
+// True when there is a sound input and a sound output to record with.
+bool SoundDevicesPresent();
+// Tests replace the device check (null restores it).
+void SetSoundDeviceCheck(std::function<bool()> check);
