@@ -54,8 +54,8 @@ void AreaSelection::ButtonUp(int x, int y) {
       state_ = previous_state_;
       if (state_ == kHaveRect) PlaceOkButton(tracker_.Normalised());
     } else {
-      state_ = kHaveRect;
       const platform::Rect r = RubberBand();
+      state_ = kHaveRect;
       tracker_.SetCorners(r.left, r.top, r.right, r.bottom);
       SetSize(r.left, r.top, r.right, r.bottom);
       PlaceOkButton(r);
