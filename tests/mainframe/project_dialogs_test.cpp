@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -112,8 +113,8 @@ TEST_F(ProjectDialogs, ProjectPageJoinsRootAndNameAndOnlyTriesTheFolder) {
   EXPECT_FALSE(fs::exists(dir_ / "root" / "demo"));  // tried, not made
   EXPECT_EQ(sheet.record.project_name, "demo");
   EXPECT_EQ(sheet.record.project_folder, (dir_ / "root" / "demo").string());
-  // Without the capture pages the road ends on this page.
-  EXPECT_EQ(page->nextId(), -1);
+  // The capture pages follow.
+  EXPECT_EQ(page->nextId(), CNewProjectSheet::kCapturePage);
 
   // A folder of that name exists: asked; No stays, Yes goes on.
   fs::create_directories(dir_ / "root" / "demo");
@@ -149,16 +150,28 @@ TEST_F(ProjectDialogs, ARootChosenByBrowseOutlivesACancelledWizard) {
 
 TEST_F(ProjectDialogs, NewMakesTheFolderAndNamesTheWindow) {
   CMainFrame frame(profile_.get());
+  frame.capture_rate = 7;
   AnswerNextDialog([](QWidget* w) {
     auto* sheet = static_cast<CNewProjectSheet*>(w);
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Create new project"));
     QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("1007")), "lesson");
-    // Without the capture pages this page is the last: it finishes.
+    sheet->button(QWizard::NextButton)->click();
+    // The capture kind: the whole screen.
+    ASSERT_EQ(sheet->currentId(), CNewProjectSheet::kCapturePage);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Choose capture mode"));
+    sheet->findChild<QRadioButton*>(QStringLiteral("1004"))->setChecked(true);
+    sheet->button(QWizard::NextButton)->click();
+    ASSERT_EQ(sheet->currentId(), CNewProjectSheet::kCaptureFinishPage);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Capture full screen"));
+    EXPECT_EQ(sheet->findChild<QLineEdit*>(QStringLiteral("1044"))->text(), QStringLiteral("7"));
     QPushButton* finish = static_cast<QPushButton*>(sheet->button(QWizard::FinishButton));
     ASSERT_TRUE(finish->isVisible());
     finish->click();
   });
   frame.Commands().Action(cmd::kNew)->trigger();
+  EXPECT_EQ(frame.capture_mode, 4);
+  EXPECT_EQ(frame.recorder_state, 101);  // armed
+  EXPECT_EQ(frame.capture_rate, 7);
   EXPECT_TRUE(fs::is_directory(dir_ / "root" / "lesson"));
   EXPECT_EQ(frame.project_name, "lesson");
   EXPECT_EQ(frame.project_folder, (dir_ / "root" / "lesson").string());
