@@ -43,8 +43,9 @@ int ScreenHeightPixels() {
 
 }  // namespace
 
+// A window of the finder's own, so the modal wizard lets its mouse through.
 AreaSelectWnd::AreaSelectWnd(WindowPickerButton* finder)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+    : QWidget(finder, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
                            Qt::WindowStaysOnTopHint),
       finder_(finder),
       selection_(ScreenWidthPixels(), ScreenHeightPixels()) {

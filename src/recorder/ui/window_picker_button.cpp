@@ -137,6 +137,8 @@ void WindowPickerButton::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DashLine));
     p.setBrush(QColor(255, 0, 0, 80));
     p.drawRect(QRect(c.x() - 11, c.y() - 9, 22, 18));
+    // The corner the user drags.
+    p.fillRect(QRect(c.x() + 8, c.y() + 6, 5, 5), kFrameColour);
   }
 }
 

@@ -1,0 +1,291 @@
+// The capture set-up through the whole program on a virtual display, driven
+// by xdotool: New, a project name, the capture kind the profile preselects,
+// then the finish page. A test client is picked with the finder, an area is
+// dragged on the overlay, the full screen needs nothing; Finish arms the
+// recorder, which logs what it holds. Screenshots of the pages and the
+// overlay are kept as artefacts and checked at chosen pixels.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/build_info.h"
+#include "platform/profile.h"
+#include "test_support.h"
+
+// after gtest, whose names Xlib's macros would spoil
+#include <X11/Xlib.h>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+};
+
+Rgb Pixel(const fs::path& png, int x, int y) {
+  std::string out;
+  const std::string p = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+  testsupport::run("convert '" + png.string() + "' -format '%[fx:int(255*" + p + ".r)] %[fx:int(255*" + p +
+                       ".g)] %[fx:int(255*" + p + ".b)]' info:",
+                   &out);
+  Rgb c;
+  std::istringstream(out) >> c.r >> c.g >> c.b;
+  return c;
+}
+
+bool Near(const Rgb& c, int r, int g, int b, int tolerance = 12) {
+  return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
+}
+
+std::string Describe(const Rgb& c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+// The first pixel of exactly this colour ("#0080FF") within a region of a
+// screenshot; false when there is none.
+bool FindColour(const fs::path& png, const std::string& hex, int w, int h, int* x, int* y) {
+  std::string out;
+  testsupport::run("convert '" + png.string() + "' -crop " + std::to_string(w) + "x" + std::to_string(h) +
+                       "+0+0 +repage txt:- | grep -m1 -i '" + hex + "'",
+                   &out);
+  return std::sscanf(out.c_str(), "%d,%d:", x, y) == 2;
+}
+
+// A plain application window of the test, painted one colour, named.
+class TestClient {
+ public:
+  TestClient(int x, int y, int w, int h, unsigned long rgb, const char* name) {
+    d_ = XOpenDisplay(nullptr);
+    if (!d_) return;
+    window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), x, y, static_cast<unsigned>(w),
+                                  static_cast<unsigned>(h), 0, 0, rgb);
+    XStoreName(d_, window_, name);
+    XSelectInput(d_, window_, ExposureMask);
+    XMapRaised(d_, window_);
+    XEvent e;
+    XWindowEvent(d_, window_, ExposureMask, &e);
+    XSync(d_, False);
+  }
+  ~TestClient() {
+    if (!d_) return;
+    XDestroyWindow(d_, window_);
+    XCloseDisplay(d_);
+  }
+  bool ok() const { return d_ != nullptr; }
+  unsigned long id() const { return window_; }
+
+ private:
+  Display* d_ = nullptr;
+  Window window_ = 0;
+};
+
+class CaptureSetup : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    ORV_REQUIRE_TOOL("xdotool");
+    ORV_REQUIRE_TOOL("import");
+    // The project goes into the documents folder of a home of its own.
+    fs::create_directories(dir_ / "home" / "Documents");
+    env_ = "env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=1 HOME='" + (dir_ / "home").string() + "' XDG_CONFIG_HOME='" +
+           (dir_ / "config").string() +
+           "' XDG_DATA_HOME='" + (dir_ / "data").string() + "' ";
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      for (int i = 0; i < 50 && kill(pid_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
+    }
+  }
+
+  // The profile the program finds: this build's, so it is not wiped, with
+  // the capture kind preselected and hot keys no other client holds.
+  void WriteProfile(int capture_mode) {
+    platform::Profile p(dir_ / "config" / "Belmaric" / "Orvanto.ini");
+    p.write_string("config", "vertion", BuildStringFromFile(fs::path(ORV_PROGRAM).parent_path() / kBuildFileName));
+    p.write_int("config", "capture_mode", capture_mode);
+    p.write_int("config", "record_tips", 0);
+    p.write_int("config", "record_sound", 0);
+    p.write_int("application", "begin_ac", 7);
+    p.write_int("application", "begin_key", 118);  // Ctrl+Shift+Alt+F7
+    p.write_int("application", "end_ac", 7);
+    p.write_int("application", "end_key", 119);
+    p.sync();
+  }
+
+  // Starts the program, opens New, names the project and goes on to the
+  // finish page, whose window title is `title`; returns the wizard's id.
+  std::string OpenFinishPage(const std::string& title) {
+    std::string out;
+    testsupport::run(env_ + "'" ORV_PROGRAM "' -style Fusion > '" + (dir_ / "log.txt").string() + "' 2>&1 & echo $!",
+                     &out);
+    pid_ = std::atoi(out.c_str());
+    EXPECT_GT(pid_, 0);
+    // The main window, not the splash (480 x 300) over it.
+    std::string main;
+    EXPECT_TRUE(WaitFor(60s, [&] {
+      std::string ids;
+      testsupport::run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null", &ids);
+      std::istringstream in(ids);
+      for (std::string id; in >> id;) {
+        std::string geometry;
+        testsupport::run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null | grep WIDTH", &geometry);
+        if (std::atoi(geometry.c_str() + 6) >= 600) main = id;
+      }
+      return !main.empty();
+    }));
+    X("windowmove --sync " + main + " 0 0");
+    X("windowsize --sync " + main + " 1000 700");
+    // A click removes the splash; then Ctrl+N.
+    X("mousemove --window " + main + " 10 300 click 1");
+    X("windowfocus --sync " + main);
+    Settle();
+    X("key ctrl+n");
+    std::string wizard;
+    EXPECT_TRUE(WaitFor(20s, [&] {
+      wizard = Search("--onlyvisible --name 'Create new project'");
+      return !wizard.empty();
+    }));
+    X("windowmove --sync " + wizard + " 0 0");
+    X("windowfocus --sync " + wizard);
+    Settle();
+    X("type demo");
+    X("key alt+n");
+    EXPECT_TRUE(WaitFor(10s, [&] { return !Search("--onlyvisible --name 'Choose capture mode'").empty(); }));
+    X("key alt+n");
+    EXPECT_TRUE(WaitFor(10s, [&] { return !Search("--onlyvisible --name '" + title + "'").empty(); }));
+    X("windowmove --sync " + wizard + " 0 0");
+    Settle();
+    return wizard;
+  }
+  // Finish, then the line the armed recorder logs.
+  std::string FinishAndReadArmed() {
+    X("key alt+f");
+    std::string line;
+    EXPECT_TRUE(WaitFor(20s, [&] {
+      std::ifstream in(dir_ / "log.txt");
+      for (std::string l; std::getline(in, l);)
+        if (l.find("Recorder armed:") != std::string::npos) line = l;
+      return !line.empty();
+    })) << testsupport::read_file(dir_ / "log.txt").size();
+    return line;
+  }
+  std::string Search(const std::string& args) {
+    std::string out;
+    testsupport::run("xdotool search " + args + " 2>/dev/null | tail -1", &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  }
+  bool WaitFor(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return condition();
+  }
+  int X(const std::string& args) { return testsupport::run("xdotool " + args); }
+  void Settle() { testsupport::run("xdotool sleep 0.5"); }
+  fs::path Shot(const std::string& name) {
+    const auto file = dir_ / name;
+    EXPECT_EQ(testsupport::run("import -window root '" + file.string() + "'"), 0);
+    testsupport::keep_artefact(file, name);
+    return file;
+  }
+
+  testsupport::TempDir dir_;
+  std::string env_;
+  int pid_ = 0;
+};
+
+// The finder's sight is the only (0,128,255) of the page.
+constexpr char kFinderColour[] = "#0080FF";
+
+TEST_F(CaptureSetup, AWindowPickedWithTheFinder) {
+  TestClient client(760, 560, 300, 200, 0x20c040, "Capture target");
+  ASSERT_TRUE(client.ok());
+  WriteProfile(0);
+  OpenFinishPage("Capture from window");
+  const auto page = Shot("capture-finish-window.png");
+  int fx = 0, fy = 0;
+  ASSERT_TRUE(FindColour(page, kFinderColour, 740, 740, &fx, &fy)) << "no finder on the page";
+
+  // Press the finder, drag it over the client and hold it there.
+  X("mousemove " + std::to_string(fx) + " " + std::to_string(fy));
+  X("mousedown 1");
+  X("mousemove 400 400");
+  X("mousemove 850 640");
+  X("mousemove 860 650");
+  Settle();
+  const auto framed = Shot("window-picker.png");
+  // The frame runs along the client's edge; its middle shows the client.
+  const Rgb edge = Pixel(framed, 762, 650), inside = Pixel(framed, 860, 600);
+  EXPECT_TRUE(Near(edge, 0, 128, 255)) << Describe(edge);
+  EXPECT_TRUE(Near(inside, 0x20, 0xc0, 0x40)) << Describe(inside);
+  X("mouseup 1");
+  Settle();
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "mode 2, window %lX,", client.id());
+  EXPECT_NE(FinishAndReadArmed().find(expected), std::string::npos) << expected;
+}
+
+TEST_F(CaptureSetup, AnAreaDraggedOnTheOverlay) {
+  // Something known under the area: white.
+  TestClient backdrop(150, 100, 400, 300, 0xffffff, "Backdrop");
+  ASSERT_TRUE(backdrop.ok());
+  WriteProfile(1);
+  const std::string wizard = OpenFinishPage("Capture from rectangle");
+  // Out of the area's way.
+  X("windowmove --sync " + wizard + " 640 0");
+  Settle();
+  const auto page = Shot("capture-finish-area.png");
+  int fx = 0, fy = 0;
+  ASSERT_TRUE(FindColour(page, kFinderColour, 1280, 740, &fx, &fy)) << "no finder on the page";
+  X("mousemove " + std::to_string(fx) + " " + std::to_string(fy) + " click 1");
+  ASSERT_TRUE(WaitFor(10s, [&] { return !Search("--onlyvisible --name 'Select area'").empty(); }));
+  Settle();
+  // A click alone selects nothing; then the drag, from the bottom right.
+  X("mousemove 700 800 click 1");
+  X("mousemove 400 300 mousedown 1");
+  X("mousemove 300 220");
+  X("mousemove 200 150");
+  X("mouseup 1");
+  Settle();
+  const auto overlay = Shot("capture-overlay.png");
+  // The area is tinted red over the still picture; outside it the picture
+  // shows as it was.
+  const Rgb tinted = Pixel(overlay, 220, 170), outside = Pixel(overlay, 170, 120);
+  EXPECT_TRUE(Near(tinted, 255, 175, 175, 20)) << Describe(tinted);
+  EXPECT_TRUE(Near(outside, 255, 255, 255)) << Describe(outside);
+  // Esc takes the rectangle.
+  X("key Escape");
+  ASSERT_TRUE(WaitFor(10s, [&] { return Search("--onlyvisible --name 'Select area'").empty(); }));
+  X("windowfocus --sync " + wizard);
+  const std::string armed = FinishAndReadArmed();
+  EXPECT_NE(armed.find("mode 3, window 0, rectangle [200,150] - [400,300]"), std::string::npos) << armed;
+  platform::Profile p(dir_ / "config" / "Belmaric" / "Orvanto.ini");
+  EXPECT_EQ(p.get_int("config", "capture_rect_left", -1), 200);
+  EXPECT_EQ(p.get_int("config", "capture_rect_bottom", -1), 300);
+}
+
+TEST_F(CaptureSetup, TheFullScreenNeedsNoPick) {
+  WriteProfile(2);
+  OpenFinishPage("Capture full screen");
+  const auto page = Shot("capture-finish-full.png");
+  int fx = 0, fy = 0;
+  EXPECT_FALSE(FindColour(page, kFinderColour, 740, 740, &fx, &fy)) << "the finder shows at " << fx << "," << fy;
+  const std::string armed = FinishAndReadArmed();
+  EXPECT_NE(armed.find("mode 4,"), std::string::npos) << armed;
+}
+
+}  // namespace
