@@ -286,6 +286,16 @@ TEST_F(CaptureSetup, TheFullScreenNeedsNoPick) {
   EXPECT_FALSE(FindColour(page, kFinderColour, 740, 740, &fx, &fy)) << "the finder shows at " << fx << "," << fy;
   const std::string armed = FinishAndReadArmed();
   EXPECT_NE(armed.find("mode 4,"), std::string::npos) << armed;
+  // The start/stop key reaches the armed recorder on its combination only.
+  X("key F7 ctrl+alt+F7 ctrl+shift+alt+F8 ctrl+shift+alt+F7");
+  std::string log;
+  EXPECT_TRUE(WaitFor(10s, [&] {
+    const auto bytes = testsupport::read_file(dir_ / "log.txt");
+    log.assign(bytes.begin(), bytes.end());
+    return log.find("Hot key 759 (armed)") != std::string::npos;
+  })) << log;
+  EXPECT_EQ(log.find("Hot key 759"), log.rfind("Hot key 759"));  // once
+  EXPECT_NE(log.find("Hot key 758 (armed)"), std::string::npos);  // pause/resume, F8
 }
 
 }  // namespace

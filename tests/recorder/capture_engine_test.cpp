@@ -18,6 +18,7 @@
 #include "platform/app_folder.h"
 #include "platform/clock.h"
 #include "recorder/encoding_worker.h"
+#include "recorder/capture_setup.h"
 #include "recorder/hook_binding.h"
 #include "test_support.h"
 #include "x11_painter.h"
@@ -363,6 +364,27 @@ TEST_F(CaptureEngine, ASoundDeviceThatDoesNotStartLeavesNoSoundFile) {
   EXPECT_EQ(load()->sound_file_name(), "");
   capture_state.record_sound = 0;
   recording_movie().audio.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The automatic engine choice's test captures: both kinds run, nothing is
+// kept, and the sound flag of the last recording is neither used nor lost.
+TEST_F(CaptureEngine, SpeedTestKeepsNothingAndRecordsNoSound) {
+  capture_state.record_sound = 1;
+  const CaptureSpeedTest test = RunCaptureSpeedTest(0);
+  EXPECT_TRUE(test.dx_started);
+  EXPECT_TRUE(test.gdi_started);
+  EXPECT_GE(test.dx_total, test.dx_longest);
+  EXPECT_EQ(capture_state.record_sound, 1);
+  EXPECT_EQ(capture_state.discard, 0);
+  EXPECT_EQ(capture_tuning.wait_interval, 1);
+  // Neither a project nor a sound file was written.
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_TRUE(recording_movie().sound_file_name().empty());
+  capture_state.record_sound = 0;
 }
 
 }  // namespace

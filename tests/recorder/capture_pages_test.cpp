@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QWizard>
 
 #include <algorithm>
@@ -288,6 +289,32 @@ TEST_F(CapturePages, RateSoundAndRegistration) {
   EXPECT_TRUE(finish_->OnWizardFinish());
   EXPECT_EQ(host_.record_sound, 1);
   EXPECT_EQ(record_.record_sound, 1);
+}
+
+TEST_F(CapturePages, HotKeyButtonsChangeTheirOwnPair) {
+  MakeWizard();
+  QString prompt, shown;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<HotKeyDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    prompt = dlg->findChild<QLabel*>(QStringLiteral("1048"))->text();
+    shown = dlg->Edit()->text();
+    QTest::keyClick(dlg->Edit(), Qt::Key_F6, Qt::AltModifier | Qt::ShiftModifier);
+    dlg->OnOK();
+  });
+  Child<QPushButton>(finish_, "1047")->click();
+  EXPECT_EQ(prompt, QStringLiteral("Press the key combination that will pause and resume video capture"));
+  EXPECT_EQ(shown, QStringLiteral("Alt+P"));
+  EXPECT_EQ(host_.end_ac, 6);
+  EXPECT_EQ(host_.end_key, 117);
+  EXPECT_EQ(Child<QPushButton>(finish_, "1047")->text(), QStringLiteral("Shift+Alt+F6"));
+  EXPECT_EQ(host_.begin_ac, 2);  // the other pair stays
+  EXPECT_EQ(host_.begin_key, 83);
+  // Cancel keeps the key.
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  Child<QPushButton>(finish_, "1032")->click();
+  EXPECT_EQ(Child<QPushButton>(finish_, "1032")->text(), QStringLiteral("Alt+S"));
+  EXPECT_EQ(host_.registrations, 0);  // registering is Finish's
 }
 
 TEST_F(CapturePages, AutomaticChoiceShowsTheFasterEngine) {
