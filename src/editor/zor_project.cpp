@@ -11,7 +11,12 @@ int ScaledLength(int length, int percent) { return static_cast<int>(static_cast<
 }  // namespace
 
 ZorProject::ZorProject() = default;
-ZorProject::~ZorProject() = default;
+
+ZorProject::~ZorProject() {
+  ClearUndo();
+  screen_.Clear();
+  // movie_ goes last, with the members.
+}
 
 int ZorProject::AttachProject(std::unique_ptr<vistrel> movie) {
   if (!movie) return 0;
@@ -25,14 +30,35 @@ int ZorProject::AttachProject(std::unique_ptr<vistrel> movie) {
   show_mouse_track_ = movie_->track.show_pointer != 0;
   const int w = movie_->capture_rect.right - movie_->capture_rect.left;
   const int h = movie_->capture_rect.bottom - movie_->capture_rect.top;
-  ready_ = w >= 0 && w <= kMaxPagePixels && h >= 0 && h <= kMaxPagePixels;
+  // An empty area, or one whose picture cannot be had, is as out of range.
+  ready_ = w > 0 && w <= kMaxPagePixels && h > 0 && h <= kMaxPagePixels;
+  RebuildScreen();
+  if (!screen_.ready()) ready_ = false;
   return ready_ ? 1 : 0;
 }
 
 std::unique_ptr<vistrel> ZorProject::DetachProject() {
   ClearUndo();
   ready_ = false;
+  screen_.Clear();
+  current_frame_ = -1;
+  current_event_ = nullptr;
   return std::move(movie_);
+}
+
+void ZorProject::RebuildScreen() {
+  screen_.Clear();
+  if (movie_ && ready_) screen_.Build(*movie_);
+  SetCurrentTime(current_time_ms_);
+}
+
+void ZorProject::SetCurrentTime(uint32_t ms) {
+  if (!movie_) return;
+  current_time_ms_ = ms;
+  current_frame_ = screen_.ComposeAt(ms);
+  ConstTrackLock track(&movie_->track.record);
+  const auto at = track_point_at(track->points, movie_->start_ms + ms);
+  current_event_ = at == track->points.end() ? nullptr : &*at;
 }
 
 int ZorProject::SetModified(int value) {

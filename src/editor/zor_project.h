@@ -4,13 +4,20 @@
 // project window owns it and the editing view shows it, so its logic runs
 // and is tested without a widget. No Qt.
 #include <cstdint>
+#include <list>
 #include <memory>
 
+#include "editor/frame_composer.h"
+
+class rect_item;
 class vistrel;
+struct track_point;
 
 class ZorProject {
  public:
   ZorProject();
+  // Clears the undo list before the movie goes: its records release
+  // objects into the movie's store.
   ~ZorProject();
   ZorProject(const ZorProject&) = delete;
   ZorProject& operator=(const ZorProject&) = delete;
@@ -39,7 +46,20 @@ class ZorProject {
   bool SetZoom(int percent);
   // Play-head time from the movie start.
   uint32_t current_time_ms() const { return current_time_ms_; }
-  void SetCurrentTime(uint32_t ms) { current_time_ms_ = ms; }
+  // Moves the play-head: the recorded screen, the frame and the mouse
+  // event in force follow.
+  void SetCurrentTime(uint32_t ms);
+  // The recorded screen at the play-head (capture size); not ready while
+  // no movie is shown.
+  const FrameComposer& screen() const { return screen_; }
+  // The frame record and the mouse event in force at the play-head; null
+  // when the movie has none.
+  const rect_item* current_frame() const { return screen_.record(current_frame_); }
+  int current_frame_index() const { return current_frame_; }
+  const track_point* current_event() const { return current_event_; }
+  // After the movie's frames changed: the coverage is built again and the
+  // screen composed at the play-head.
+  void RebuildScreen();
   // Movie end - movie start (0 without a movie).
   uint32_t duration_ms() const;
   int mouse_mode() const { return mouse_mode_; }
@@ -65,4 +85,7 @@ class ZorProject {
   int mouse_mode_ = 0;
   bool show_mouse_track_ = false;
   bool show_view_rect_ = false;
+  FrameComposer screen_;
+  int current_frame_ = -1;
+  const track_point* current_event_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "imaging/image_surface.h"
 #include "imaging/vector_canvas.h"
 #include "items/sound_object.h"
+#include "movie/pointer_drawing.h"
 #include "movie/shown_frames.h"
 #include "movie/vistrel.h"
 #include "platform/message_service.h"
@@ -378,53 +379,10 @@ void AviExporter::DrawPointer(uint32_t time) {
     x = std::trunc(a.x + (after->x - a.x) * f);
     y = std::trunc(a.y + (after->y - a.y) * f);
   }
+  // The view's own pointer drawing, at the frame's scale.
   ConstTrackLock track(&project_.track.record);
-  const int slot = a.cursor < track->cursor_count && a.cursor < kMaxCursors ? a.cursor : 0;
-  const cursor_entry& entry = track->cursors[slot];
-
-  if (entry.theme_image && entry.theme_image->bits == 32) {
-    // A picture with its own alpha: blended over the frame (premultiplied
-    // colours), at its own size.
-    const Bitmap& b = *entry.theme_image;
-    const int left = int(x) - entry.theme_hot_x - cap_.left, top = int(y) - entry.theme_hot_y - cap_.top;
-    for (int j = 0; j < b.height; ++j) {
-      const int fy = top + j;
-      if (fy < 0 || fy >= cap_h_) continue;
-      const uint8_t* src = b.top_row(j);
-      uint8_t* dst = frame_->row(fy);
-      for (int i = 0; i < b.width; ++i) {
-        const int fx = left + i;
-        if (fx < 0 || fx >= cap_w_) continue;
-        const uint8_t* p = src + i * 4;
-        uint8_t* d = dst + fx * 3;
-        const int keep = 255 - p[3];
-        for (int c = 0; c < 3; ++c) d[c] = uint8_t(std::min(255, p[c] + (d[c] * keep + 127) / 255));
-      }
-    }
-    return;
-  }
-  if (!entry.image || entry.image->height < 2) return;
-  // Mask above, colour below: the screen keeps its pixels where the mask is
-  // white and takes the colour elsewhere; the I-beam inverts what it covers.
-  const Bitmap& b = *entry.image;
-  const int h = b.height / 2;
-  const int bpp = b.bits / 8;
-  const int left = int(x) - entry.hot_x - cap_.left, top = int(y) - entry.hot_y - cap_.top;
-  for (int j = 0; j < h; ++j) {
-    const int fy = top + j;
-    if (fy < 0 || fy >= cap_h_) continue;
-    const uint8_t* mask = b.top_row(j);
-    const uint8_t* colour = b.top_row(h + j);
-    uint8_t* dst = frame_->row(fy);
-    for (int i = 0; i < b.width; ++i) {
-      const int fx = left + i;
-      if (fx < 0 || fx >= cap_w_) continue;
-      uint8_t* d = dst + fx * 3;
-      const uint8_t* m = mask + i * bpp;
-      const uint8_t* c = colour + i * bpp;
-      for (int k = 0; k < 3; ++k) d[k] = entry.ibeam ? uint8_t(d[k] ^ c[k]) : uint8_t(((d[k] ^ c[k]) & m[k]) ^ c[k]);
-    }
-  }
+  const PointerTarget target{frame_->row(0), int(frame_->pitch), cap_w_, cap_h_, 3};
+  draw_recorded_pointer(target, project_, *track, a, int(x), int(y), -cap_.left, -cap_.top, 100.0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 
 #include "editor/ui/editor_pointers.h"
+#include "editor/ui/ruler_wnd.h"
 #include "editor/ui/zor_view.h"
 #include "editor/zor_project.h"
 #include "mainframe/main_frame.h"
@@ -16,16 +17,15 @@ CMDIZorChild::CMDIZorChild(CMainFrame* frame) : frame_(frame), project_(std::mak
   auto* grid = new QGridLayout(body);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(0);
-  // The rulers' places; they show a plain band until they measure.
-  top_ruler_ = new QWidget(body);
-  top_ruler_->setObjectName(QStringLiteral("top_ruler"));
+  top_ruler_ = new RulerWnd(body, true);
   top_ruler_->setFixedHeight(kRulerThickness);
-  top_ruler_->setAutoFillBackground(true);
-  left_ruler_ = new QWidget(body);
-  left_ruler_->setObjectName(QStringLiteral("left_ruler"));
+  left_ruler_ = new RulerWnd(body, false);
   left_ruler_->setFixedWidth(kRulerThickness);
-  left_ruler_->setAutoFillBackground(true);
   view_ = new CZorView(project_.get(), body);
+  view_->SetRulers(this);
+  // Until the mouse moves, the rulers count from the page's corner.
+  UpdateHorzRuler(-2 * kRulerThickness, 0);
+  UpdateVertRuler(-kRulerThickness, 0);
   grid->addWidget(top_ruler_, 0, 0, 1, 2);
   grid->addWidget(left_ruler_, 1, 0);
   grid->addWidget(view_, 1, 1);
@@ -35,6 +35,7 @@ CMDIZorChild::CMDIZorChild(CMainFrame* frame) : frame_(frame), project_(std::mak
 CMDIZorChild::~CMDIZorChild() {
   // The view shows the project: it goes first.
   if (g_active_view == view_) g_active_view = nullptr;
+  if (view_) view_->SetRulers(nullptr);
   delete widget();
   view_ = nullptr;
   if (frame_) frame_->ProjectWindowDestroyed(this);
@@ -71,11 +72,21 @@ void CMDIZorChild::OnMDIActivate(bool activating) {
   setWindowTitle(title_);
 }
 
-void CMDIZorChild::UpdateHorzRuler(int, int) {
-  // Nothing to move until the rulers measure.
+namespace {
+
+void UpdateRuler(RulerWnd* ruler, int origin, int cursor) {
+  if (!ruler) return;
+  if (ruler->scroll_origin() == origin && ruler->guide_position() == cursor) return;
+  ruler->set_scroll_origin(origin);
+  ruler->set_guide_position(cursor);
+  ruler->update();
 }
 
-void CMDIZorChild::UpdateVertRuler(int, int) {}
+}  // namespace
+
+void CMDIZorChild::UpdateHorzRuler(int origin_x, int cursor_x) { UpdateRuler(top_ruler_, origin_x, cursor_x); }
+
+void CMDIZorChild::UpdateVertRuler(int origin_y, int cursor_y) { UpdateRuler(left_ruler_, origin_y, cursor_y); }
 
 void CMDIZorChild::closeEvent(QCloseEvent* e) {
   if (frame_ && !frame_->QueryCloseProjectWindow(this)) {

@@ -8,14 +8,15 @@
 
 #include <memory>
 
+#include "editor/ui/ruler_wnd.h"
+#include "editor/ui/zor_view.h"
 #include "mainframe/mdi_tab_wnd.h"
 #include "mainframe/project_window.h"
 
 class CMainFrame;
-class CZorView;
 class ZorProject;
 
-class CMDIZorChild : public QMdiSubWindow, public ProjectWindow {
+class CMDIZorChild : public QMdiSubWindow, public ProjectWindow, public ViewRulers {
  public:
   static constexpr int kRulerThickness = 16;
 
@@ -32,10 +33,10 @@ class CMDIZorChild : public QMdiSubWindow, public ProjectWindow {
   // The frame's activation and deactivation steps for this window.
   void OnMDIActivate(bool activating);
   // The view reports its scroll origin and the mouse; the rulers follow.
-  void UpdateHorzRuler(int origin_x, int cursor_x);
-  void UpdateVertRuler(int origin_y, int cursor_y);
-  QWidget* TopRuler() const { return top_ruler_; }
-  QWidget* LeftRuler() const { return left_ruler_; }
+  void UpdateHorzRuler(int origin_x, int cursor_x) override;
+  void UpdateVertRuler(int origin_y, int cursor_y) override;
+  RulerWnd* TopRuler() const { return top_ruler_; }
+  RulerWnd* LeftRuler() const { return left_ruler_; }
 
   // --- ProjectWindow
   QMdiSubWindow* SubWindow() override { return this; }
@@ -53,7 +54,7 @@ class CMDIZorChild : public QMdiSubWindow, public ProjectWindow {
   std::unique_ptr<ZorProject> project_;
   QString title_;
   CMdiTabWnd::Tab* tab_ = nullptr;
-  QWidget* top_ruler_ = nullptr;
-  QWidget* left_ruler_ = nullptr;
+  RulerWnd* top_ruler_ = nullptr;
+  RulerWnd* left_ruler_ = nullptr;
   CZorView* view_ = nullptr;
 };

@@ -14,6 +14,8 @@
 
 namespace {
 
+const QRgb kWorkspace = qRgb(0xAB, 0xAB, 0xAB);
+
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -104,8 +106,8 @@ TEST(ZorView, ShowsThePageWithTheRecordedScreen) {
   QImage shot = view.viewport()->grab().toImage();
   EXPECT_EQ(QColor(shot.pixel(16 + 10, 16 + 10)), QColor(255, 0, 0));
   EXPECT_EQ(QColor(shot.pixel(16 + 90, 16 + 70)), QColor(0, 0, 255));
-  EXPECT_EQ(shot.pixel(5, 5), view.palette().color(QPalette::Dark).rgb());
-  EXPECT_EQ(shot.pixel(16 + 110, 16 + 10), view.palette().color(QPalette::Dark).rgb());
+  EXPECT_EQ(shot.pixel(5, 5), kWorkspace);
+  EXPECT_EQ(shot.pixel(16 + 110, 16 + 10), kWorkspace);
   // At 200 % the canvas reaches twice as far.
   view.SetZoom(200);
   shot = view.viewport()->grab().toImage();
@@ -115,7 +117,7 @@ TEST(ZorView, ShowsThePageWithTheRecordedScreen) {
   std::unique_ptr<vistrel> back = view.DetachProject();
   ASSERT_NE(back, nullptr);
   shot = view.viewport()->grab().toImage();
-  EXPECT_EQ(shot.pixel(16 + 10, 16 + 10), view.palette().color(QPalette::Dark).rgb());
+  EXPECT_EQ(shot.pixel(16 + 10, 16 + 10), kWorkspace);
 }
 
 // The play-head shows the recorded frames by the rule every export follows:

@@ -413,6 +413,37 @@ QImage Icon(int frame) {  // the program's icon; frames 1-3 animate the tray whi
   return image;
 }
 
+// The control-bar previews the editing view draws below (or above) the
+// page, by bar kind 1-3 (resources 334, 335, 406): a left piece of L pixels
+// with the buttons, a 10-pixel column at x = L that stretches over the
+// middle, and a right piece of R pixels at the right end; 23 pixels high.
+QImage ControlBar(int kind) {
+  static const int kLeft[3] = {216, 223, 250}, kRight[3] = {88, 94, 110};
+  static const QColor kFace[3] = {QColor(64, 64, 64), QColor(48, 84, 150), QColor(200, 200, 206)};
+  static const QColor kMark[3] = {QColor(230, 230, 230), QColor(250, 250, 250), QColor(40, 40, 48)};
+  const int l = kLeft[kind - 1], r = kRight[kind - 1];
+  QImage image(l + 10 + r, 23, QImage::Format_RGB32);
+  const QColor face = kFace[kind - 1], mark = kMark[kind - 1];
+  image.fill(face);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(mark);
+  // Play, pause and stop, then the start of the progress groove.
+  p.drawPolygon(QPolygonF({QPointF(8, 5), QPointF(17, 11.5), QPointF(8, 18)}));
+  p.drawRect(QRectF(26, 5, 3, 13));
+  p.drawRect(QRectF(32, 5, 3, 13));
+  p.drawRect(QRectF(44, 6, 11, 11));
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.fillRect(QRect(66, 10, l + 10 - 66, 3), face.darker(160));
+  // The right piece: the end of the groove and a loudness wedge.
+  const int x = l + 10;
+  p.fillRect(QRect(x, 10, 12, 3), face.darker(160));
+  p.setRenderHint(QPainter::Antialiasing);
+  p.drawPolygon(QPolygonF({QPointF(x + r - 40, 17), QPointF(x + r - 8, 17), QPointF(x + r - 8, 5)}));
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -436,6 +467,9 @@ int main(int argc, char** argv) {
     ok &= Write(strip, folder + QLatin1Char('/') + QString::fromLatin1(bar.image_file));
   }
   ok &= Icon(0).save(folder + QStringLiteral("/icon128.png"), "PNG");
+  const int bar_ids[3] = {334, 335, 406};
+  for (int kind = 1; kind <= 3; ++kind)
+    ok &= ControlBar(kind).save(folder + QStringLiteral("/controlbar%1.png").arg(bar_ids[kind - 1]), "PNG");
   for (int i = 1; i <= 3; ++i) ok &= Icon(i).save(folder + QStringLiteral("/icon%1.png").arg(304 + i), "PNG");
   return ok ? 0 : 1;
 }

@@ -1,21 +1,57 @@
 #include "editor/ui/zor_view.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "editor/sys_colors.h"
 #include "editor/ui/editor_pointers.h"
 #include "editor/zor_project.h"
-#include "imaging/bitmap.h"
-#include "imaging/frame_codec.h"
-#include "movie/shown_frames.h"
+#include "items/shape_objects.h"
+#include "movie/pointer_drawing.h"
 #include "movie/vistrel.h"
+#include "platform/app_folder.h"
+#include "platform/qrect_convert.h"
 
 namespace {
 
-// The page sits this far right of and below the scrolled origin.
-constexpr int kPageMargin = 16;
+// The back buffer reaches this far beyond the viewport each way.
+constexpr int kBufferSlack = 24;
+// Mouse-track marks: points within this time after the event in force, and
+// at most this many of them.
+constexpr uint32_t kMarksAhead = 125;
+constexpr size_t kMaxMarks = 512;
 
 QColor FromColorref(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+QRect ToQRect(const platform::Rect& r) { return platform::to_qrect(r); }
+
+// Each channel times percent / 100, integer division.
+QColor Shade(uint32_t colorref, int percent) {
+  return QColor(int(colorref & 0xFF) * percent / 100, int((colorref >> 8) & 0xFF) * percent / 100,
+                int((colorref >> 16) & 0xFF) * percent / 100);
+}
+
+// The control-bar preview pictures, by kind: resource, left and right piece.
+struct BarPieces {
+  int resource, left, right;
+};
+constexpr BarPieces kBarPieces[4] = {{0, 0, 0}, {334, 216, 88}, {335, 223, 94}, {406, 250, 110}};
+
+QImage LoadBarPicture(int kind) {
+  const BarPieces& b = kBarPieces[kind];
+  QImage picture(QString::fromStdString(
+      (platform::GetAppFolder() / "ui" / ("controlbar" + std::to_string(b.resource) + ".png")).string()));
+  if (picture.isNull() || picture.width() < b.left + 10 || picture.height() < 1) {
+    // Without the program's pictures the bar still takes its place.
+    picture = QImage(b.left + 10 + b.right, ViewGeometry::kBarHeight, QImage::Format_RGB32);
+    picture.fill(QColor(96, 96, 96));
+  }
+  return picture;
+}
 
 }  // namespace
 
@@ -23,26 +59,30 @@ CZorView::CZorView(ZorProject* project, QWidget* parent) : QAbstractScrollArea(p
   setObjectName(QStringLiteral("121"));
   setFrameShape(QFrame::NoFrame);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setMouseTracking(true);
   UpdateScrollSizes();
 }
 
 CZorView::~CZorView() {
   if (g_active_view == this) g_active_view = nullptr;
+  canvas_.Detach();
 }
 
 int CZorView::AttachProject(std::unique_ptr<vistrel> movie) {
   if (!movie) return 0;
+  drawn_objects_.clear();
   const int result = project_->AttachProject(std::move(movie));
   active_ = true;
-  RecomposeScreen();
+  horizontalScrollBar()->setValue(0);
+  verticalScrollBar()->setValue(0);
   UpdateScrollSizes();
   viewport()->update();
   return result;
 }
 
 std::unique_ptr<vistrel> CZorView::DetachProject() {
+  drawn_objects_.clear();
   std::unique_ptr<vistrel> movie = project_->DetachProject();
-  screen_ = QImage();
   UpdateScrollSizes();
   viewport()->update();
   return movie;
@@ -53,55 +93,32 @@ bool CZorView::IsProjectReady() const { return project_->IsProjectReady(); }
 void CZorView::SetCurrentTime(uint32_t ms) {
   if (!project_->movie()) return;
   project_->SetCurrentTime(ms);
-  RecomposeScreen();
   viewport()->update();
 }
 
 uint32_t CZorView::GetCurrentTime() const { return project_->current_time_ms(); }
 
-void CZorView::RecomposeScreen() {
-  screen_ = QImage();
-  const vistrel* movie = project_->movie();
-  if (!movie || !project_->IsProjectReady()) return;
-  const platform::Rect& capture = movie->capture_rect;
-  const int w = capture.right - capture.left, h = capture.bottom - capture.top;
-  if (w <= 0 || h <= 0) return;
-  screen_ = QImage(w, h, QImage::Format_RGB32);
-  screen_.fill(FromColorref(movie->canvas_color));
-  const uint32_t at = movie->start_ms + project_->current_time_ms();
-  QPainter p(&screen_);
-  bool first = true;
-  ConstFrameLock lists(&movie->frame_lists);
-  for (const auto& record : lists->frames) {
-    // The rule every export follows: the first frame from the start, the
-    // others from their time, none from before the start.
-    const bool shown = record_shown_at(*record, first, movie->start_ms, at);
-    first = false;
-    if (!shown || record->is_switched_off()) continue;  // a switched-off frame paints nothing
-    for (int i = 0; i < record->count; ++i) {
-      if (!record->images[i] || record->entry_kind[i] != ENTRY_ENCODED) break;
-      std::unique_ptr<Bitmap> part = lossless_to_dib(record->images[i], record->sizes[i]);
-      if (!part) break;
-      const QImage picture(part->pixels.data(), part->width, part->height, part->stride,
-                           part->bits == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888);
-      // Rows are stored bottom-up.
-      p.drawImage(record->rects[i].left - capture.left, record->rects[i].top - capture.top,
-                  picture.mirrored(false, true));
-    }
-  }
+uint32_t CZorView::PlayheadTime() const {
+  return g_time_strip ? g_time_strip->GetPlayheadTime() : project_->current_time_ms();
+}
+
+ViewGeometry CZorView::Geometry() const {
+  ViewGeometry g;
+  if (const vistrel* movie = project_->movie())
+    g = ViewGeometry::Of(*movie, project_->zoom(), horizontalScrollBar()->value(), verticalScrollBar()->value());
+  return g;
 }
 
 QPoint CZorView::PageOrigin() const {
-  return QPoint(kPageMargin - horizontalScrollBar()->value(), kPageMargin - verticalScrollBar()->value());
+  return QPoint(ViewGeometry::kMargin - horizontalScrollBar()->value(),
+                ViewGeometry::kMargin - verticalScrollBar()->value());
 }
 
 void CZorView::UpdateScrollSizes() {
-  const vistrel* movie = project_->movie();
   int w = 100, h = 100;
-  if (movie) {
-    const int zoom = project_->zoom();
-    w = static_cast<int>((movie->canvas_rect.right - movie->canvas_rect.left) * zoom * 0.01) + 32;
-    h = static_cast<int>((movie->canvas_rect.bottom - movie->canvas_rect.top) * zoom * 0.01) + 72;
+  if (project_->movie()) {
+    const ViewPoint size = Geometry().ScrollSize();
+    w = size.x, h = size.y;
   }
   const QSize area = viewport()->size();
   horizontalScrollBar()->setRange(0, std::max(0, w - area.width()));
@@ -113,33 +130,278 @@ void CZorView::UpdateScrollSizes() {
 void CZorView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
   UpdateScrollSizes();
+  const QSize size = viewport()->size();
+  if (size.width() > 0 && size.height() > 0) ResizeViewBuffer(size.width(), size.height());
 }
 
-void CZorView::paintEvent(QPaintEvent*) {
-  QPainter p(viewport());
-  p.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
+void CZorView::ResizeViewBuffer(int cx, int cy) {
+  if (QSize(cx, cy) == last_client_ && !buffer_.isNull()) return;
+  last_client_ = QSize(cx, cy);
+  canvas_.Detach();
+  buffer_ = QImage(std::max(1, cx + kBufferSlack), std::max(1, cy + kBufferSlack), QImage::Format_BGR888);
+  if (buffer_.isNull()) return;
+  buffer_.fill(FromColorref(kAppWorkspaceColour));
+  // The vector canvas takes the bottom row and steps upwards.
+  canvas_.Attach(buffer_.scanLine(buffer_.height() - 1), buffer_.width(), buffer_.height(),
+                 -int(buffer_.bytesPerLine()));
+  InvalidateObjectCaches();
+  // An inactive view does not compose when painted.
+  if (!active_ && project_->IsProjectReady()) Compose(viewport()->rect(), kAll);
+}
+
+void CZorView::InvalidateObjectCaches() {
+  if (vistrel* movie = project_->movie())
+    for (auto& o : movie->objects.objects()) o->snap_width = SNAP_NEVER;
+}
+
+void CZorView::InvalidateObject(timeline_object* object) {
+  if (!object || !project_->movie()) return;
+  const ViewGeometry g = Geometry();
+  const platform::Rect b = object->get_bound_rect(g.OriginX(), g.OriginY(), g.zoom).normalized();
+  viewport()->update(ToQRect(b).adjusted(-10, -10, 10, 10));
+}
+
+void CZorView::Compose(const QRect& area_in, int flags) {
   const vistrel* movie = project_->movie();
+  if (!movie || buffer_.isNull()) return;
+  const QRect area = area_in.intersected(buffer_.rect());
+  if (area.isEmpty()) return;
+  if (flags & kBackground) DrawPageBackground(area);
+  const int mode = project_->view_mode();
+  if ((flags & kFrame) && (mode == 0 || mode == 2)) DrawFrame(area);
+  if (flags & kObjects) DrawObjects();
+}
+
+void CZorView::DrawPageBackground(const QRect& area) {
+  const QColor workspace = FromColorref(kAppWorkspaceColour);
+  const vistrel* movie = project_->movie();
+  if (!movie) {
+    QPainter(&buffer_).fillRect(area, workspace);
+    return;
+  }
+  const ViewGeometry g = Geometry();
+  const platform::Rect page = g.PageRect();
+  {
+    // Around the page, the workspace (the shadow band included; the shadow
+    // lines go over it).
+    QPainter p(&buffer_);
+    QRegion around(area);
+    around -= ToQRect(page);
+    for (const QRect& r : around) p.fillRect(r, workspace);
+  }
+  if (g.HasBar()) DrawControlBar(g.BarRect());
+  DrawPageShadow(page);
+  if (project_->view_mode() == 0) {
+    // Where the recorded frame leaves the canvas uncovered, the canvas colour.
+    const platform::Rect &cv = movie->canvas_rect, &cp = movie->capture_rect;
+    if (std::abs(cv.right - cv.left) != std::abs(cp.right - cp.left) ||
+        std::abs(cv.bottom - cv.top) != std::abs(cp.bottom - cp.top))
+      FillCanvasMargin(area);
+  } else if (movie->has_loading_screen) {
+    const platform::Rect canvas = g.CanvasRect();
+    const loading_screen& l = movie->loading;
+    QPainter p(&buffer_);
+    p.setClipRect(area);
+    p.fillRect(ToQRect(canvas), FromColorref(l.fill_color >> 8));
+    if (l.border_width > 0) {
+      const int w = int(std::min<uint32_t>(l.border_width, 1000));
+      QPen pen(FromColorref(l.border_color >> 8), w);
+      pen.setJoinStyle(Qt::MiterJoin);
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRectF(canvas.left + w / 2.0, canvas.top + w / 2.0, canvas.right - canvas.left - w,
+                        canvas.bottom - canvas.top - w));
+    }
+  }
+}
+
+void CZorView::DrawPageShadow(const platform::Rect& page) {
+  QPainter p(&buffer_);
+  const QColor workspace = FromColorref(kAppWorkspaceColour);
+  p.fillRect(QRect(page.right, page.top, 5, 5), workspace);
+  p.fillRect(QRect(page.left, page.bottom, 5, 5), workspace);
+  for (int i = 0; i < 5; ++i) {
+    const QColor c = Shade(kAppWorkspaceColour, 30 + 12 * i);
+    // As lines drawn to (but not including) their end points.
+    p.fillRect(QRect(QPoint(page.right + i, page.top + 5), QPoint(page.right + i, page.bottom + i)), c);
+    p.fillRect(QRect(QPoint(page.left + 5, page.bottom + i), QPoint(page.right + i - 1, page.bottom + i)), c);
+  }
+}
+
+void CZorView::FillCanvasMargin(const QRect& area) {
+  const ViewGeometry g = Geometry();
+  const QRect canvas = ToQRect(g.CanvasRect()).intersected(area);
+  const QRect frame = ToQRect(g.FrameRect());
+  QRegion margin(canvas);
+  margin -= frame;
+  QPainter p(&buffer_);
+  const QColor colour = FromColorref(project_->movie()->canvas_color);
+  for (const QRect& r : margin) p.fillRect(r, colour);
+}
+
+void CZorView::DrawControlBar(const platform::Rect& bar) {
+  const vistrel* movie = project_->movie();
+  const int kind = movie->control_bar_kind;
+  if (kind < 1 || kind > 3) return;
+  if (bar_kind_loaded_ != kind) {
+    bar_picture_ = LoadBarPicture(kind);
+    bar_kind_loaded_ = kind;
+  }
+  const ViewGeometry g = Geometry();
+  const int width = movie->canvas_rect.right - movie->canvas_rect.left;  // page pixels
+  const BarPieces& pieces = kBarPieces[kind];
+  const int L = pieces.left, R = std::min(pieces.right, bar_picture_.width());
+  const int h = bar_picture_.height();
+  QPainter p(&buffer_);
+  p.setClipRect(ToQRect(bar));
+  auto piece = [&](int page_x, int page_w, int src_x, int src_w) {
+    if (page_w <= 0 || src_w <= 0) return;
+    const QRect target(bar.left + g.Scaled(page_x), bar.top, g.Scaled(page_x + page_w) - g.Scaled(page_x),
+                       bar.bottom - bar.top);
+    p.drawImage(target, bar_picture_, QRect(src_x, 0, src_w, h));
+  };
+  if (width > L) piece(width - R, R, bar_picture_.width() - R, R);
+  if (L + R < width) piece(L, width - L - R, L, 10);
+  piece(0, std::min(L, width), 0, std::min(L, width));
+}
+
+void CZorView::DrawFrame(const QRect& area) {
+  const FrameComposer& screen = project_->screen();
+  if (!screen.ready()) return;
+  const ViewGeometry g = Geometry();
+  const QRect frame = ToQRect(g.FrameRect());
+  const QRect d = frame.intersected(area);
+  if (d.isEmpty() || g.zoom <= 0) return;
+  const int w = screen.width(), h = screen.height();
+  // Nearest pixels, as a plain stretch copy gives.
+  std::vector<int> columns(size_t(d.width()));
+  for (int x = 0; x < d.width(); ++x)
+    columns[size_t(x)] = std::min(w - 1, int(int64_t(d.left() + x - frame.left()) * 100 / g.zoom));
+  for (int y = d.top(); y <= d.bottom(); ++y) {
+    const int sy = std::min(h - 1, int(int64_t(y - frame.top()) * 100 / g.zoom));
+    const uint32_t* src = screen.pixels() + size_t(sy) * w;
+    uint8_t* dst = buffer_.scanLine(y) + d.left() * 3;
+    for (int x = 0; x < d.width(); ++x, dst += 3) {
+      const uint32_t px = src[columns[size_t(x)]];
+      dst[0] = uint8_t(px), dst[1] = uint8_t(px >> 8), dst[2] = uint8_t(px >> 16);  // blue, green, red
+    }
+  }
+}
+
+void CZorView::DrawObjects() {
+  vistrel* movie = project_->movie();
+  drawn_objects_.clear();
   if (!movie) return;
-  const double scale = project_->zoom() * 0.01;
-  const platform::Rect& canvas = movie->canvas_rect;
-  const QPoint origin = PageOrigin();
-  const QRect page(origin, QSize(static_cast<int>((canvas.right - canvas.left) * scale),
-                                 static_cast<int>((canvas.bottom - canvas.top) * scale)));
-  p.fillRect(page, FromColorref(movie->canvas_color));
-  if (screen_.isNull()) return;
-  const platform::Rect& capture = movie->capture_rect;
-  const QRect target(origin.x() + static_cast<int>((capture.left - canvas.left) * scale),
-                     origin.y() + static_cast<int>((capture.top - canvas.top) * scale),
-                     static_cast<int>(screen_.width() * scale), static_cast<int>(screen_.height() * scale));
-  p.setClipRect(page);
-  p.drawImage(target, screen_);
+  const uint32_t now = movie->start_ms + PlayheadTime();
+  const ViewGeometry g = Geometry();
+  auto& list = movie->objects.objects();
+  auto shown = [&](const timeline_object& o) { return o.start_ms <= now && now <= o.end_ms && o.visible; };
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (shown(**it)) (*it)->view_state = 0;
+  {
+    // The head of the list is the top layer, so it is drawn last.
+    CurrentCanvasScope current(&canvas_);
+    QPainter p(&buffer_);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      timeline_object* o = it->get();
+      if (!shown(*o) || int(o->scene) != project_->view_mode()) continue;
+      drawn_objects_.push_back(o);
+      o->draw(&p, g.OriginX(), g.OriginY(), g.zoom, 1, now);
+    }
+  }
+  if (project_->show_mouse_track() && project_->view_mode() == 0 && movie->track.show_pointer) DrawMouseTrackMarks();
+}
+
+void CZorView::DrawMouseTrackMarks() {
+  const vistrel* movie = project_->movie();
+  const track_point* current = project_->current_event();
+  if (!current) return;
+  const ViewGeometry g = Geometry();
+  const uint32_t limit = current->time_ms + kMarksAhead;
+  std::vector<CanvasPoint> points;
+  {
+    ConstTrackLock track(&movie->track.record);
+    const auto& list = track->points;
+    auto it = std::find_if(list.begin(), list.end(), [&](const track_point& p) { return &p == current; });
+    if (it == list.end()) return;
+    if (it != list.begin()) --it;  // from the event before the one in force
+    QPainter p(&buffer_);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 0, 0));
+    for (; it != list.end() && it->time_ms <= limit && points.size() < kMaxMarks; ++it) {
+      const ViewPoint a = g.PageToView(it->x - 3, it->y - 3), b = g.PageToView(it->x + 3, it->y + 3);
+      p.drawEllipse(QRect(QPoint(a.x, a.y), QPoint(b.x - 1, b.y - 1)));
+      const ViewPoint c = g.PageToView(it->x, it->y);
+      points.push_back({c.x, c.y});
+    }
+  }
+  if (points.empty()) return;
+  ArtVpath* path = canvas_.polyline_vpath(points.data(), int(points.size()));
+  if (!path) return;
+  SvpPtr line(canvas_.stroke_vpath(path, 1.0));
+  canvas_.free(path);
+  if (line) canvas_.render_svp(line.get(), 0x0000FFFF);  // opaque blue
+}
+
+void CZorView::DrawMousePointer(const track_point* point, int x, int y) {
+  const vistrel* movie = project_->movie();
+  if (!point || !movie || !project_->screen().ready() || !movie->track.show_pointer) return;
+  const ViewGeometry g = Geometry();
+  const PointerTarget target{buffer_.scanLine(0), int(buffer_.bytesPerLine()), buffer_.width(), buffer_.height(), 3};
+  ConstTrackLock track(&movie->track.record);
+  draw_recorded_pointer(target, *movie, *track, *point, x, y, g.OriginX(), g.OriginY(), g.zoom);
+}
+
+void CZorView::paintEvent(QPaintEvent* e) {
+  QPainter window(viewport());
+  const QRect clip = e->rect();
+  if (!project_->movie() || !project_->IsProjectReady() || buffer_.isNull()) {
+    window.fillRect(clip, FromColorref(kAppWorkspaceColour));
+    return;
+  }
+  if (active_) {
+    // Composed whole: objects and the pointer may reach past the clip box.
+    Compose(viewport()->rect(), kAll);
+    const track_point* event = project_->current_event();
+    if (event && project_->view_mode() == 0) DrawMousePointer(event, event->x, event->y);
+  }
+  window.drawImage(clip, buffer_, clip);
+}
+
+void CZorView::PaintImmediately() {
+  if (project_->movie() && project_->IsProjectReady()) Compose(viewport()->rect(), kAll);
+  viewport()->repaint();
+}
+
+void CZorView::UpdateRulers(int x, int y) {
+  last_mouse_ = QPoint(x, y);
+  if (!rulers_) return;
+  // The rulers count from the page's corner: the top one starts left of
+  // the left one's width.
+  rulers_->UpdateHorzRuler(horizontalScrollBar()->value() - 2 * ViewGeometry::kMargin, x + ViewGeometry::kMargin);
+  rulers_->UpdateVertRuler(verticalScrollBar()->value() - ViewGeometry::kMargin, y);
+}
+
+void CZorView::mouseMoveEvent(QMouseEvent* e) {
+  if (project_->movie()) UpdateRulers(e->position().toPoint().x(), e->position().toPoint().y());
+  QAbstractScrollArea::mouseMoveEvent(e);
+}
+
+void CZorView::scrollContentsBy(int, int) {
+  UpdateRulers(last_mouse_.x(), last_mouse_.y());
+  viewport()->update();
 }
 
 void CZorView::Repaint() { viewport()->update(); }
 
 vistrel* CZorView::GetMovie() const { return project_->movie(); }
 int CZorView::GetViewMode() const { return project_->view_mode(); }
-void CZorView::SetViewMode(int mode) { project_->SetViewMode(mode); }
+
+void CZorView::SetViewMode(int mode) {
+  project_->SetViewMode(mode);
+  viewport()->update();
+}
+
 bool CZorView::IsModified() const { return project_->IsModified() != 0; }
 
 int CZorView::SetModified(int value) {
@@ -153,6 +415,7 @@ int CZorView::GetZoom() const { return project_->zoom(); }
 void CZorView::SetZoom(int percent) {
   if (!project_->SetZoom(percent)) return;
   UpdateScrollSizes();
+  UpdateRulers(last_mouse_.x(), last_mouse_.y());
   viewport()->update();
 }
 
@@ -161,7 +424,12 @@ void CZorView::SetMouseMode(int mode) { project_->SetMouseMode(mode); }
 bool CZorView::IsAtEnd() const { return project_->current_time_ms() >= project_->duration_ms(); }
 bool CZorView::IsAtBeginning() const { return project_->current_time_ms() == 0; }
 bool CZorView::GetShowMouseTrack() const { return project_->show_mouse_track(); }
-void CZorView::SetShowMouseTrack(bool show) { project_->SetShowMouseTrack(show); }
+
+void CZorView::SetShowMouseTrack(bool show) {
+  project_->SetShowMouseTrack(show);
+  viewport()->update();
+}
+
 bool CZorView::GetShowViewRect() const { return project_->show_view_rect(); }
 void CZorView::SetShowViewRect(bool show) { project_->SetShowViewRect(show); }
 void CZorView::GoToBeginning() { SetCurrentTime(0); }

@@ -1,10 +1,13 @@
 #pragma once
 // The editing view of one project window. It shows the ZorProject it is
 // given (the project window owns that) and is what the main frame's
-// commands reach through g_active_view. It shows the page plainly: the
-// canvas in its colour with the recorded screen at the play-head over it.
-// Composing objects, the pointer and the control bar, and the editing by
-// mouse, arrive with the painting and editing work; until then those
+// commands reach through g_active_view: the page at the view's zoom on the
+// workspace colour, with its shadow, the control-bar preview, the recorded
+// screen at the play-head, the objects shown then, the recorded pointer
+// and, when asked for, the mouse track. Everything is composed in a back
+// buffer (24-bit, the same picture form the exports draw objects into, so
+// objects draw through the same code) and copied to the window.
+// The editing by mouse arrives with the editing work; until then those
 // commands do nothing here.
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -14,9 +17,21 @@
 #include <vector>
 
 #include "editor/ui/view_commands.h"
+#include "editor/view_geometry.h"
+#include "imaging/vector_canvas.h"
 
 class ZorProject;
 class vistrel;
+struct track_point;
+
+// The project window's two rulers, told where the view is scrolled and
+// where the mouse is.
+class ViewRulers {
+ public:
+  virtual ~ViewRulers() = default;
+  virtual void UpdateHorzRuler(int origin_x, int cursor_x) = 0;
+  virtual void UpdateVertRuler(int origin_y, int cursor_y) = 0;
+};
 
 class CZorView : public QAbstractScrollArea, public ViewCommands {
  public:
@@ -38,10 +53,38 @@ class CZorView : public QAbstractScrollArea, public ViewCommands {
   // The play-head time from the movie start; the picture follows.
   void SetCurrentTime(uint32_t ms);
   uint32_t GetCurrentTime() const;
+  // The play-head, read from the timeline's strip when there is one.
+  uint32_t PlayheadTime() const;
   // Scroll range for the canvas at the zoom: 32 and 72 pixels of margin.
   void UpdateScrollSizes() override;
-  // The canvas's top-left corner in viewport pixels.
+  // The page's top-left corner in viewport pixels.
   QPoint PageOrigin() const;
+
+  // --- coordinates: the page mapping at the zoom and scroll position
+  ViewGeometry Geometry() const;
+  ViewPoint GetCanvasOffset() const { return Geometry().CanvasOffset(); }
+  ViewPoint ViewToPage(int vx, int vy) const { return Geometry().ViewToPage(vx, vy); }
+  ViewPoint PageToView(int x, int y) const { return Geometry().PageToView(x, y); }
+
+  // --- painting
+  enum ComposeFlags { kBackground = 1, kFrame = 2, kObjects = 4, kAll = 7 };
+  // Composes the area (viewport pixels) of the back buffer.
+  void Compose(const QRect& area, int flags);
+  // Composes and shows the whole view at once, without the overlays.
+  void PaintImmediately();
+  // The back buffer (viewport size + 24 each way), as last composed.
+  const QImage& ViewBuffer() const { return buffer_; }
+  // Marks every object's drawing cache stale (after a resize).
+  void InvalidateObjectCaches();
+  // Repaints the object's place at the zoom, 10 pixels around it.
+  void InvalidateObject(timeline_object* object);
+  // The objects the last composition drew, top layer last.
+  const std::vector<timeline_object*>& DrawnObjects() const { return drawn_objects_; }
+
+  // The project window's rulers (may be null).
+  void SetRulers(ViewRulers* rulers) { rulers_ = rulers; }
+  // Tells the rulers the scroll origin and the mouse point (viewport pixels).
+  void UpdateRulers(int x, int y);
 
   // --- ViewCommands
   vistrel* GetMovie() const override;
@@ -111,12 +154,29 @@ class CZorView : public QAbstractScrollArea, public ViewCommands {
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
 
  private:
-  // The recorded screen at the play-head, capture size, canvas colour below.
-  void RecomposeScreen();
+  void ResizeViewBuffer(int cx, int cy);
+  void DrawPageBackground(const QRect& area);
+  void DrawPageShadow(const platform::Rect& page);
+  void FillCanvasMargin(const QRect& area);
+  void DrawControlBar(const platform::Rect& bar);
+  void DrawFrame(const QRect& area);
+  void DrawObjects();
+  void DrawMouseTrackMarks();
+  // The recorded pointer of a mouse event with its hot spot at page (x, y).
+  void DrawMousePointer(const track_point* point, int x, int y);
 
   ZorProject* project_;
   bool active_ = false;
-  QImage screen_;
+  QImage buffer_;  // 24-bit, top row first
+  QSize last_client_{-1, -1};
+  VectorCanvas canvas_;
+  QImage bar_picture_;
+  int bar_kind_loaded_ = -1;
+  std::vector<timeline_object*> drawn_objects_;
+  ViewRulers* rulers_ = nullptr;
+  QPoint last_mouse_;
 };

@@ -1,0 +1,190 @@
+#include "editor/frame_composer.h"
+
+#include <algorithm>
+#include <new>
+#include <set>
+#include <unordered_map>
+
+#include "imaging/bitmap.h"
+#include "imaging/frame_codec.h"
+#include "imaging/image_loaders.h"
+#include "movie/shown_frames.h"
+#include "movie/vistrel.h"
+#include "swf/cover_rect_list.h"
+
+namespace {
+
+constexpr int kMaxSide = 9000;
+
+uint32_t Opaque(uint32_t colorref) {
+  return 0xFF000000u | ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
+}
+
+platform::Rect Intersect(const platform::Rect& a, const platform::Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+bool Empty(const platform::Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// Entries after a missing or unknown one are never painted.
+bool Paintable(const rect_item& record, int slot) {
+  return record.images[slot] && record.sizes[slot] &&
+         (record.entry_kind[slot] == ENTRY_ENCODED || record.entry_kind[slot] == ENTRY_JPEG);
+}
+
+}  // namespace
+
+bool FrameComposer::Build(const vistrel& movie, int checkpoint_spacing) {
+  Clear();
+  const platform::Rect& capture = movie.capture_rect;
+  const int64_t w = int64_t(capture.right) - capture.left, h = int64_t(capture.bottom) - capture.top;
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+  try {
+    pixels_.resize(size_t(w) * size_t(h));
+  } catch (const std::bad_alloc&) {
+    pixels_ = {};
+    return false;
+  }
+  movie_ = &movie;
+  capture_ = capture;
+  width_ = int(w);
+  height_ = int(h);
+  canvas_ = Opaque(movie.canvas_color);
+  const int spacing = std::max(1, checkpoint_spacing);
+
+  ConstFrameLock lists(&movie.frame_lists);
+  bool first = true;
+  for (const auto& record : lists->frames) {
+    const int64_t from = record_shown_from(*record, first, movie.start_ms);
+    first = false;
+    if (from < 0 || record->is_switched_off()) continue;
+    frames_.push_back(record.get());
+    // A list out of time order shows each record from the latest time any
+    // record before it is shown.
+    shown_from_.push_back(shown_from_.empty() ? from : std::max(from, shown_from_.back()));
+  }
+
+  // One walk over the frames with the pile of visible rectangles; a record
+  // leaves the owners once its last visible piece is covered.
+  CoverRectList pile;
+  std::set<uint32_t> owners;
+  std::unordered_map<const void*, uint32_t> index_of;
+  for (size_t i = 0; i < frames_.size(); ++i) index_of[frames_[i]] = uint32_t(i);
+  const platform::Rect area{0, 0, width_, height_};
+  for (size_t i = 0; i < frames_.size(); ++i) {
+    const rect_item& record = *frames_[i];
+    for (int slot = 0; slot < std::min<int>(record.count, kFrameSlots); ++slot) {
+      if (!Paintable(record, slot)) break;
+      const platform::Rect r = EntryArea(record, slot);
+      if (Empty(Intersect(r, area))) continue;
+      pile.AddRect(Intersect(r, area), frames_[i]);
+      owners.insert(uint32_t(i));
+    }
+    for (size_t pos = pile.GetCoveredHeadPosition(); pos;) {
+      const void* gone = pile.GetNextCovered(pos);
+      if (const auto at = index_of.find(gone); at != index_of.end()) owners.erase(at->second);
+    }
+    const int since = checkpoints_.empty() ? int(i) + 1 : int(i) - checkpoints_.back().frame;
+    if (checkpoints_.empty() || since >= std::max<int>(spacing, int(owners.size()) / 2))
+      checkpoints_.push_back(Checkpoint{int(i), std::vector<uint32_t>(owners.begin(), owners.end())});
+  }
+  Fill();
+  last_ = -1;
+  return true;
+}
+
+void FrameComposer::Clear() {
+  movie_ = nullptr;
+  pixels_ = {};
+  frames_.clear();
+  shown_from_.clear();
+  checkpoints_.clear();
+  width_ = height_ = 0;
+  last_ = kNone;
+}
+
+const rect_item* FrameComposer::record(int index) const {
+  return index >= 0 && index < frame_count() ? frames_[size_t(index)] : nullptr;
+}
+
+int FrameComposer::FrameAt(uint32_t ms) const {
+  const auto after = std::upper_bound(shown_from_.begin(), shown_from_.end(), int64_t(ms));
+  return int(after - shown_from_.begin()) - 1;
+}
+
+int FrameComposer::ComposeFrame(int index) {
+  if (!ready()) return -1;
+  index = std::clamp(index, -1, frame_count() - 1);
+  if (index == last_) return index;
+  ConstFrameLock lists(&movie_->frame_lists);
+  if (index < 0) {
+    Fill();
+    return last_ = index;
+  }
+  // The checkpoint at or before the frame.
+  const auto next = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), index,
+                                     [](int i, const Checkpoint& c) { return i < c.frame; });
+  const Checkpoint& from = *std::prev(next);
+  const int restart_cost = int(from.owners.size()) + (index - from.frame);
+  if (last_ >= 0 && index > last_ && index - last_ <= restart_cost) {
+    // Forward within reach: the picture already holds the frames up to last_.
+    for (int i = last_ + 1; i <= index; ++i) Apply(*frames_[size_t(i)]);
+    return last_ = index;
+  }
+  // Seeking starts from the canvas colour, so that no pixel of a later
+  // frame stays where the earlier frames paint nothing.
+  Fill();
+  for (uint32_t owner : from.owners) Apply(*frames_[owner]);
+  for (int i = from.frame + 1; i <= index; ++i) Apply(*frames_[size_t(i)]);
+  return last_ = index;
+}
+
+size_t FrameComposer::coverage_size() const {
+  size_t n = 0;
+  for (const Checkpoint& c : checkpoints_) n += c.owners.size();
+  return n;
+}
+
+void FrameComposer::Fill() { std::fill(pixels_.begin(), pixels_.end(), canvas_); }
+
+platform::Rect FrameComposer::EntryArea(const rect_item& record, int slot) const {
+  const platform::Rect& r = record.rects[slot];
+  platform::Rect a{r.left - capture_.left, r.top - capture_.top, r.right - capture_.left, r.bottom - capture_.top};
+  // An encoded picture paints its own size from the corner, whatever the
+  // rectangle says; its header tells the size without decoding.
+  if (record.entry_kind[slot] == ENTRY_ENCODED && record.sizes[slot] >= sizeof(EncodedFrame)) {
+    const auto* head = reinterpret_cast<const EncodedFrame*>(record.images[slot]);
+    a.right = a.left + head->width;
+    a.bottom = a.top + head->height;
+  }
+  return a;
+}
+
+void FrameComposer::Apply(const rect_item& record) {
+  for (int slot = 0; slot < std::min<int>(record.count, kFrameSlots); ++slot) {
+    if (!Paintable(record, slot)) return;
+    std::unique_ptr<Bitmap> part = record.entry_kind[slot] == ENTRY_ENCODED
+                                       ? lossless_to_dib(record.images[slot], record.sizes[slot])
+                                       : jpeg_decode_to_dib(record.images[slot], record.sizes[slot]);
+    if (!part || (part->bits != 24 && part->bits != 32)) return;
+    if (part->pixels.size() < size_t(part->stride) * size_t(part->height)) return;
+    const int x0 = record.rects[slot].left - capture_.left, y0 = record.rects[slot].top - capture_.top;
+    const int bytes = part->bits / 8;
+    const int left = std::max(0, x0), right = std::min(width_, x0 + part->width);
+    const int top = std::max(0, y0), bottom = std::min(height_, y0 + part->height);
+    for (int y = top; y < bottom; ++y) {
+      const uint8_t* src = part->top_row(y - y0) + size_t(left - x0) * bytes;
+      uint32_t* dst = pixels_.data() + size_t(y) * width_ + left;
+      for (int x = left; x < right; ++x, src += bytes)
+        *dst++ = 0xFF000000u | (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
+    }
+  }
+}
+
+std::list<track_point>::const_iterator track_point_at(const std::list<track_point>& points, uint32_t time_ms) {
+  if (points.empty()) return points.end();
+  auto in_force = points.begin();
+  for (auto it = points.begin(); it != points.end() && it->time_ms <= time_ms; ++it) in_force = it;
+  return in_force;
+}
