@@ -5,9 +5,15 @@
 #include <QApplication>
 #include <QImage>
 
+#include <QScrollBar>
+
+#include "editor/ruler_layout.h"
 #include "editor/ui/editor_pointers.h"
+#include "editor/ui/ruler_wnd.h"
 #include "editor/ui/zor_view.h"
 #include "editor/zor_project.h"
+#include "imaging/bitmap.h"
+#include "items/shape_objects.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
 #include "movie/vistrel.h"
@@ -174,6 +180,187 @@ TEST(ZorView, ForgetsBeingTheActiveViewWhenDestroyed) {
   g_active_view = view.get();
   view.reset();
   EXPECT_EQ(g_active_view, nullptr);
+}
+
+// Page points go to view pixels and back within what the zoom's
+// truncation loses, at any zoom, scrolled, with the capture at a negative
+// origin inside a larger canvas, and with the bar above the picture.
+TEST(ZorView, PagePointsMapToViewPixelsAndBack) {
+  for (int kind : {0, 1, 3, 7}) {
+    auto movie = Movie();
+    movie->capture_rect = {-1920, 0, -1120, 600};
+    movie->canvas_rect = {-1950, -20, -1100, 630};
+    movie->control_bar_kind = uint8_t(kind);
+    movie->control_bar_on_top = 1;
+    ZorProject project;
+    CZorView view(&project);
+    view.resize(300, 200);
+    ASSERT_EQ(view.AttachProject(std::move(movie)), 1);
+    for (int zoom : {1, 33, 100, 150, 999}) {
+      view.SetZoom(zoom);
+      ASSERT_EQ(view.GetZoom(), zoom);
+      for (QPoint scroll : {QPoint(0, 0), QPoint(37, 91)}) {
+        view.horizontalScrollBar()->setValue(scroll.x());
+        view.verticalScrollBar()->setValue(scroll.y());
+        const int slack = 2 * 100 / zoom + 1;
+        for (QPoint page : {QPoint(-1920, 0), QPoint(-1500, 333), QPoint(-1121, 599)}) {
+          const ViewPoint v = view.PageToView(page.x(), page.y());
+          const ViewPoint back = view.ViewToPage(v.x, v.y);
+          EXPECT_LE(std::abs(back.x - page.x()), slack) << "kind " << kind << " zoom " << zoom;
+          EXPECT_LE(std::abs(back.y - page.y()), slack) << "kind " << kind << " zoom " << zoom;
+        }
+      }
+    }
+    // At 100 % unscrolled the capture's corner lies 30 and 20 pixels into
+    // the page, below the bar when there is one.
+    view.SetZoom(100);
+    view.horizontalScrollBar()->setValue(0);
+    view.verticalScrollBar()->setValue(0);
+    const int bar = kind >= 1 && kind <= 3 ? 23 : 0;
+    EXPECT_EQ(view.PageToView(-1920, 0), (ViewPoint{16 + 30, 16 + 20 + bar})) << kind;
+    EXPECT_EQ(view.ViewToPage(16 + 30, 16 + 20 + bar), (ViewPoint{-1920, 0})) << kind;
+  }
+}
+
+TEST(ZorView, ZoomStaysWithinItsLimitsAndKeepsTheScrollRange) {
+  auto movie = Movie();
+  movie->canvas_rect = {0, 0, 4000, 80};
+  ZorProject project;
+  CZorView view(&project);
+  view.resize(300, 200);
+  view.SetZoom(200);  // no movie yet: ignored
+  EXPECT_EQ(view.GetZoom(), 100);
+  ASSERT_EQ(view.AttachProject(std::move(movie)), 1);
+  view.SetZoom(225);
+  const int range = view.horizontalScrollBar()->maximum();
+  EXPECT_EQ(range, 9000 + 32 - view.viewport()->width());
+  for (int refused : {0, 1000, 226}) {
+    view.SetZoom(refused);
+    EXPECT_EQ(view.GetZoom(), 225) << refused;
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), range) << refused;
+  }
+  view.SetZoom(1);
+  EXPECT_EQ(view.GetZoom(), 1);
+}
+
+QColor At(CZorView& view, int x, int y) { return QColor(view.viewport()->grab().toImage().pixel(x, y)); }
+
+// A 64 x 48 capture on a 100 x 80 canvas at 100 %: the page from 16, 16 to
+// 116, 96 (no bar), its shadow beyond, the canvas colour beside the frame,
+// an object over the frame while it is shown, the pointer at its event.
+TEST(ZorView, PageShadowMarginObjectsAndPointer) {
+  auto movie = Movie();
+  movie->control_bar_kind = 0;
+  auto box = ObjectPtr(new rect_object(1000, 1500));
+  box->x1 = 10, box->y1 = 10, box->x2 = 30, box->y2 = 20;
+  box->fill_color = make_colour_word(0x00FF00, 255);  // green
+  box->line_color = make_colour_word(0x00FF00, 255);
+  movie->objects.add_object(std::move(box));
+  {
+    TrackLock track(&movie->track.record);
+    track->points.push_back(track_point{50, 40, 0, TRACK_MOVE, 1000});
+    // An 8 x 8 cursor, black all over: its mask (upper half) and colour
+    // (lower half) all 0; hot spot at its corner.
+    track->cursors[0].image = make_bitmap(8, 16, 24);
+    track->cursors[0].hot_x = track->cursors[0].hot_y = 0;
+  }
+  movie->track.show_pointer = 1;
+  ZorProject project;
+  CZorView view(&project);
+  view.resize(240, 200);
+  ASSERT_EQ(view.AttachProject(std::move(movie)), 1);
+  EXPECT_EQ(At(view, 16 + 20, 16 + 15), QColor(0, 255, 0)) << "the object";
+  EXPECT_EQ(At(view, 16 + 40, 16 + 15), QColor(255, 0, 0)) << "the frame";
+  EXPECT_EQ(At(view, 16 + 80, 16 + 30), QColor(0, 0, 255)) << "the canvas margin";
+  // The shadow: lines of the workspace colour at 30, 42, 54, 66, 78 %.
+  for (int i = 0; i < 5; ++i) {
+    const int v = 0xAB * (30 + 12 * i) / 100;
+    EXPECT_EQ(At(view, 116 + i, 60), QColor(v, v, v)) << i;
+    EXPECT_EQ(At(view, 60, 96 + i), QColor(v, v, v)) << i;
+  }
+  EXPECT_EQ(At(view, 116 + 2, 16 + 2), QColor(0xAB, 0xAB, 0xAB)) << "the shadow starts 5 pixels down";
+  EXPECT_EQ(At(view, 130, 60), QColor(0xAB, 0xAB, 0xAB));
+  // The pointer at 50, 40.
+  const QImage with = view.viewport()->grab().toImage();
+  EXPECT_EQ(QColor(with.pixel(16 + 51, 16 + 42)), QColor(0, 0, 0));
+  EXPECT_EQ(QColor(with.pixel(16 + 58, 16 + 42)), QColor(255, 0, 0));
+  view.GetMovie()->track.show_pointer = 0;
+  EXPECT_EQ(At(view, 16 + 51, 16 + 42), QColor(255, 0, 0));
+  // After its end the object is gone; at 200 % it covers twice as much.
+  view.SetCurrentTime(600);
+  EXPECT_EQ(At(view, 16 + 20, 16 + 15), QColor(255, 0, 0));
+  view.SetCurrentTime(0);
+  view.SetZoom(200);
+  EXPECT_EQ(At(view, 16 + 40, 16 + 30), QColor(0, 255, 0));
+  EXPECT_EQ(At(view, 16 + 70, 16 + 30), QColor(255, 0, 0));
+  EXPECT_EQ(view.DrawnObjects().size(), 1u);
+}
+
+TEST(ZorView, TheControlBarSitsBelowTheCanvasOrAboveThePicture) {
+  for (bool top : {false, true}) {
+    auto movie = Movie();
+    movie->control_bar_kind = 2;
+    movie->control_bar_on_top = top;
+    ZorProject project;
+    CZorView view(&project);
+    view.resize(240, 200);
+    ASSERT_EQ(view.AttachProject(std::move(movie)), 1);
+    const int bar_y = top ? 16 + 10 : 16 + 80 + 10;
+    const QColor bar = At(view, 16 + 90, bar_y);
+    EXPECT_NE(bar, QColor(0, 0, 255));
+    EXPECT_NE(bar, QColor(0xAB, 0xAB, 0xAB));
+    // The picture moves down by the bar when it is on top.
+    EXPECT_EQ(At(view, 16 + 5, 16 + (top ? 23 : 0) + 2), QColor(255, 0, 0)) << top;
+  }
+}
+
+TEST(RulerLayout, LinesTicksAndNumbersFromTheScrollOrigin) {
+  RulerLayout at0 = LayoutRuler(true, 0, 450, 16);
+  ASSERT_FALSE(at0.numbers.empty());
+  EXPECT_EQ(at0.numbers.front().value, -100);
+  EXPECT_EQ(at0.numbers.back().value, 500);
+  const auto tick = std::find_if(at0.ticks.begin(), at0.ticks.end(), [](const RulerMark& m) { return m.pos == 250; });
+  ASSERT_NE(tick, at0.ticks.end());
+  EXPECT_EQ(tick->from, 8) << "the tick at 250 is half height";
+  EXPECT_EQ(std::find_if(at0.ticks.begin(), at0.ticks.end(), [](const RulerMark& m) { return m.pos == 260; })->from,
+            12);
+  RulerLayout scrolled = LayoutRuler(true, 1234, 450, 16);
+  EXPECT_EQ(scrolled.lines.front().pos, -134);
+  EXPECT_EQ(scrolled.numbers.front().value, 1100);
+  EXPECT_EQ(scrolled.numbers[1].pos, -34);
+  EXPECT_EQ(scrolled.numbers[2].value, 1300);
+  EXPECT_EQ(scrolled.numbers[2].pos + 2, 68) << "1300 is drawn at window x 68";
+  // Vertical: up to the hundred after the end's.
+  RulerLayout vertical = LayoutRuler(false, 0, 450, 16);
+  EXPECT_EQ(vertical.numbers.front().value, -100);
+  EXPECT_EQ(vertical.numbers.back().value, 500);
+  EXPECT_EQ(LayoutRuler(false, 0, 400, 16).numbers.back().value, 500);
+  EXPECT_EQ(LayoutRuler(true, 0, 400, 16).numbers.back().value, 500);
+}
+
+TEST(RulerWnd, DrawsItsScaleAndAGuideThatTwiceLeavesNoTrace) {
+  RulerWnd ruler(nullptr, true);
+  ruler.resize(450, 16);
+  ruler.set_scroll_origin(-32);
+  QImage picture(450, 16, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  ruler.DrawScale(picture);
+  // The full line at 100 (window x 132), the band between ticks.
+  const QColor line = QColor(0xF0 * 70 / 100, 0xF0 * 70 / 100, 0xF0 * 70 / 100);
+  EXPECT_EQ(QColor(picture.pixel(132, 2)), line);
+  EXPECT_EQ(QColor(picture.pixel(135, 14)), QColor(picture.pixel(138, 14)));
+  EXPECT_EQ(QColor(picture.pixel(142, 14)), line) << "the tick at 110";
+  const QImage scale = picture.copy();
+  ruler.set_guide_position(200);
+  ruler.DrawGuide(picture);
+  EXPECT_NE(picture.pixel(200, 10), scale.pixel(200, 10));
+  ruler.DrawGuide(picture);
+  EXPECT_EQ(picture, scale);
+  RulerWnd left(nullptr, false);
+  left.resize(16, 300);
+  left.set_scroll_origin(-16);
+  const QImage side = left.Picture();
+  EXPECT_EQ(QColor(side.pixel(3, 116)), line) << "the line at 100";
 }
 
 }  // namespace
