@@ -15,8 +15,10 @@
 #include <string>
 #include <thread>
 
+#include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
+#include "items/shape_objects.h"
 #include "movie/vistrel.h"
 #include "project_fixture.h"
 #include "test_support.h"
@@ -296,6 +298,106 @@ TEST_F(WholeProgram, TwoProjectsInTabsAndOneSavedUnderANewNameOpensAgainEqual) {
   EXPECT_TRUE(Near(Pixel(reopened, kPageX, kPageY), 0x33, 0xAA, 0x33, 4)) << Describe(Pixel(reopened, kPageX, kPageY));
   EXPECT_TRUE(Near(Pixel(reopened, kFirstTabX, kTabLineY), kFace, kFace, kFace, 4));
   EXPECT_TRUE(Near(Pixel(reopened, kLongTabX, kTabLineY), kLine, kLine, kLine, 4));
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+}  // namespace
+
+namespace {
+
+// A whole screenshot read once (ImageMagick writes it as raw bytes).
+struct Screen {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  Rgb at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {};
+    const uint8_t* p = rgb.data() + (size_t(y) * width + x) * 3;
+    return {p[0], p[1], p[2]};
+  }
+};
+
+Screen ReadScreen(const std::filesystem::path& png) {
+  Screen s;
+  std::string size;
+  testsupport::run("identify -format '%w %h' '" + png.string() + "'", &size);
+  std::istringstream(size) >> s.width >> s.height;
+  const auto raw = png.string() + ".rgb";
+  testsupport::run("convert '" + png.string() + "' -depth 8 'rgb:" + raw + "'");
+  s.rgb = projectfix::ReadBytes(raw);
+  if (s.rgb.size() != size_t(s.width) * s.height * 3) s = Screen{};
+  return s;
+}
+
+// The project's colours and places (page pixels): a 600 x 400 recording in
+// red, a green rectangle, a black 16 x 16 pointer at 150, 100.
+constexpr int kFrameR = 0xCC, kFrameG = 0x33, kFrameB = 0x33;
+
+bool IsFrame(const Rgb& c) { return Near(c, kFrameR, kFrameG, kFrameB, 4); }
+
+TEST_F(WholeProgram, AnOpenedProjectShowsItsPictureObjectsPointerAndRulersAtEachZoom) {
+  namespace fs = std::filesystem;
+  const fs::path file = projectfix::MakeProject(dir_ / "projects" / "shown", "shown", 0xCC3333, {}, 600, 400);
+  {
+    vistrel movie;
+    ASSERT_EQ(movie.load(file), 1);
+    auto box = ObjectPtr(new rect_object(movie.start_ms, movie.end_ms));
+    box->x1 = 40, box->y1 = 30, box->x2 = 80, box->y2 = 60;
+    box->fill_color = box->line_color = make_colour_word(0x00FF00, 255);  // green
+    movie.objects.add_object(std::move(box));
+    movie.control_bar_kind = 2;  // below the canvas
+    movie.track.show_pointer = 1;
+    {
+      TrackLock track(&movie.track.record);
+      track->cursors[0].image = make_bitmap(16, 32, 24);  // mask and colour all 0: black
+      track->cursors[0].hot_x = track->cursors[0].hot_y = 0;
+      track->points.push_back(track_point{150, 100, 0, TRACK_MOVE, movie.start_ms});
+    }
+    ASSERT_EQ(movie.save(), 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
+  X("windowfocus --sync " + window_);
+
+  // The page's corner: where the recording starts left of and above a
+  // point inside it that nothing covers.
+  Screen shot;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("editing-view-100.png"));
+    return IsFrame(shot.at(500, 300));
+  })) << Describe(shot.at(500, 300));
+  int x0 = 500, y0 = 300;
+  while (x0 > 0 && IsFrame(shot.at(x0 - 1, 300))) --x0;
+  while (y0 > 0 && IsFrame(shot.at(500, y0 - 1))) --y0;
+  auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
+  EXPECT_TRUE(Near(page(shot, 60, 45), 0, 255, 0, 4)) << "object " << Describe(page(shot, 60, 45));
+  EXPECT_TRUE(Near(page(shot, 155, 105), 0, 0, 0, 4)) << "pointer " << Describe(page(shot, 155, 105));
+  EXPECT_TRUE(IsFrame(page(shot, 175, 105))) << Describe(page(shot, 175, 105));
+  // The rulers count from the page's corner: the line of 100 on both.
+  const int line = 0xF0 * 70 / 100;
+  EXPECT_TRUE(Near(page(shot, 100, -16 - 8), line, line, line, 6)) << "top ruler " << Describe(page(shot, 100, -24));
+  EXPECT_TRUE(Near(page(shot, -16 - 4, 100), line, line, line, 6)) << "left ruler " << Describe(page(shot, -20, 100));
+
+  // Ctrl+Alt+minus: 50 %. The corner stays, the rest halves; the control
+  // bar shows below the canvas.
+  X("key ctrl+alt+minus");
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("editing-view-50.png"));
+    return Near(page(shot, 30, 22), 0, 255, 0, 4);
+  })) << Describe(page(shot, 30, 22));
+  EXPECT_TRUE(Near(page(shot, 77, 52), 0, 0, 0, 4)) << "pointer " << Describe(page(shot, 77, 52));
+  EXPECT_TRUE(IsFrame(page(shot, 250, 150)));
+  EXPECT_FALSE(IsFrame(page(shot, 350, 150))) << "the page ends at 300";
+  EXPECT_TRUE(Near(page(shot, 150, 201), 48, 84, 150, 8)) << "control bar " << Describe(page(shot, 150, 201));
+
+  // Ctrl+Alt+= twice: 100 % and then 200 %.
+  X("key ctrl+alt+equal");
+  X("key ctrl+alt+equal");
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("editing-view-200.png"));
+    return Near(page(shot, 120, 90), 0, 255, 0, 4);
+  })) << Describe(page(shot, 120, 90));
+  EXPECT_TRUE(Near(page(shot, 310, 210), 0, 0, 0, 4)) << "pointer " << Describe(page(shot, 310, 210));
+  EXPECT_TRUE(IsFrame(page(shot, 350, 210)));
+  EXPECT_TRUE(IsFrame(page(shot, 170, 90))) << "the object ends at page 80";
   ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
