@@ -8,6 +8,7 @@
 #include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_loaders.h"
+#include "imaging/image_surface.h"
 #include "movie/shown_frames.h"
 #include "movie/vistrel.h"
 #include "swf/cover_rect_list.h"
@@ -164,21 +165,43 @@ platform::Rect FrameComposer::EntryArea(const rect_item& record, int slot) const
 void FrameComposer::Apply(const rect_item& record) {
   for (int slot = 0; slot < std::min<int>(record.count, kFrameSlots); ++slot) {
     if (!Paintable(record, slot)) return;
-    std::unique_ptr<Bitmap> part = record.entry_kind[slot] == ENTRY_ENCODED
-                                       ? lossless_to_dib(record.images[slot], record.sizes[slot])
-                                       : jpeg_decode_to_dib(record.images[slot], record.sizes[slot]);
-    if (!part || (part->bits != 24 && part->bits != 32)) return;
-    if (part->pixels.size() < size_t(part->stride) * size_t(part->height)) return;
     const int x0 = record.rects[slot].left - capture_.left, y0 = record.rects[slot].top - capture_.top;
-    const int bytes = part->bits / 8;
-    const int left = std::max(0, x0), right = std::min(width_, x0 + part->width);
-    const int top = std::max(0, y0), bottom = std::min(height_, y0 + part->height);
-    for (int y = top; y < bottom; ++y) {
-      const uint8_t* src = part->top_row(y - y0) + size_t(left - x0) * bytes;
-      uint32_t* dst = pixels_.data() + size_t(y) * width_ + left;
-      for (int x = left; x < right; ++x, src += bytes)
-        *dst++ = 0xFF000000u | (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
+    // Pictures in the screen's usual forms are copied straight from the
+    // decoder; any other form goes through a 24- or 32-bit bitmap first.
+    if (record.entry_kind[slot] == ENTRY_ENCODED) {
+      Owned<ImageSurface> s(lossless_decode(record.images[slot], record.sizes[slot]));
+      if (!s) return;
+      const bool bgrx = s->bits == 32 && s->red_mask == 0xFF0000 && s->green_mask == 0xFF00 && s->blue_mask == 0xFF;
+      const bool bgr = s->bits == 24 && s->palette_entries == 0;
+      if (bgrx || bgr) {
+        Paint(x0, y0, s->width, s->height, bgrx ? 4 : 3, [&](int y) { return s->row(y); });
+        continue;
+      }
+      std::unique_ptr<Bitmap> part = surface_to_dib(s.get());
+      if (!part || !PaintBitmap(x0, y0, *part)) return;
+    } else {
+      std::unique_ptr<Bitmap> part = jpeg_decode_to_dib(record.images[slot], record.sizes[slot]);
+      if (!part || !PaintBitmap(x0, y0, *part)) return;
     }
+  }
+}
+
+bool FrameComposer::PaintBitmap(int x0, int y0, const Bitmap& part) {
+  if (part.bits != 24 && part.bits != 32) return false;
+  if (part.pixels.size() < size_t(part.stride) * size_t(part.height)) return false;
+  Paint(x0, y0, part.width, part.height, part.bits / 8, [&](int y) { return part.top_row(y); });
+  return true;
+}
+
+template <class Row>
+void FrameComposer::Paint(int x0, int y0, int w, int h, int bytes, Row&& row) {
+  const int left = std::max(0, x0), right = std::min(width_, x0 + w);
+  const int top = std::max(0, y0), bottom = std::min(height_, y0 + h);
+  for (int y = top; y < bottom; ++y) {
+    const uint8_t* src = row(y - y0) + size_t(left - x0) * bytes;
+    uint32_t* dst = pixels_.data() + size_t(y) * width_ + left;
+    for (int x = left; x < right; ++x, src += bytes)
+      *dst++ = 0xFF000000u | (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
   }
 }
 

@@ -23,6 +23,7 @@
 
 class rect_item;
 class vistrel;
+struct Bitmap;
 struct track_point;
 
 class FrameComposer {
@@ -74,6 +75,11 @@ class FrameComposer {
   // picture and to its decoded size; a missing or undecodable entry ends
   // the record.
   void Apply(const rect_item& record);
+  bool PaintBitmap(int x0, int y0, const Bitmap& part);
+  // Copies w x h pixels of `bytes` each (blue, green, red first) whose
+  // top-down rows row(y) gives, with the corner at (x0, y0), clipped.
+  template <class Row>
+  void Paint(int x0, int y0, int w, int h, int bytes, Row&& row);
   // The part of the capture area an entry paints.
   platform::Rect EntryArea(const rect_item& record, int slot) const;
 

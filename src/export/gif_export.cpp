@@ -23,6 +23,7 @@
 #include "imaging/vector_canvas.h"
 #include "items/group_object.h"
 #include "movie/shown_frames.h"
+#include "movie/pointer_drawing.h"
 #include "movie/vistrel.h"
 #include "platform/message_service.h"
 #include "platform/progress_sink.h"
@@ -351,38 +352,38 @@ void GifExporter::ChooseColours() {
 }
 
 void GifExporter::RenderPointers() {
+  // Each cursor drawn once by the view's own pointer drawing over a marker
+  // colour, which then becomes the transparent index.
   pointers_.assign(kMaxCursors, PointerPicture{});
   const uint8_t black = colours_.Nearest(0, 0, 0);
   const uint8_t t = static_cast<uint8_t>(colours_.transparent);
+  static constexpr uint8_t kMarker[3] = {1, 2, 3};  // blue, green, red
   ConstTrackLock track(&movie_.track.record);
   for (int i = 0; i < kMaxCursors; ++i) {
-    const cursor_entry& entry = track->cursors[i];
-    const Bitmap* bitmap = entry.image.get();
-    if (!bitmap || (bitmap->bits != 24 && bitmap->bits != 32) || bitmap->width <= 0 || bitmap->height < 2) continue;
-    const int bytes = bitmap->bits / 8;
-    if (bitmap->stride < bitmap->width * bytes ||
-        bitmap->pixels.size() < size_t(bitmap->stride) * size_t(bitmap->height))
-      continue;
+    track_point point;
+    point.cursor = static_cast<uint8_t>(i);
+    const platform::Rect r = recorded_pointer_rect(movie_, *track, point, 0, 0, 0, 0, 100.0);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0 || int64_t(w) * h > (int64_t(1) << 22)) continue;
+    std::vector<uint8_t> bgr(size_t(w) * h * 3);
+    for (size_t k = 0; k < bgr.size(); k += 3) std::memcpy(&bgr[k], kMarker, 3);
+    const PointerTarget target{bgr.data(), w * 3, w, h, 3};
+    draw_recorded_pointer(target, movie_, *track, point, 0, 0, -r.left, -r.top, 100.0);
+    const int slot = i < track->cursor_count ? i : 0;
+    // A GIF cannot invert the screen: the I-beam's inverting part is black.
+    const bool inverts = track->cursors[slot].ibeam && !track->cursors[slot].theme_image && !movie_.pointer_theme;
     PointerPicture& out = pointers_[size_t(i)];
     out.present = true;
-    out.hot_x = entry.hot_x;
-    out.hot_y = entry.hot_y;
+    out.hot_x = -r.left;
+    out.hot_y = -r.top;
     IndexPicture& p = out.picture;
-    p.width = bitmap->width;
-    p.height = bitmap->height / 2;
-    p.pixels.assign(size_t(p.width) * p.height, t);
-    for (int y = 0; y < p.height; ++y) {
-      const uint8_t* mask = bitmap->top_row(y);
-      const uint8_t* colour = bitmap->top_row(y + p.height);
-      uint8_t* dst = p.pixels.data() + size_t(y) * p.width;
-      for (int x = 0; x < p.width; ++x) {
-        const uint8_t* m = mask + x * bytes;
-        const uint8_t* c = colour + x * bytes;
-        const bool masked = m[0] | m[1] | m[2];  // the screen shows through
-        const bool lit = c[0] | c[1] | c[2];
-        if (!masked) dst[x] = colours_.Nearest(c[2], c[1], c[0]);
-        else if (entry.ibeam && lit) dst[x] = black;  // the inverting part, drawn black
-      }
+    p.width = w;
+    p.height = h;
+    p.pixels.assign(size_t(w) * h, t);
+    for (size_t k = 0; k < p.pixels.size(); ++k) {
+      const uint8_t* px = &bgr[k * 3];
+      if (std::memcmp(px, kMarker, 3) == 0) continue;
+      p.pixels[k] = inverts ? black : colours_.Nearest(px[2], px[1], px[0]);
     }
   }
 }
