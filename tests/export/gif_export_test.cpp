@@ -3,6 +3,7 @@
 // the project's own picture at the same times.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPainter>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "imaging/palette.h"
 #include "imaging/vector_canvas.h"
 #include "items/group_object.h"
+#include "items/image_cache.h"
 #include "items/shape_objects.h"
 #include "movie/vistrel.h"
 #include "platform/progress_sink.h"
@@ -405,6 +407,30 @@ TEST_F(GifExportTest, ObjectsAreDrawnInLayerOrderWhileTheirTimeRuns) {
   Paint(want, 10, 10, 30, 30, kBlue);
   Paint(want, 32, 32, 38, 38, kGreen);
   EXPECT_EQ(CountDifferences(frames[3], want), 0);
+}
+
+// An inserted picture draws itself through the image cache, as in the
+// editing view, stretched to its object's rectangle.
+TEST_F(GifExportTest, InsertedPicturesAreShown) {
+  auto movie = MakeMovie(40, 40, 0);
+  AddFrame(*movie, 0, {{{0, 0, 40, 40}, Flat(40, 40, kWhite)}});
+  movie->end_ms = 500;
+  QImage red(5, 5, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  const fs::path png = dir_ / "red.png";
+  ASSERT_TRUE(red.save(QString::fromStdString(png.string()), "PNG"));
+  auto picture = std::make_unique<image_object>(0, 5000);
+  picture->path = png.string();
+  picture->entry = movie->objects.find_image(picture->path, true);
+  ASSERT_NE(picture->entry, nullptr);
+  picture->x1 = 10, picture->y1 = 10, picture->x2 = 30, picture->y2 = 20;
+  movie->objects.append_object(ObjectPtr(picture.release()));
+  ASSERT_EQ(ExportGifFile(Out(), movie.get(), nullptr, 0), 1);
+  const std::vector<Picture> frames = Frames(Out(), dir_.path());
+  ASSERT_FALSE(frames.empty());
+  Picture want = ProjectPictureAt(*movie, 0);
+  Paint(want, 10, 10, 30, 20, kRed);
+  EXPECT_EQ(CountDifferences(frames[0], want), 0);
 }
 
 TEST_F(GifExportTest, ShapeObjectsDrawThroughTheVectorCanvasOutlinesIncluded) {
