@@ -63,7 +63,9 @@ void CMDIZorChild::OnMDIActivate(bool activating) {
   } else {
     if (g_active_view) {
       if (g_active_view->IsPlaying()) g_active_view->StopPlayback();
-      g_active_view->Repaint();
+      // Composed once more now: an inactive view only shows its last picture.
+      if (view_) view_->PaintImmediately();
+      else g_active_view->Repaint();
       if (view_) view_->SetActive(false);
     }
     g_active_view = nullptr;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "editor/frame_composer.h"
+#include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
 #include "movie/shown_frames.h"
@@ -180,6 +181,42 @@ TEST(FrameComposer, TrackPointInForce) {
   EXPECT_EQ(track_point_at(points, 200)->time_ms, 200u);
   EXPECT_EQ(track_point_at(points, 299)->time_ms, 200u);
   EXPECT_EQ(track_point_at(points, 9999)->time_ms, 300u);
+}
+
+// Pictures of 16 and 24 bits (and a rectangle partly outside the capture)
+// land as the decoder renders them.
+TEST(FrameComposer, PicturesOfOtherDepthsLandAsDecoded) {
+  auto movie = EmptyMovie({0, 0, 30, 20}, 0);
+  for (int bits : {16, 24}) {
+    const uint32_t r = bits == 16 ? 0xF800 : 0xFF0000, g = bits == 16 ? 0x07E0 : 0xFF00, b = bits == 16 ? 0x1F : 0xFF;
+    Owned<ImageSurface> s(surface_create(12, 8, bits, r, g, b));
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < s->pitch; ++x) s->row(y)[x] = uint8_t(x * 7 + y * 13);
+    uint32_t length = 0;
+    auto rec = std::make_unique<rect_item>();
+    rec->time_ms = bits == 16 ? 0 : 100;
+    rec->rects[0] = bits == 16 ? platform::Rect{-4, 2, 8, 10} : platform::Rect{20, 15, 32, 23};
+    rec->entry_kind[0] = ENTRY_ENCODED;
+    EncodedFrame* encoded = lossless_encode(s.get(), &length, kMethodZlib9);
+    rec->set_image(0, encoded, length);
+    rec->count = 1;
+    FrameLock(&movie->frame_lists)->frames.push_back(std::move(rec));
+  }
+  FrameComposer composer;
+  ASSERT_TRUE(composer.Build(*movie));
+  composer.ComposeAt(100);
+  ConstFrameLock lists(&movie->frame_lists);
+  for (const auto& rec : lists->frames) {
+    std::unique_ptr<Bitmap> want = lossless_to_dib(rec->images[0], rec->sizes[0]);
+    ASSERT_NE(want, nullptr);
+    for (int y = 0; y < want->height; ++y)
+      for (int x = 0; x < want->width; ++x) {
+        const int px = rec->rects[0].left + x, py = rec->rects[0].top + y;
+        if (px < 0 || py < 0 || px >= 30 || py >= 20) continue;
+        const uint8_t* p = want->top_row(y) + x * (want->bits / 8);
+        ASSERT_EQ(composer.pixels()[py * 30 + px], 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0]) << px << "," << py;
+      }
+  }
 }
 
 }  // namespace
