@@ -211,3 +211,21 @@ std::list<track_point>::const_iterator track_point_at(const std::list<track_poin
   for (auto it = points.begin(); it != points.end() && it->time_ms <= time_ms; ++it) in_force = it;
   return in_force;
 }
+
+PointerPlace pointer_place_at(const std::list<track_point>& points, uint32_t time_ms) {
+  PointerPlace place;
+  const auto a = track_point_at(points, time_ms);
+  if (a == points.end()) return place;
+  place.point = &*a;
+  place.x = a->x, place.y = a->y;
+  const auto b = std::next(a);
+  if (b == points.end() || time_ms < a->time_ms) return place;
+  if (b->time_ms <= a->time_ms) {
+    place.x = b->x, place.y = b->y;
+    return place;
+  }
+  const double f = std::min(1.0, double(time_ms - a->time_ms) / double(b->time_ms - a->time_ms));
+  place.x = static_cast<int>(a->x + (double(b->x) - a->x) * f);
+  place.y = static_cast<int>(a->y + (double(b->y) - a->y) * f);
+  return place;
+}

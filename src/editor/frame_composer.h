@@ -97,3 +97,14 @@ class FrameComposer {
 // The mouse event in force at an absolute time in time-ordered points: the
 // last one at or before it, the first when all are later; end() for none.
 std::list<track_point>::const_iterator track_point_at(const std::list<track_point>& points, uint32_t time_ms);
+
+// Where the pointer is between two mouse events: the event in force at the
+// time gives the picture; its place moves in a straight line towards the
+// next event's, reached at that event's time (truncated per axis). Before
+// the first event it stands at the first; after the last, at the last; two
+// events of one time show the later one's place. `point` is null for none.
+struct PointerPlace {
+  const track_point* point = nullptr;
+  int x = 0, y = 0;
+};
+PointerPlace pointer_place_at(const std::list<track_point>& points, uint32_t time_ms);

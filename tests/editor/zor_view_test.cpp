@@ -285,6 +285,7 @@ TEST(ZorView, PageShadowMarginObjectsAndPointer) {
   EXPECT_EQ(QColor(with.pixel(16 + 51, 16 + 42)), QColor(0, 0, 0));
   EXPECT_EQ(QColor(with.pixel(16 + 58, 16 + 42)), QColor(255, 0, 0));
   view.GetMovie()->track.show_pointer = 0;
+  view.Repaint();
   EXPECT_EQ(At(view, 16 + 51, 16 + 42), QColor(255, 0, 0));
   // After its end the object is gone; at 200 % it covers twice as much.
   view.SetCurrentTime(600);
@@ -361,6 +362,51 @@ TEST(RulerWnd, DrawsItsScaleAndAGuideThatTwiceLeavesNoTrace) {
   left.set_scroll_origin(-16);
   const QImage side = left.Picture();
   EXPECT_EQ(QColor(side.pixel(3, 116)), line) << "the line at 100";
+}
+
+// The pointer moving between two mouse events leaves no trail: the back
+// buffer equals the picture without it everywhere but under it, also for a
+// pointer larger than 128 pixels with its shadow.
+TEST(ZorView, TheMovingPointerLeavesNoTrail) {
+  auto movie = Movie();
+  movie->control_bar_kind = 0;
+  movie->flags = 1;  // with the shadow
+  {
+    TrackLock track(&movie->track.record);
+    track->cursors[0].image = make_bitmap(150, 300, 24);  // 150 x 150, black
+    track->cursors[0].shadow = make_bitmap(150, 150, 32);
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 150; ++x) track->cursors[0].shadow->top_row(y)[x * 4 + 3] = 128;
+    track->cursors[0].hot_x = track->cursors[0].hot_y = 0;
+    track->points.push_back(track_point{0, 0, 0, TRACK_MOVE, 1000});
+    track->points.push_back(track_point{60, 40, 0, TRACK_MOVE, 1500});
+    track->points.push_back(track_point{61, 41, 0, TRACK_MOVE, 1500});  // the same time
+  }
+  ZorProject project;
+  CZorView view(&project);
+  view.resize(400, 300);
+  ASSERT_EQ(view.AttachProject(std::move(movie)), 1);
+  view.viewport()->grab();  // laid out, with its back buffer
+  view.GetMovie()->track.show_pointer = 0;
+  view.PaintImmediately();
+  const QImage clean = view.ViewBuffer().copy();
+  view.GetMovie()->track.show_pointer = 1;
+  QRect last;
+  for (uint32_t t = 0; t <= 600; t += 12) {
+    view.DrawInterpolatedPointer(t, true);
+    // Halfway the pointer stands halfway; from 500 on at the later event.
+    const int x = t < 500 ? int(60 * t / 500.0) : 61, y = t < 500 ? int(40 * t / 500.0) : 41;
+    last = QRect(16 + x, 16 + y, 153, 153);
+    const QImage now = view.ViewBuffer();
+    EXPECT_EQ(QColor(now.pixel(16 + x + 1, 16 + y + 1)), QColor(0, 0, 0)) << t;
+    int differences = 0;
+    for (int py = 0; py < now.height(); py += 3)
+      for (int px = 0; px < now.width(); px += 3)
+        if (!last.contains(px, py) && now.pixel(px, py) != clean.pixel(px, py)) ++differences;
+    ASSERT_EQ(differences, 0) << "a trail at " << t;
+  }
+  // The shadow lies 3 pixels down and right of the pointer.
+  EXPECT_NE(view.ViewBuffer().pixel(16 + 61 + 151, 16 + 41 + 151), clean.pixel(16 + 61 + 151, 16 + 41 + 151));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "editor/ui/editor_pointers.h"
 #include "editor/zor_project.h"
 #include "items/shape_objects.h"
+#include "movie/mouse_track.h"
 #include "movie/pointer_drawing.h"
 #include "movie/vistrel.h"
 #include "platform/app_folder.h"
@@ -76,7 +77,7 @@ int CZorView::AttachProject(std::unique_ptr<vistrel> movie) {
   horizontalScrollBar()->setValue(0);
   verticalScrollBar()->setValue(0);
   UpdateScrollSizes();
-  viewport()->update();
+  Recompose();
   return result;
 }
 
@@ -84,7 +85,7 @@ std::unique_ptr<vistrel> CZorView::DetachProject() {
   drawn_objects_.clear();
   std::unique_ptr<vistrel> movie = project_->DetachProject();
   UpdateScrollSizes();
-  viewport()->update();
+  Recompose();
   return movie;
 }
 
@@ -93,7 +94,8 @@ bool CZorView::IsProjectReady() const { return project_->IsProjectReady(); }
 void CZorView::SetCurrentTime(uint32_t ms) {
   if (!project_->movie()) return;
   project_->SetCurrentTime(ms);
-  viewport()->update();
+  interpolating_ = false;
+  Recompose();
 }
 
 uint32_t CZorView::GetCurrentTime() const { return project_->current_time_ms(); }
@@ -145,6 +147,7 @@ void CZorView::ResizeViewBuffer(int cx, int cy) {
   canvas_.Attach(buffer_.scanLine(buffer_.height() - 1), buffer_.width(), buffer_.height(),
                  -int(buffer_.bytesPerLine()));
   InvalidateObjectCaches();
+  compose_needed_ = true;
   // An inactive view does not compose when painted.
   if (!active_ && project_->IsProjectReady()) Compose(viewport()->rect(), kAll);
 }
@@ -158,6 +161,7 @@ void CZorView::InvalidateObject(timeline_object* object) {
   if (!object || !project_->movie()) return;
   const ViewGeometry g = Geometry();
   const platform::Rect b = object->get_bound_rect(g.OriginX(), g.OriginY(), g.zoom).normalized();
+  compose_needed_ = true;
   viewport()->update(ToQRect(b).adjusted(-10, -10, 10, 10));
 }
 
@@ -359,18 +363,69 @@ void CZorView::paintEvent(QPaintEvent* e) {
     window.fillRect(clip, FromColorref(kAppWorkspaceColour));
     return;
   }
-  if (active_) {
+  if (active_ && compose_needed_) {
     // Composed whole: objects and the pointer may reach past the clip box.
     Compose(viewport()->rect(), kAll);
-    const track_point* event = project_->current_event();
-    if (event && project_->view_mode() == 0) DrawMousePointer(event, event->x, event->y);
+    compose_needed_ = false;
+    save_under_rect_ = QRect();
+    if (project_->view_mode() == 0) {
+      if (interpolating_) {
+        DrawInterpolatedPointer(pointer_time_, false);
+      } else if (const track_point* event = project_->current_event()) {
+        DrawMousePointer(event, event->x, event->y);
+      }
+    }
   }
   window.drawImage(clip, buffer_, clip);
 }
 
 void CZorView::PaintImmediately() {
-  if (project_->movie() && project_->IsProjectReady()) Compose(viewport()->rect(), kAll);
+  if (project_->movie() && project_->IsProjectReady()) {
+    Compose(viewport()->rect(), kAll);
+    save_under_rect_ = QRect();
+  }
   viewport()->repaint();
+}
+
+void CZorView::DrawInterpolatedPointer(uint32_t t, bool to_window) {
+  const vistrel* movie = project_->movie();
+  if (!movie || buffer_.isNull() || !project_->screen().ready()) return;
+  interpolating_ = true;
+  pointer_time_ = t;
+  // Put back what the pointer drawn last covered.
+  const QRect old = save_under_rect_;
+  if (!old.isEmpty()) {
+    QPainter p(&buffer_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(old.topLeft(), save_under_);
+  }
+  save_under_rect_ = QRect();
+  QRect drawn;
+  if (movie->track.show_pointer && project_->view_mode() == 0) {
+    const ViewGeometry g = Geometry();
+    ConstTrackLock track(&movie->track.record);
+    const PointerPlace place = pointer_place_at(track->points, movie->start_ms + t);
+    if (place.point) {
+      // The save-under is as large as the pointer, shadow included.
+      const QRect r = ToQRect(recorded_pointer_rect(*movie, *track, *place.point, place.x, place.y, g.OriginX(),
+                                                    g.OriginY(), g.zoom))
+                          .intersected(buffer_.rect());
+      if (!r.isEmpty()) {
+        save_under_ = buffer_.copy(r);
+        save_under_rect_ = r;
+        const PointerTarget target{buffer_.scanLine(0), int(buffer_.bytesPerLine()), buffer_.width(),
+                                   buffer_.height(), 3};
+        draw_recorded_pointer(target, *movie, *track, *place.point, place.x, place.y, g.OriginX(), g.OriginY(),
+                              g.zoom);
+        drawn = r;
+      }
+    }
+  }
+  if (to_window) {
+    // Only the old and the new place reach the window.
+    if (!old.isEmpty()) viewport()->update(old);
+    if (!drawn.isEmpty()) viewport()->update(drawn);
+  }
 }
 
 void CZorView::UpdateRulers(int x, int y) {
@@ -389,17 +444,22 @@ void CZorView::mouseMoveEvent(QMouseEvent* e) {
 
 void CZorView::scrollContentsBy(int, int) {
   UpdateRulers(last_mouse_.x(), last_mouse_.y());
-  viewport()->update();
+  Recompose();
 }
 
-void CZorView::Repaint() { viewport()->update(); }
+void CZorView::Repaint() { Recompose(); }
+
+void CZorView::Recompose() {
+  compose_needed_ = true;
+  viewport()->update();
+}
 
 vistrel* CZorView::GetMovie() const { return project_->movie(); }
 int CZorView::GetViewMode() const { return project_->view_mode(); }
 
 void CZorView::SetViewMode(int mode) {
   project_->SetViewMode(mode);
-  viewport()->update();
+  Recompose();
 }
 
 bool CZorView::IsModified() const { return project_->IsModified() != 0; }
@@ -416,7 +476,7 @@ void CZorView::SetZoom(int percent) {
   if (!project_->SetZoom(percent)) return;
   UpdateScrollSizes();
   UpdateRulers(last_mouse_.x(), last_mouse_.y());
-  viewport()->update();
+  Recompose();
 }
 
 int CZorView::GetMouseMode() const { return project_->mouse_mode(); }
@@ -427,7 +487,7 @@ bool CZorView::GetShowMouseTrack() const { return project_->show_mouse_track(); 
 
 void CZorView::SetShowMouseTrack(bool show) {
   project_->SetShowMouseTrack(show);
-  viewport()->update();
+  Recompose();
 }
 
 bool CZorView::GetShowViewRect() const { return project_->show_view_rect(); }

@@ -49,7 +49,10 @@ class CZorView : public QAbstractScrollArea, public ViewCommands {
   bool IsProjectReady() const;
   // Set by the project window while it is the active one.
   bool IsActive() const { return active_; }
-  void SetActive(bool active) { active_ = active; }
+  void SetActive(bool active) {
+    if (active && !active_) compose_needed_ = true;
+    active_ = active;
+  }
   // The play-head time from the movie start; the picture follows.
   void SetCurrentTime(uint32_t ms);
   uint32_t GetCurrentTime() const;
@@ -72,6 +75,13 @@ class CZorView : public QAbstractScrollArea, public ViewCommands {
   void Compose(const QRect& area, int flags);
   // Composes and shows the whole view at once, without the overlays.
   void PaintImmediately();
+  // Draws the recorded pointer where it is `t` ms after the movie's start,
+  // between two mouse events, into the back buffer: the pixels under the
+  // pointer drawn last are put back first (a save-under as large as the
+  // pointer), so only the pointer moves. With to_window only the old and
+  // the new place are repainted. Until the play-head moves again, the view
+  // shows the pointer at that time.
+  void DrawInterpolatedPointer(uint32_t t, bool to_window);
   // The back buffer (viewport size + 24 each way), as last composed.
   const QImage& ViewBuffer() const { return buffer_; }
   // Marks every object's drawing cache stale (after a resize).
@@ -158,6 +168,8 @@ class CZorView : public QAbstractScrollArea, public ViewCommands {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
+  // The next paint composes the buffer afresh.
+  void Recompose();
   void ResizeViewBuffer(int cx, int cy);
   void DrawPageBackground(const QRect& area);
   void DrawPageShadow(const platform::Rect& page);
@@ -179,4 +191,10 @@ class CZorView : public QAbstractScrollArea, public ViewCommands {
   std::vector<timeline_object*> drawn_objects_;
   ViewRulers* rulers_ = nullptr;
   QPoint last_mouse_;
+  bool compose_needed_ = true;
+  // The interpolated pointer: its time, and the pixels it covers.
+  bool interpolating_ = false;
+  uint32_t pointer_time_ = 0;
+  QImage save_under_;
+  QRect save_under_rect_;
 };
