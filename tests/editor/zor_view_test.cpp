@@ -295,6 +295,12 @@ TEST(ZorView, PageShadowMarginObjectsAndPointer) {
   EXPECT_EQ(At(view, 16 + 40, 16 + 30), QColor(0, 255, 0));
   EXPECT_EQ(At(view, 16 + 70, 16 + 30), QColor(255, 0, 0));
   EXPECT_EQ(view.DrawnObjects().size(), 1u);
+  // The changed rectangles of the frame in force, outlined in magenta.
+  view.SetZoom(100);
+  view.SetDebugOverlay(true);
+  EXPECT_EQ(At(view, 16 + 40, 16), QColor(255, 0, 255));
+  EXPECT_EQ(At(view, 16 + 63, 16 + 40), QColor(255, 0, 255));
+  EXPECT_EQ(At(view, 16 + 40, 16 + 2), QColor(255, 0, 0));
 }
 
 TEST(ZorView, TheControlBarSitsBelowTheCanvasOrAboveThePicture) {

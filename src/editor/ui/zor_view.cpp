@@ -174,6 +174,26 @@ void CZorView::Compose(const QRect& area_in, int flags) {
   const int mode = project_->view_mode();
   if ((flags & kFrame) && (mode == 0 || mode == 2)) DrawFrame(area);
   if (flags & kObjects) DrawObjects();
+  if (debug_overlay_ && (mode == 0 || mode == 2)) DrawChangedRectangles();
+}
+
+void CZorView::DrawChangedRectangles() {
+  const rect_item* record = project_->current_frame();
+  if (!record) return;
+  const ViewGeometry g = Geometry();
+  QPainter p(&buffer_);
+  p.setPen(QPen(QColor(255, 0, 255), 2));
+  p.setBrush(Qt::NoBrush);
+  for (int i = 0; i < std::min<int>(record->count, kFrameSlots); ++i) {
+    const ViewPoint a = g.PageToView(record->rects[i].left, record->rects[i].top);
+    const ViewPoint b = g.PageToView(record->rects[i].right, record->rects[i].bottom);
+    p.drawRect(QRectF(a.x + 0.5, a.y + 0.5, b.x - a.x - 1, b.y - a.y - 1));
+  }
+}
+
+void CZorView::SetDebugOverlay(bool on) {
+  debug_overlay_ = on;
+  Recompose();
 }
 
 void CZorView::DrawPageBackground(const QRect& area) {
@@ -368,6 +388,12 @@ void CZorView::paintEvent(QPaintEvent* e) {
     Compose(viewport()->rect(), kAll);
     compose_needed_ = false;
     save_under_rect_ = QRect();
+    // The selected object's handles.
+    if (timeline_object* selected = GetSelectedObject(); selected && selected->visible) {
+      const ViewGeometry g = Geometry();
+      QPainter p(&buffer_);
+      selected->draw_handles(&p, g.OriginX(), g.OriginY(), g.zoom);
+    }
     if (project_->view_mode() == 0) {
       if (interpolating_) {
         DrawInterpolatedPointer(pointer_time_, false);

@@ -82,6 +82,9 @@ class CZorView : public QAbstractScrollArea, public ViewCommands {
   // the new place are repainted. Until the play-head moves again, the view
   // shows the pointer at that time.
   void DrawInterpolatedPointer(uint32_t t, bool to_window);
+  // The changed rectangles of the frame in force outlined in magenta.
+  void SetDebugOverlay(bool on);
+  bool debug_overlay() const { return debug_overlay_; }
   // The back buffer (viewport size + 24 each way), as last composed.
   const QImage& ViewBuffer() const { return buffer_; }
   // Marks every object's drawing cache stale (after a resize).
@@ -178,6 +181,7 @@ class CZorView : public QAbstractScrollArea, public ViewCommands {
   void DrawFrame(const QRect& area);
   void DrawObjects();
   void DrawMouseTrackMarks();
+  void DrawChangedRectangles();
   // The recorded pointer of a mouse event with its hot spot at page (x, y).
   void DrawMousePointer(const track_point* point, int x, int y);
 
@@ -192,6 +196,7 @@ class CZorView : public QAbstractScrollArea, public ViewCommands {
   ViewRulers* rulers_ = nullptr;
   QPoint last_mouse_;
   bool compose_needed_ = true;
+  bool debug_overlay_ = false;
   // The interpolated pointer: its time, and the pixels it covers.
   bool interpolating_ = false;
   uint32_t pointer_time_ = 0;
