@@ -54,6 +54,7 @@ bool FrameComposer::Build(const vistrel& movie, int checkpoint_spacing) {
   canvas_ = Opaque(movie.canvas_color);
   const int spacing = std::max(1, checkpoint_spacing);
 
+  signature_ = Signature(movie);
   ConstFrameLock lists(&movie.frame_lists);
   bool first = true;
   for (const auto& record : lists->frames) {
@@ -94,6 +95,26 @@ bool FrameComposer::Build(const vistrel& movie, int checkpoint_spacing) {
   last_ = -1;
   return true;
 }
+
+uint64_t FrameComposer::Signature(const vistrel& movie) {
+  // FNV-1a over what decides which records show and what they paint.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) {
+    for (int i = 0; i < 8; ++i, v >>= 8) h = (h ^ (v & 0xFF)) * 1099511628211ull;
+  };
+  ConstFrameLock lists(&movie.frame_lists);
+  mix(lists->frames.size());
+  mix(movie.start_ms);
+  for (const auto& r : lists->frames) {
+    mix(reinterpret_cast<uintptr_t>(r.get()));
+    mix(r->time_ms);
+    mix(uint64_t(r->count) << 8 | r->disabled_count);
+    mix(reinterpret_cast<uintptr_t>(r->images[0]));
+  }
+  return h;
+}
+
+bool FrameComposer::Stale() const { return movie_ && Signature(*movie_) != signature_; }
 
 void FrameComposer::Clear() {
   movie_ = nullptr;

@@ -51,6 +51,9 @@ class FrameComposer {
   // The record in force `ms` after the movie's start: the last one shown by
   // then; -1 when none is (a movie without pictures).
   int FrameAt(uint32_t ms) const;
+  // The movie's frames changed since Build (records added, removed or
+  // switched off or on): Build must run again before the next composition.
+  bool Stale() const;
   // Makes the picture that of frame `index` (-1: the canvas colour alone)
   // and returns the index; nothing is done when it already is.
   int ComposeFrame(int index);
@@ -83,7 +86,11 @@ class FrameComposer {
   // The part of the capture area an entry paints.
   platform::Rect EntryArea(const rect_item& record, int slot) const;
 
+  // What Build saw of the frame list, to notice a change.
+  static uint64_t Signature(const vistrel& movie);
+
   const vistrel* movie_ = nullptr;
+  uint64_t signature_ = 0;
   platform::Rect capture_;
   int width_ = 0, height_ = 0;
   uint32_t canvas_ = 0xFFFFFFFF;

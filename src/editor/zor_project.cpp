@@ -52,8 +52,14 @@ void ZorProject::RebuildScreen() {
   SetCurrentTime(current_time_ms_);
 }
 
+void ZorProject::RefreshScreen() {
+  if (movie_ && ready_ && screen_.Stale()) RebuildScreen();
+}
+
 void ZorProject::SetCurrentTime(uint32_t ms) {
   if (!movie_) return;
+  // Frames switched off, moved or cut since: the coverage is out of date.
+  if (ready_ && screen_.Stale()) screen_.Build(*movie_);
   current_time_ms_ = ms;
   current_frame_ = screen_.ComposeAt(ms);
   ConstTrackLock track(&movie_->track.record);

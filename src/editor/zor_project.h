@@ -60,6 +60,8 @@ class ZorProject {
   // After the movie's frames changed: the coverage is built again and the
   // screen composed at the play-head.
   void RebuildScreen();
+  // The same, only when the frames changed since the coverage was built.
+  void RefreshScreen();
   // Movie end - movie start (0 without a movie).
   uint32_t duration_ms() const;
   int mouse_mode() const { return mouse_mode_; }

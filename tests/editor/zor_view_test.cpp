@@ -154,6 +154,15 @@ TEST(ZorView, ThePlayHeadShowsTheFramesTheExportsShow) {
   EXPECT_EQ(at(500, 5), QColor(0, 255, 0));
   EXPECT_EQ(at(900, 15), QColor(255, 0, 0)) << "a frame from before the start";
   EXPECT_EQ(at(900, 25), QColor(255, 0, 0)) << "a switched-off frame";
+  // Switched off and on again from outside the view: the next picture follows.
+  {
+    FrameLock lists(&view.GetMovie()->frame_lists);
+    (*std::next(lists->frames.begin()))->switch_off();  // the green one
+    lists->frames.back()->switch_on();
+  }
+  view.Repaint();
+  EXPECT_EQ(at(900, 5), QColor(255, 0, 0)) << "switched off";
+  EXPECT_EQ(at(900, 25), QColor(255, 255, 0)) << "switched on";
 }
 
 TEST(ZorView, AChangeOfTheModifiedFlagReachesTheFrameOnce) {

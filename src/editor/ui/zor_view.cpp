@@ -170,6 +170,7 @@ void CZorView::Compose(const QRect& area_in, int flags) {
   if (!movie || buffer_.isNull()) return;
   const QRect area = area_in.intersected(buffer_.rect());
   if (area.isEmpty()) return;
+  project_->RefreshScreen();
   if (flags & kBackground) DrawPageBackground(area);
   const int mode = project_->view_mode();
   if ((flags & kFrame) && (mode == 0 || mode == 2)) DrawFrame(area);
