@@ -268,6 +268,7 @@ TEST(ZorView, PageShadowMarginObjectsAndPointer) {
   {
     TrackLock track(&movie->track.record);
     track->points.push_back(track_point{50, 40, 0, TRACK_MOVE, 1000});
+    track->points.push_back(track_point{80, 30, 0, TRACK_MOVE, 1100});  // over the canvas margin
     // An 8 x 8 cursor, black all over: its mask (upper half) and colour
     // (lower half) all 0; hot spot at its corner.
     track->cursors[0].image = make_bitmap(8, 16, 24);
@@ -278,6 +279,8 @@ TEST(ZorView, PageShadowMarginObjectsAndPointer) {
   CZorView view(&project);
   view.resize(240, 200);
   ASSERT_EQ(view.AttachProject(std::move(movie)), 1);
+  EXPECT_TRUE(view.GetShowMouseTrack()) << "as the movie's track has it";
+  view.SetShowMouseTrack(false);
   EXPECT_EQ(At(view, 16 + 20, 16 + 15), QColor(0, 255, 0)) << "the object";
   EXPECT_EQ(At(view, 16 + 40, 16 + 15), QColor(255, 0, 0)) << "the frame";
   EXPECT_EQ(At(view, 16 + 80, 16 + 30), QColor(0, 0, 255)) << "the canvas margin";
@@ -293,6 +296,11 @@ TEST(ZorView, PageShadowMarginObjectsAndPointer) {
   const QImage with = view.viewport()->grab().toImage();
   EXPECT_EQ(QColor(with.pixel(16 + 51, 16 + 42)), QColor(0, 0, 0));
   EXPECT_EQ(QColor(with.pixel(16 + 58, 16 + 42)), QColor(255, 0, 0));
+  // The mouse track as marks: a red dot at each point within 125 ms.
+  EXPECT_EQ(At(view, 16 + 80, 16 + 30), QColor(0, 0, 255));
+  view.SetShowMouseTrack(true);
+  EXPECT_EQ(At(view, 16 + 80, 16 + 30), QColor(255, 0, 0));
+  view.SetShowMouseTrack(false);
   view.GetMovie()->track.show_pointer = 0;
   view.Repaint();
   EXPECT_EQ(At(view, 16 + 51, 16 + 42), QColor(255, 0, 0));
