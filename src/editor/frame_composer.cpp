@@ -26,6 +26,10 @@ platform::Rect Intersect(const platform::Rect& a, const platform::Rect& b) {
           std::min(a.bottom, b.bottom)};
 }
 
+// A stored coordinate less the capture's, kept where adding a picture's
+// size cannot overflow (projects are outside input).
+int Offset(int32_t a, int32_t b) { return int(std::clamp<int64_t>(int64_t(a) - b, -(1 << 30), 1 << 30)); }
+
 bool Empty(const platform::Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // Entries after a missing or unknown one are never painted.
@@ -172,7 +176,8 @@ void FrameComposer::Fill() { std::fill(pixels_.begin(), pixels_.end(), canvas_);
 
 platform::Rect FrameComposer::EntryArea(const rect_item& record, int slot) const {
   const platform::Rect& r = record.rects[slot];
-  platform::Rect a{r.left - capture_.left, r.top - capture_.top, r.right - capture_.left, r.bottom - capture_.top};
+  platform::Rect a{Offset(r.left, capture_.left), Offset(r.top, capture_.top), Offset(r.right, capture_.left),
+                   Offset(r.bottom, capture_.top)};
   // An encoded picture paints its own size from the corner, whatever the
   // rectangle says; its header tells the size without decoding.
   if (record.entry_kind[slot] == ENTRY_ENCODED && record.sizes[slot] >= sizeof(EncodedFrame)) {
@@ -186,7 +191,7 @@ platform::Rect FrameComposer::EntryArea(const rect_item& record, int slot) const
 void FrameComposer::Apply(const rect_item& record) {
   for (int slot = 0; slot < std::min<int>(record.count, kFrameSlots); ++slot) {
     if (!Paintable(record, slot)) return;
-    const int x0 = record.rects[slot].left - capture_.left, y0 = record.rects[slot].top - capture_.top;
+    const int x0 = Offset(record.rects[slot].left, capture_.left), y0 = Offset(record.rects[slot].top, capture_.top);
     // Pictures in the screen's usual forms are copied straight from the
     // decoder; any other form goes through a 24- or 32-bit bitmap first.
     if (record.entry_kind[slot] == ENTRY_ENCODED) {

@@ -1,12 +1,21 @@
 #include "editor/view_geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "movie/vistrel.h"
 
 namespace {
 
-int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
+// Kept within a quarter of the int range: rectangles come from project
+// files, and view pixels are added to these.
+int Trunc(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<int>(std::trunc(std::clamp(v, -536870912.0, 536870912.0)));
+}
+
+double Span(int32_t from, int32_t to) { return double(int64_t(to) - int64_t(from)); }
 
 }  // namespace
 
@@ -24,15 +33,16 @@ ViewGeometry ViewGeometry::Of(const vistrel& movie, int zoom, int scroll_x, int 
 
 int ViewGeometry::Scaled(int length) const { return Trunc(double(length) * zoom * 0.01); }
 
+static int ScaledSpan(const ViewGeometry& g, int32_t from, int32_t to) { return Trunc(Span(from, to) * g.zoom * 0.01); }
+
 ViewPoint ViewGeometry::CanvasOffset() const {
-  return {Trunc(double(canvas.left - capture.left) * zoom * 0.01),
-          Trunc(double(canvas.top - capture.top) * zoom * 0.01)};
+  return {Trunc(Span(capture.left, canvas.left) * zoom * 0.01), Trunc(Span(capture.top, canvas.top) * zoom * 0.01)};
 }
 
-int ViewGeometry::OriginX() const { return Trunc(kMargin - sx() - double(capture.left) * zoom * 0.01); }
+int ViewGeometry::OriginX() const { return Trunc(kMargin - double(sx()) - double(capture.left) * zoom * 0.01); }
 
 int ViewGeometry::OriginY() const {
-  return Trunc(TopBarView() + kMargin - sy() - double(capture.top) * zoom * 0.01);
+  return Trunc(TopBarView() + kMargin - double(sy()) - double(capture.top) * zoom * 0.01);
 }
 
 ViewPoint ViewGeometry::PageToView(int x, int y) const {
@@ -41,8 +51,9 @@ ViewPoint ViewGeometry::PageToView(int x, int y) const {
 
 ViewPoint ViewGeometry::ViewToPage(int vx, int vy) const {
   if (zoom <= 0) return {capture.left, capture.top};
-  return {Trunc((vx + sx() - kMargin) * 100.0 / zoom) + capture.left,
-          Trunc((vy - TopBarView() + sy() - kMargin) * 100.0 / zoom) + capture.top};
+  auto plus = [](int a, int32_t b) { return int(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX)); };
+  return {plus(Trunc((double(vx) + sx() - kMargin) * 100.0 / zoom), capture.left),
+          plus(Trunc((double(vy) - TopBarView() + sy() - kMargin) * 100.0 / zoom), capture.top)};
 }
 
 int ViewGeometry::DeltaToPage(int delta) const { return zoom <= 0 ? 0 : Trunc(delta * 100.0 / zoom); }
@@ -50,18 +61,20 @@ int ViewGeometry::DeltaToPage(int delta) const { return zoom <= 0 ? 0 : Trunc(de
 platform::Rect ViewGeometry::PageRect() const {
   const int left = kMargin - scroll_x, top = kMargin - scroll_y;
   const int bar = HasBar() ? kBarHeight : 0;
-  return {left, top, left + Scaled(canvas.right - canvas.left), top + Scaled(canvas.bottom - canvas.top + bar)};
+  return {left, top, left + ScaledSpan(*this, canvas.left, canvas.right),
+          top + Trunc((Span(canvas.top, canvas.bottom) + bar) * zoom * 0.01)};
 }
 
 platform::Rect ViewGeometry::CanvasRect() const {
   const platform::Rect page = PageRect();
   const int top = page.top + TopBarView();
-  return {page.left, top, page.right, top + Scaled(canvas.bottom - canvas.top)};
+  return {page.left, top, page.right, top + ScaledSpan(*this, canvas.top, canvas.bottom)};
 }
 
 platform::Rect ViewGeometry::FrameRect() const {
   const int left = kMargin - sx(), top = TopBarView() + kMargin - sy();
-  return {left, top, left + Scaled(capture.right - capture.left), top + Scaled(capture.bottom - capture.top)};
+  return {left, top, left + ScaledSpan(*this, capture.left, capture.right),
+          top + ScaledSpan(*this, capture.top, capture.bottom)};
 }
 
 platform::Rect ViewGeometry::BarRect() const {
@@ -73,5 +86,5 @@ platform::Rect ViewGeometry::BarRect() const {
 }
 
 ViewPoint ViewGeometry::ScrollSize() const {
-  return {Scaled(canvas.right - canvas.left) + 32, Scaled(canvas.bottom - canvas.top) + 72};
+  return {ScaledSpan(*this, canvas.left, canvas.right) + 32, ScaledSpan(*this, canvas.top, canvas.bottom) + 72};
 }

@@ -1,12 +1,17 @@
 #include "editor/zor_project.h"
 
+#include <cmath>
+
 #include "movie/vistrel.h"
 
 namespace {
 
 constexpr int kMaxPagePixels = 9000;
 
-int ScaledLength(int length, int percent) { return static_cast<int>(static_cast<double>(length) * percent * 0.01); }
+// A side of a rectangle from a project file at the zoom (no overflow).
+double ScaledLength(int32_t from, int32_t to, int percent) {
+  return std::trunc(double(int64_t(to) - int64_t(from)) * percent * 0.01);
+}
 
 }  // namespace
 
@@ -28,8 +33,8 @@ int ZorProject::AttachProject(std::unique_ptr<vistrel> movie) {
   current_time_ms_ = 0;
   mouse_mode_ = 0;
   show_mouse_track_ = movie_->track.show_pointer != 0;
-  const int w = movie_->capture_rect.right - movie_->capture_rect.left;
-  const int h = movie_->capture_rect.bottom - movie_->capture_rect.top;
+  const int64_t w = int64_t(movie_->capture_rect.right) - movie_->capture_rect.left;
+  const int64_t h = int64_t(movie_->capture_rect.bottom) - movie_->capture_rect.top;
   // An empty area, or one whose picture cannot be had, is as out of range.
   ready_ = w > 0 && w <= kMaxPagePixels && h > 0 && h <= kMaxPagePixels;
   RebuildScreen();
@@ -75,8 +80,8 @@ int ZorProject::SetModified(int value) {
 
 bool ZorProject::SetZoom(int percent) {
   if (percent < 1 || percent > 999 || !movie_) return false;
-  const int w = ScaledLength(movie_->canvas_rect.right - movie_->canvas_rect.left, percent);
-  const int h = ScaledLength(movie_->canvas_rect.bottom - movie_->canvas_rect.top, percent);
+  const double w = ScaledLength(movie_->canvas_rect.left, movie_->canvas_rect.right, percent);
+  const double h = ScaledLength(movie_->canvas_rect.top, movie_->canvas_rect.bottom, percent);
   if (w < 0 || w > kMaxPagePixels || h < 0 || h > kMaxPagePixels) return false;
   zoom_ = percent;
   return true;

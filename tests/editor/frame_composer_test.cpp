@@ -107,9 +107,11 @@ TEST(FrameComposer, SeekingBackAndForthEqualsTheNaiveComposition) {
       }
       AddRecord(*movie, t, rects, uint32_t(rng()), rng() % 9 == 0);
     }
-    {  // a rectangle that claims more than its picture holds
+    {  // a rectangle that claims more than its picture holds, and one at
+       // the far end of the coordinates
       FrameLock lists(&movie->frame_lists);
       lists->frames.back()->rects[0].right += 25;
+      std::prev(lists->frames.end(), 2)->get()->rects[0] = {INT32_MIN, INT32_MAX - 5, INT32_MIN + 10, INT32_MAX};
     }
     movie->end_ms = t + 500;
     FrameComposer composer;

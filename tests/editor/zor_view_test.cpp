@@ -432,4 +432,23 @@ TEST(ZorView, TheMovingPointerLeavesNoTrail) {
   EXPECT_NE(view.ViewBuffer().pixel(16 + 61 + 151, 16 + 41 + 151), clean.pixel(16 + 61 + 151, 16 + 41 + 151));
 }
 
+// A damaged project's canvas at the ends of the coordinates: shown without
+// a fault, the page as far as the view reaches.
+TEST(ZorView, ACanvasAtTheEndsOfTheCoordinatesIsShown) {
+  for (uint8_t kind : {0, 2, 255}) {
+    auto movie = Movie();
+    movie->canvas_rect = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    movie->control_bar_kind = kind;
+    movie->control_bar_on_top = 1;
+    ZorProject project;
+    CZorView view(&project);
+    view.resize(200, 150);
+    ASSERT_EQ(view.AttachProject(std::move(movie)), 1);
+    const QImage shot = view.viewport()->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    view.SetZoom(50);  // refused: the page would pass 9000 pixels
+    EXPECT_EQ(view.GetZoom(), 100);
+  }
+}
+
 }  // namespace

@@ -219,8 +219,8 @@ void CZorView::DrawPageBackground(const QRect& area) {
   if (project_->view_mode() == 0) {
     // Where the recorded frame leaves the canvas uncovered, the canvas colour.
     const platform::Rect &cv = movie->canvas_rect, &cp = movie->capture_rect;
-    if (std::abs(cv.right - cv.left) != std::abs(cp.right - cp.left) ||
-        std::abs(cv.bottom - cv.top) != std::abs(cp.bottom - cp.top))
+    auto span = [](int32_t a, int32_t b) { return std::abs(int64_t(b) - a); };
+    if (span(cv.left, cv.right) != span(cp.left, cp.right) || span(cv.top, cv.bottom) != span(cp.top, cp.bottom))
       FillCanvasMargin(area);
   } else if (movie->has_loading_screen) {
     const platform::Rect canvas = g.CanvasRect();
@@ -273,7 +273,9 @@ void CZorView::DrawControlBar(const platform::Rect& bar) {
     bar_kind_loaded_ = kind;
   }
   const ViewGeometry g = Geometry();
-  const int width = movie->canvas_rect.right - movie->canvas_rect.left;  // page pixels
+  // Page pixels, whatever a damaged file holds.
+  const int width =
+      int(std::clamp<int64_t>(int64_t(movie->canvas_rect.right) - movie->canvas_rect.left, 0, int64_t(1) << 29));
   const BarPieces& pieces = kBarPieces[kind];
   const int L = pieces.left, R = std::min(pieces.right, bar_picture_.width());
   const int h = bar_picture_.height();
