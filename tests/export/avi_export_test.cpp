@@ -3,6 +3,8 @@
 // frame count, rate, decoded pictures and sound), failures and cancels.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -11,6 +13,7 @@
 #include <random>
 
 #include "export/avi_export.h"
+#include "items/image_cache.h"
 #include "items/shape_objects.h"
 #include "items/sound_object.h"
 #include "movie/cursor_image.h"
@@ -594,4 +597,41 @@ TEST(AviExport, ObjectsStackAsInTheEditor) {
   EXPECT_EQ(pixel(2, 30, 36), 0xFFFFFFu);  // the hidden one is not drawn
   EXPECT_EQ(pixel(8, 25, 20), 0x0000FFu);  // after its end only the lower one
   EXPECT_EQ(pixel(8, 15, 20), 0xFFFFFFu);
+}
+// An inserted picture draws itself through the image cache, as in the
+// editing view: it shows in the AVI stretched to its rectangle.
+TEST(AviExport, InsertedPicturesAreShown) {
+  ORV_REQUIRE_TOOL("ffmpeg");
+  testsupport::TempDir dir;
+  const int w = 40, h = 40;
+  auto movie = MakeMovie(w, h, 0);
+  AddFrame(*movie, 0, {{{0, 0, w, h}, Flat(w, h, 0xFFFFFF)}});
+  QImage flat(4, 4, QImage::Format_RGB32);
+  flat.fill(QColor(255, 0, 0));
+  const auto png = dir / "red.png";
+  ASSERT_TRUE(flat.save(QString::fromStdString(png.string()), "PNG"));
+  auto picture = std::make_unique<image_object>(0, 5000);
+  picture->path = png.string();
+  picture->entry = movie->objects.find_image(picture->path, true);
+  ASSERT_NE(picture->entry, nullptr);
+  picture->x1 = 10, picture->y1 = 10, picture->x2 = 30, picture->y2 = 20;
+  movie->objects.append_object(ObjectPtr(picture.release()));
+  ASSERT_TRUE(ExportAviFile(Uncompressed(dir / "i.avi", *movie)));
+  const auto frames = DecodeFrames(dir / "i.avi", w, h, dir);
+  ASSERT_FALSE(frames.empty());
+  // Red within the resampler's rounding, white around it.
+  auto red = [&](int x, int y) {
+    const uint8_t* p = &frames[0][(size_t(y) * w + x) * 3];
+    return p[2] >= 250 && p[1] <= 4 && p[0] <= 4;
+  };
+  auto white = [&](int x, int y) {
+    const uint8_t* p = &frames[0][(size_t(y) * w + x) * 3];
+    return p[0] == 255 && p[1] == 255 && p[2] == 255;
+  };
+  EXPECT_TRUE(red(20, 15));
+  EXPECT_TRUE(red(29, 19));
+  EXPECT_TRUE(red(10, 10));
+  EXPECT_TRUE(white(30, 15));
+  EXPECT_TRUE(white(20, 21));
+  EXPECT_TRUE(white(9, 10));
 }
