@@ -47,7 +47,6 @@ std::unique_ptr<vistrel> ZorProject::DetachProject() {
   ready_ = false;
   screen_.Clear();
   current_frame_ = -1;
-  current_event_ = nullptr;
   return std::move(movie_);
 }
 
@@ -67,9 +66,13 @@ void ZorProject::SetCurrentTime(uint32_t ms) {
   if (ready_ && screen_.Stale()) screen_.Build(*movie_);
   current_time_ms_ = ms;
   current_frame_ = screen_.ComposeAt(ms);
+}
+
+const track_point* ZorProject::current_event() const {
+  if (!movie_) return nullptr;
   ConstTrackLock track(&movie_->track.record);
-  const auto at = track_point_at(track->points, movie_->start_ms + ms);
-  current_event_ = at == track->points.end() ? nullptr : &*at;
+  const auto at = track_point_at(track->points, movie_->start_ms + current_time_ms_);
+  return at == track->points.end() ? nullptr : &*at;
 }
 
 int ZorProject::SetModified(int value) {

@@ -56,7 +56,8 @@ class ZorProject {
   // when the movie has none.
   const rect_item* current_frame() const { return screen_.record(current_frame_); }
   int current_frame_index() const { return current_frame_; }
-  const track_point* current_event() const { return current_event_; }
+  // Found afresh at each call, so an edited track never leaves it dangling.
+  const track_point* current_event() const;
   // After the movie's frames changed: the coverage is built again and the
   // screen composed at the play-head.
   void RebuildScreen();
@@ -89,5 +90,4 @@ class ZorProject {
   bool show_view_rect_ = false;
   FrameComposer screen_;
   int current_frame_ = -1;
-  const track_point* current_event_ = nullptr;
 };
