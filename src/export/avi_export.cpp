@@ -255,8 +255,9 @@ void AviExporter::Run() {
   if (s_.sound) {
     // The synchronised sound: the first one shown.
     for (const auto& object : project_.objects.objects()) {
-      if (object->type != OBJ_SOUND || object->locked != 1 || !object->visible) continue;
-      const auto& sound = static_cast<const sound_object&>(*object);
+      const auto* shown = dynamic_cast<const sound_object*>(object.get());
+      if (!shown || shown->locked != 1 || !shown->visible) continue;
+      const sound_object& sound = *shown;
       // Only a file of the project folder.
       if (!is_plain_file_name(sound.wav_name)) {
         platform::log_line("Sound left out of the AVI file: " + sound.wav_name);
@@ -351,7 +352,7 @@ void AviExporter::DrawObjects(uint32_t time) {
   auto& list = objects_.objects();
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     timeline_object* o = it->get();
-    if (o->type == OBJ_SOUND || !o->visible || o->scene != 0) continue;
+    if (dynamic_cast<const sound_object*>(o) || !o->visible || o->scene != 0) continue;
     if (o->start_ms <= time && time <= o->end_ms) due.push_back(o);
   }
   if (due.empty()) return;

@@ -402,14 +402,12 @@ void GifExporter::RenderObjects() {
 
 void GifExporter::CollectObject(timeline_object& object, uint32_t start_ms, uint32_t end_ms) {
   ThrowIfCancelled(sink_);
-  if (object.type == OBJ_GROUP) {
-    auto* group = dynamic_cast<group_object*>(&object);
-    if (!group) return;
+  if (auto* group = dynamic_cast<group_object*>(&object)) {
     for (auto child = group->children.rbegin(); child != group->children.rend(); ++child)
       if (*child) CollectObject(**child, start_ms, end_ms);
     return;
   }
-  if (!IsDrawnType(object.type)) return;
+  if (!IsDrawnType(object.type())) return;
   ShownObject shown;
   shown.start_ms = start_ms;
   shown.end_ms = end_ms;

@@ -142,13 +142,13 @@ void PrepareCacheEntry(image_cache_entry& entry, int quality, int jpeg_quality) 
 }
 
 void MarkButtonImages(timeline_object& object) {
-  if (object.type == OBJ_GROUP) {
-    for (auto& child : static_cast<group_object&>(object).children) MarkButtonImages(*child);
+  if (auto* group = dynamic_cast<group_object*>(&object)) {
+    for (auto& child : group->children) MarkButtonImages(*child);
     return;
   }
-  if (object.type != OBJ_BUTTON) return;
-  auto& button = static_cast<button_object&>(object);
-  for (image_cache_entry* image : button.state_images)
+  auto* button = dynamic_cast<button_object*>(&object);
+  if (!button) return;
+  for (image_cache_entry* image : button->state_images)
     if (image) image->lossless_only = 1;
 }
 

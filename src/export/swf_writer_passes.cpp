@@ -135,8 +135,7 @@ void SwfWriterPasses::DefinitionOwners() {
   auto& objects = movie_.objects.objects();
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
     timeline_object* object = it->get();
-    if (object->type == OBJ_IMAGE) {
-      auto* image = static_cast<image_object*>(object);
+    if (auto* image = dynamic_cast<image_object*>(object)) {
       image->first_user = 0;
       // As for sounds below: an image that is not exported defines nothing,
       // and within one frame the one exported first defines the bitmap.
@@ -154,13 +153,13 @@ void SwfWriterPasses::DefinitionOwners() {
         image->first_user = 1;
         found->second = image;
       }
-    } else if (object->type == OBJ_GROUP) {
+    } else if (auto* group = dynamic_cast<group_object*>(object)) {
       // Its children are shown with its span; their starts compare by frame
       // as above.
       auto frame_of = [this](const timeline_object& o) {
         return int64_t{uint32_t(o.start_ms < movie_.start_ms ? 0 : FrameOf(o.start_ms))};
       };
-      static_cast<group_object*>(object)->collect_image_paths(0, owners, frame_of);
+      group->collect_image_paths(0, owners, frame_of);
     }
   }
   // Likewise the event sound that starts first writes its sound's
@@ -170,8 +169,8 @@ void SwfWriterPasses::DefinitionOwners() {
   // definition it names.
   std::map<std::string, sound_object*> sound_owners;
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-    if ((*it)->type != OBJ_SOUND) continue;
-    auto* sound = static_cast<sound_object*>(it->get());
+    auto* sound = dynamic_cast<sound_object*>(it->get());
+    if (!sound) continue;
     sound->first_use = 0;
     if (!IsEventSound(*sound) || !sound->visible) continue;
     auto found = sound_owners.find(sound->wav_name);
@@ -204,9 +203,8 @@ bool SwfWriterPasses::SoundMp3(const sound_object& sound, SwfSoundFields* fields
 void SwfWriterPasses::ChooseStreamedSound() {
   auto& objects = movie_.objects.objects();
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-    if ((*it)->type != OBJ_SOUND) continue;
-    const auto* sound = static_cast<const sound_object*>(it->get());
-    if (sound->locked != 1 || !sound->visible) continue;
+    const auto* sound = dynamic_cast<const sound_object*>(it->get());
+    if (!sound || sound->locked != 1 || !sound->visible) continue;
     if (!streamed_ || sound->start_ms < streamed_->start_ms) {
       if (streamed_) platform::log_line("Synchronised sound played as an event sound: " + streamed_->wav_name);
       streamed_ = sound;
@@ -219,8 +217,9 @@ void SwfWriterPasses::ChooseStreamedSound() {
 void SwfWriterPasses::EventSounds() {
   auto& objects = movie_.objects.objects();
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-    if ((*it)->type != OBJ_SOUND) continue;
-    const auto& sound = static_cast<const sound_object&>(**it);
+    const auto* found = dynamic_cast<const sound_object*>(it->get());
+    if (!found) continue;
+    const sound_object& sound = *found;
     if (!IsEventSound(sound) || !sound.visible || event_sounds_.count(sound.wav_name)) continue;
     SwfSoundFields fields;
     std::vector<uint8_t> mp3;
@@ -242,8 +241,7 @@ void SwfWriterPasses::Objects() {
     ThrowIfCancelled(sink_);
     Step();
     timeline_object* object = it->get();
-    if (object->type == OBJ_SOUND) {
-      auto* sound = static_cast<sound_object*>(object);
+    if (auto* sound = dynamic_cast<sound_object*>(object)) {
       auto found = event_sounds_.find(sound->wav_name);
       if (!sound->visible || !IsEventSound(*sound) || found == event_sounds_.end()) continue;
       if (SoundStartFrame(*sound) < 0) continue;  // starts after the longest movie

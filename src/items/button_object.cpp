@@ -18,7 +18,6 @@
 #include "swf/swf_text.h"
 
 button_object::button_object(uint32_t start, uint32_t end) : timeline_object(start, end) {
-  type = OBJ_BUTTON;
   font = load_font_defaults("button");
   constexpr std::string_view p = "button";
   over_text_color = profile_word(p, "_tcolor", over_text_color);

@@ -43,6 +43,7 @@ class button_object : public timeline_object {
   // and keeps its style as the defaults of new buttons; Cancel changes
   // neither the button nor the profile.
   bool edit_properties(platform::WindowHandle parent) override;
+  uint8_t type() const override { return OBJ_BUTTON; }
   ObjectPtr clone() const override;
   // One DefineButton2 with the normal look as its up and hit states, the
   // over and down looks, and the actions under the trigger's condition.

@@ -24,7 +24,6 @@ GroupEditViewSource set_group_edit_view_source(GroupEditViewSource source) {
 }
 
 group_object::group_object(uint32_t start, uint32_t end) : timeline_object(start, end) {
-  type = OBJ_GROUP;
   ++g_group_and_field_counter;
 }
 

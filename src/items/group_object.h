@@ -49,6 +49,7 @@ class group_object : public timeline_object {
   // The children drew their own drag outlines; each forgets its own.
   int end_drag(int a = 0, int b = 0, int c = 0, int d = 0, int e = 0, int f = 0) override;
   bool edit_properties(platform::WindowHandle parent) override;
+  uint8_t type() const override { return OBJ_GROUP; }
   ObjectPtr clone() const override;
   // Exports every child, last to first, with the group's span; returns the
   // depths all children used.

@@ -218,7 +218,7 @@ std::unique_ptr<image_cache_entry> image_cache_entry::clone() const {
   return copy;
 }
 
-image_object::image_object(uint32_t start, uint32_t end) : timeline_object(start, end) { type = OBJ_IMAGE; }
+image_object::image_object(uint32_t start, uint32_t end) : timeline_object(start, end) {}
 
 void image_object::serialize(platform::Archive& ar) {
   timeline_object::serialize(ar);

@@ -160,6 +160,7 @@ class image_object : public timeline_object {
   // due time_ms - start) in the object's rectangle, ordered.
   void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   void release() override;
+  uint8_t type() const override { return OBJ_IMAGE; }
   ObjectPtr clone() const override;
   // A still picture is placed from its start to its end; an animated GIF
   // shows its pictures in turn, one depth per placement. Returns the depths

@@ -48,6 +48,6 @@ ObjectPtr read_object_element(platform::Archive& ar, int depth) {
 }
 
 void write_object_element(platform::Archive& ar, timeline_object& object) {
-  ar.write_u8(object.type);
+  ar.write_u8(object.type());
   object.serialize(ar);
 }

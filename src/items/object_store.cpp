@@ -159,7 +159,7 @@ void object_store::split(const std::string& folder, object_store& source, uint32
   ObjectList& from = source.objects_;
   for (auto it = from.begin(); it != from.end();) {
     timeline_object& o = **it;
-    auto* sound = o.type == OBJ_SOUND ? static_cast<sound_object*>(&o) : nullptr;
+    auto* sound = dynamic_cast<sound_object*>(&o);
     if (sound && sound->generated) {  // made again from the track
       it = from.erase(it);
       continue;
@@ -222,7 +222,7 @@ void object_store::delete_time_range(const std::string& folder, uint32_t from_ms
   const uint32_t F = movie_start + from_ms, T = movie_start + to_ms, span = to_ms - from_ms;
   for (auto it = objects_.begin(); it != objects_.end();) {
     timeline_object& o = **it;
-    auto* sound = o.type == OBJ_SOUND ? static_cast<sound_object*>(&o) : nullptr;
+    auto* sound = dynamic_cast<sound_object*>(&o);
     if (sound && sound->generated) {  // made again from the shifted track
       ++it;
       continue;

@@ -18,7 +18,6 @@ void SvpDeleter::operator()(_ArtSVP* svp) const {
 }
 
 rect_object::rect_object(uint32_t start, uint32_t end) : timeline_object(start, end) {
-  type = OBJ_RECT;
   read_style_defaults("rect", fill_color, line_color, line_width, &corner_kind);
 }
 
@@ -61,9 +60,7 @@ ObjectPtr rect_object::clone() const {
   return ObjectPtr(copy);
 }
 
-control_bar_object::control_bar_object(uint32_t start, uint32_t end) : rect_object(start, end) {
-  type = OBJ_CONTROL_BAR;
-}
+control_bar_object::control_bar_object(uint32_t start, uint32_t end) : rect_object(start, end) {}
 
 ObjectPtr control_bar_object::clone() const {
   auto* copy = new control_bar_object(0, 0);
@@ -71,9 +68,7 @@ ObjectPtr control_bar_object::clone() const {
   return ObjectPtr(copy);
 }
 
-loading_bar_object::loading_bar_object(uint32_t start, uint32_t end) : rect_object(start, end) {
-  type = OBJ_LOADING_BAR;
-}
+loading_bar_object::loading_bar_object(uint32_t start, uint32_t end) : rect_object(start, end) {}
 
 bool loading_bar_object::is_unchanged() const {
   return base_unchanged() && corner_kind == snap_corner_kind && corner_radius == snap_corner_radius &&
@@ -118,7 +113,6 @@ ObjectPtr loading_bar_object::clone() const {
 }
 
 line_object::line_object(uint32_t start, uint32_t end) : timeline_object(start, end) {
-  type = OBJ_LINE;
   read_style_defaults("line", fill_color, line_color, line_width, &line_type);
 }
 
@@ -152,7 +146,6 @@ ObjectPtr line_object::clone() const {
 }
 
 ellipse_object::ellipse_object(uint32_t start, uint32_t end) : timeline_object(start, end) {
-  type = OBJ_ELLIPSE;
   read_style_defaults("ellips", fill_color, line_color, line_width, nullptr);
 }
 

@@ -54,6 +54,7 @@ class rect_object : public timeline_object {
   void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   bool hit_test(int x, int y, int x_off, int y_off, double zoom) const override;
   bool edit_properties(platform::WindowHandle parent) override;
+  uint8_t type() const override { return OBJ_RECT; }
   ObjectPtr clone() const override;
   int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
                  int first_frame) override;
@@ -78,6 +79,7 @@ class rect_object : public timeline_object {
 class control_bar_object : public rect_object {
  public:
   control_bar_object(uint32_t start_ms, uint32_t end_ms);
+  uint8_t type() const override { return OBJ_CONTROL_BAR; }
   ObjectPtr clone() const override;
 };
 
@@ -90,6 +92,7 @@ class loading_bar_object : public rect_object {
   void release() override;
   void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   bool edit_properties(platform::WindowHandle parent) override;
+  uint8_t type() const override { return OBJ_LOADING_BAR; }
   ObjectPtr clone() const override;
 
   SvpPtr bar_path, bar_outline_path;
@@ -113,6 +116,7 @@ class line_object : public timeline_object {
   void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   bool hit_test(int x, int y, int x_off, int y_off, double zoom) const override;
   bool edit_properties(platform::WindowHandle parent) override;
+  uint8_t type() const override { return OBJ_LINE; }
   ObjectPtr clone() const override;
   int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
                  int first_frame) override;
@@ -136,6 +140,7 @@ class ellipse_object : public timeline_object {
   void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   bool hit_test(int x, int y, int x_off, int y_off, double zoom) const override;
   bool edit_properties(platform::WindowHandle parent) override;
+  uint8_t type() const override { return OBJ_ELLIPSE; }
   ObjectPtr clone() const override;
   int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
                  int first_frame) override;

@@ -8,7 +8,6 @@
 #include "swf/swf_tags.h"
 
 sound_object::sound_object(uint32_t start, uint32_t end) : timeline_object(start, end) {
-  type = OBJ_SOUND;
   x1 = y1 = x2 = y2 = -9999;
   outline.left = outline.top = -9999;
 }

@@ -15,6 +15,7 @@ class sound_object : public timeline_object {
   sound_object(uint32_t start_ms, uint32_t end_ms);
   void serialize(platform::Archive& ar) override;
   void draw_handles(QPainter*, int, int, double) override {}
+  uint8_t type() const override { return OBJ_SOUND; }
   ObjectPtr clone() const override;
   // The export of an event sound: starts the sound made from this object's
   // file in the frame of the start time. The exporter sets end_ms to the

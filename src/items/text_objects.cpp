@@ -4,7 +4,6 @@
 #include "items/object_profile.h"
 
 text_object::text_object(uint32_t start, uint32_t end) : timeline_object(start, end) {
-  type = OBJ_TEXT;
   font = load_font_defaults("text");
   alignment = static_cast<uint8_t>(profile_int("text", "", 0));
   text_color = profile_word("text", "_color", text_color);
@@ -47,7 +46,6 @@ ObjectPtr text_object::clone() const {
 }
 
 note_object::note_object(uint32_t start, uint32_t end) : timeline_object(start, end) {
-  type = OBJ_NOTE;
   text_color = 255;
   alignment = profile_int("dim", "", 0);
   shape = profile_int("dim", "_type", 0);
@@ -118,7 +116,6 @@ ObjectPtr note_object::clone() const {
 }
 
 text_field_object::text_field_object(uint32_t start, uint32_t end) : timeline_object(start, end) {
-  type = OBJ_TEXT_FIELD;
   variable_name = "edit" + std::to_string(g_group_and_field_counter++);
   font = load_font_defaults("edit");
   fill_color = profile_word("edit", "_fcolor", fill_color);
@@ -176,7 +173,6 @@ ObjectPtr text_field_object::clone() const {
 }
 
 colorful_note_object::colorful_note_object(uint32_t start, uint32_t end) : timeline_object(start, end) {
-  type = OBJ_COLORFUL_NOTE;
 }
 
 bool colorful_note_object::is_unchanged() const {

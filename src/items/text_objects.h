@@ -27,6 +27,7 @@ class text_object : public timeline_object {
   void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t time_ms) override;
   void release() override;
   bool edit_properties(platform::WindowHandle parent) override;
+  uint8_t type() const override { return OBJ_TEXT; }
   ObjectPtr clone() const override;
   int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
                  int first_frame) override;
@@ -68,6 +69,7 @@ class note_object : public timeline_object {
   bool resize_by_handle(int reserved, int x, int y, int a = 0, int b = 0, int c = 0) override;
   // "Note Properties"; on OK the choices are also the next note's defaults.
   bool edit_properties(platform::WindowHandle parent) override;
+  uint8_t type() const override { return OBJ_NOTE; }
   ObjectPtr clone() const override;
   int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
                  int first_frame) override;
@@ -109,6 +111,7 @@ class text_field_object : public timeline_object {
   // buttons and events of the movie the active view shows, and the choices
   // (but the text colour and alignment) are the next field's defaults.
   bool edit_properties(platform::WindowHandle parent) override;
+  uint8_t type() const override { return OBJ_TEXT_FIELD; }
   ObjectPtr clone() const override;
   int export_swf(int x_origin, int y_origin, SwfTimeline& timeline, const SwfMovieTimes& movie, int depth,
                  int first_frame) override;
@@ -149,6 +152,7 @@ class colorful_note_object : public timeline_object {
   bool resize_by_handle(int reserved, int x, int y, int a = 0, int b = 0, int c = 0) override;
   // "Colorful Note Properties": rich text, style and the arrow switch.
   bool edit_properties(platform::WindowHandle parent) override;
+  uint8_t type() const override { return OBJ_COLORFUL_NOTE; }
   // Renders at once, so that an export worker's clone has its picture.
   ObjectPtr clone() const override;
   // One lossless bitmap with alpha; 0 when the picture cannot be made.

@@ -60,7 +60,7 @@ void timeline_object::snapshot() { base_snapshot(); }
 
 void timeline_object::serialize(platform::Archive& ar) {
   if (ar.is_storing()) {
-    ar.write_u8(type);
+    ar.write_u8(type());
     ar.write_u32(round_down_100(start_ms));
     ar.write_u32(round_down_100(end_ms));
     ar.write_u32(fill_color);
@@ -76,7 +76,7 @@ void timeline_object::serialize(platform::Archive& ar) {
     ar.write_u32(scene);
     return;
   }
-  type = ar.read_u8();
+  ar.read_u8();  // the type code again: the class that reads the record has its own
   start_ms = round_down_100(ar.read_u32());
   end_ms = round_down_100(ar.read_u32());
   if (start_ms >= end_ms) end_ms = start_ms + 100;
@@ -218,7 +218,6 @@ int timeline_object::end_drag(int, int, int, int, int, int) {
 bool timeline_object::edit_properties(platform::WindowHandle) { return false; }
 
 void timeline_object::copy_to(timeline_object& t) const {
-  t.type = type;
   t.start_ms = start_ms;
   t.end_ms = end_ms;
   t.fill_color = fill_color;

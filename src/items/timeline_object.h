@@ -86,6 +86,12 @@ class timeline_object {
   timeline_object(const timeline_object&) = delete;
   timeline_object& operator=(const timeline_object&) = delete;
 
+  // The type code of the object's class, the first byte of its record. It
+  // comes from the class alone: the copy a project file repeats inside the
+  // record is read past, so a damaged file cannot make an object claim a
+  // class it does not have. A plain timeline_object has none (0).
+  virtual uint8_t type() const { return 0; }
+
   // --- the fifteen operations, in slot order ---
   virtual bool is_unchanged() const;
   virtual void snapshot();
@@ -126,8 +132,7 @@ class timeline_object {
   void draw_xor_outline(QPainter& dc, const platform::Rect& current, const OutlineShape& shape);
   bool outline_on_screen() const { return outline.right != OUTLINE_NONE || outline.bottom != OUTLINE_NONE; }
 
-  // --- fields, in the order of the record ---
-  uint8_t type = 0;
+  // --- fields, in the order of the record (after the type code) ---
   uint32_t start_ms = 0;
   uint32_t end_ms = 0;
   uint32_t fill_color = 0xFFFFFFFF;

@@ -86,9 +86,9 @@ CommandConditions CMainFrame::GatherConditions() const {
     const std::vector<timeline_object*> multi = view->GetMultiSelection();
     c.S = selected != nullptr;
     c.M = !multi.empty();
-    c.selected_is_group = selected && selected->type == kGroupType;
+    c.selected_is_group = selected && selected->type() == kGroupType;
     c.multi_sound_objects = static_cast<int>(
-        std::count_if(multi.begin(), multi.end(), [](timeline_object* o) { return o->type == kSoundType; }));
+        std::count_if(multi.begin(), multi.end(), [](timeline_object* o) { return o->type() == kSoundType; }));
     c.zoom = view->GetZoom();
     c.mouse_mode = view->GetMouseMode();
     c.view_modified = view->IsModified();

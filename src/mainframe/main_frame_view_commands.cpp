@@ -70,7 +70,7 @@ void CMainFrame::OnViewForward(int id) {
         if (project && !v->GetMultiSelection().empty()) v->GroupSelection();
         break;
       case kUngroup:
-        if (project && v->GetMultiSelection().empty() && v->GetSelectedObject() && v->GetSelectedObject()->type == 21)
+        if (project && v->GetMultiSelection().empty() && v->GetSelectedObject() && v->GetSelectedObject()->type() == 21)
           v->UngroupSelection();
         break;
       case kSelectTool: v->SetSelectTool(); break;

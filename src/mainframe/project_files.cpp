@@ -51,9 +51,9 @@ std::vector<std::string> MovieSoundFiles(const vistrel& movie) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   };
   std::function<void(const timeline_object&)> visit = [&](const timeline_object& o) {
-    if (o.type == OBJ_SOUND) add(static_cast<const sound_object&>(o).wav_name);
-    if (o.type == OBJ_GROUP)
-      for (const ObjectPtr& child : static_cast<const group_object&>(o).children) visit(*child);
+    if (auto* sound = dynamic_cast<const sound_object*>(&o)) add(sound->wav_name);
+    if (auto* group = dynamic_cast<const group_object*>(&o))
+      for (const ObjectPtr& child : group->children) visit(*child);
   };
   for (const ObjectPtr& o : movie.objects.objects()) visit(*o);
   add(movie.sound_file_name());

@@ -238,7 +238,7 @@ int vistrel::merge(const vistrel& other, int alignment) {
     o->outline.top += ay;
   }
   for (const auto& o : other.objects.objects()) {
-    auto* sound = o->type == OBJ_SOUND ? static_cast<const sound_object*>(o.get()) : nullptr;
+    auto* sound = dynamic_cast<const sound_object*>(o.get());
     if (sound && sound->generated) continue;  // made again from the merged track below
     ObjectPtr copy = o->clone();
     if (!copy) continue;
@@ -371,9 +371,8 @@ void join_merged_sound_tracks(vistrel& movie, uint32_t offset_ms) {
     sound_object* first[2] = {};
     int found = 0;
     for (auto& o : movie.objects.objects()) {
-      if (o->type != OBJ_SOUND) continue;
-      auto* s = static_cast<sound_object*>(o.get());
-      if (!s->locked) continue;
+      auto* s = dynamic_cast<sound_object*>(o.get());
+      if (!s || !s->locked) continue;
       first[found++] = s;
       if (found == 2) break;
     }

@@ -191,7 +191,7 @@ bool vistrel::update_end_time() {
 void vistrel::make_mouse_sounds() {
   auto& list = objects.objects();
   for (auto it = list.begin(); it != list.end();) {
-    auto* sound = (*it)->type == OBJ_SOUND ? static_cast<sound_object*>(it->get()) : nullptr;
+    auto* sound = dynamic_cast<sound_object*>(it->get());
     if (sound && sound->generated)
       it = list.erase(it);
     else

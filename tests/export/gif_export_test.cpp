@@ -150,12 +150,12 @@ class PaintedBox final : public timeline_object {
  public:
   PaintedBox(uint8_t kind, uint32_t start, uint32_t end, int32_t left, int32_t top, int32_t right, int32_t bottom,
              uint32_t rgb, bool through_canvas = false)
-      : timeline_object(start, end), through_canvas_(through_canvas) {
-    type = kind;
+      : timeline_object(start, end), kind_(kind), through_canvas_(through_canvas) {
     x1 = left, y1 = top, x2 = right, y2 = bottom;
     fill_color = make_colour_word((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16), 255);
     rgb_ = rgb;
   }
+  uint8_t type() const override { return kind_; }
   void draw(QPainter* dc, int x_off, int y_off, double zoom, int quality, uint32_t) override {
     ASSERT_EQ(quality, 1);
     const platform::Rect r = view_rect(x_off, y_off, zoom);
@@ -174,6 +174,7 @@ class PaintedBox final : public timeline_object {
   }
 
  private:
+  uint8_t kind_;
   bool through_canvas_;
   uint32_t rgb_ = 0;
 };
@@ -382,7 +383,6 @@ TEST_F(GifExportTest, ObjectsAreDrawnInLayerOrderWhileTheirTimeRuns) {
   // A group shows its members with its own time span; the member's own
   // times and visibility are the group's business.
   auto group = std::make_unique<group_object>(2000, 2500);
-  group->type = OBJ_GROUP;
   ObjectPtr member = Box(OBJ_TEXT, 0, 100, 32, 32, 38, 38, kGreen);
   member->visible = 0;
   group->add_child(std::move(member));

@@ -266,18 +266,38 @@ TEST(ObjectRecords, EveryTypeCodeMatchesItsGoldenRecordAndReadsBackEqual) {
   for (const Fixture& fx : all) {
     SCOPED_TRACE(fx.type);
     ObjectPtr o = fx.make();
-    ASSERT_EQ(o->type, fx.type);
+    ASSERT_EQ(o->type(), fx.type);
     const std::vector<uint8_t> bytes = written(*o);
     EXPECT_EQ(bytes, fx.bytes().b);
     // Read it back through the factory: same class, same bytes again.
     auto ar = reader_of(bytes, 20);
     ObjectPtr back = read_object_element(ar);
     EXPECT_EQ(ar.remaining(), 0u);
-    ASSERT_EQ(back->type, fx.type);
+    ASSERT_EQ(back->type(), fx.type);
     EXPECT_EQ(typeid(*back), typeid(*o));
     EXPECT_EQ(written(*back), bytes);
     // A clone stores the same record.
     EXPECT_EQ(written(*back->clone()), bytes);
+  }
+}
+
+TEST(ObjectRecords, TheClassNotTheRepeatedCodeSaysWhatAnObjectIs) {
+  // A damaged record repeats another type code (or none) after the one that
+  // chose its class: the object stays what its class is, and writes its own
+  // code back.
+  ScopedObjectProfile profile;
+  for (const Fixture& fx : fixtures()) {
+    SCOPED_TRACE(fx.type);
+    const std::vector<uint8_t> good = fx.bytes().b;
+    for (unsigned claim : {unsigned{OBJ_IMAGE}, unsigned{OBJ_SOUND}, unsigned{OBJ_GROUP}, unsigned{OBJ_BUTTON}, 0u, 0xFFu}) {
+      std::vector<uint8_t> bad = good;
+      ASSERT_EQ(bad[1], fx.type) << "the record's own copy of the code";
+      bad[1] = static_cast<uint8_t>(claim);
+      auto ar = reader_of(bad, 20);
+      ObjectPtr back = read_object_element(ar);
+      EXPECT_EQ(back->type(), fx.type);
+      EXPECT_EQ(written(*back), good);
+    }
   }
 }
 
@@ -320,7 +340,7 @@ TEST(ObjectRecords, FieldsReadBackEqual) {
   ObjectPtr g = load(all[11]);
   auto* group = dynamic_cast<group_object*>(g.get());
   ASSERT_EQ(group->children.size(), 2u);
-  EXPECT_EQ(group->children.back()->type, OBJ_CONTROL_BAR);
+  EXPECT_EQ(group->children.back()->type(), OBJ_CONTROL_BAR);
 }
 
 TEST(ObjectRecords, OlderVersions) {
@@ -680,7 +700,7 @@ TEST(ObjectStore, CopyPointsIntoItsOwnImages) {
   object_store copy;
   copy.copy_from(*source);
   ASSERT_EQ(copy.objects().size(), 2u);
-  EXPECT_EQ(copy.objects().front()->type, OBJ_CONTROL_BAR);
+  EXPECT_EQ(copy.objects().front()->type(), OBJ_CONTROL_BAR);
   auto* cb = dynamic_cast<button_object*>(copy.objects().back().get());
   ASSERT_NE(cb, nullptr);
   EXPECT_EQ(cb->state_images[0], copy.images().front().get());

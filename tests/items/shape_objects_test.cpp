@@ -329,7 +329,7 @@ TEST(ShapeXorOutline, DrawingAtANewPlaceErasesTheOldOutline) {
     {
       QPainter p(&dragged);
       o->draw(&p, 0, 0, 100, 0, 0);
-      EXPECT_NE(dragged, fresh()) << int(o->type);
+      EXPECT_NE(dragged, fresh()) << int(o->type());
       o->offset(7, 5);
       o->draw(&p, 0, 0, 100, 0, 0);
       o->end_drag();
@@ -340,7 +340,7 @@ TEST(ShapeXorOutline, DrawingAtANewPlaceErasesTheOldOutline) {
       QPainter p(&once);
       again->draw(&p, 0, 0, 100, 0, 0);
     }
-    EXPECT_EQ(dragged, once) << "type " << int(o->type);
+    EXPECT_EQ(dragged, once) << "type " << int(o->type());
   }
 }
 
@@ -370,9 +370,9 @@ TEST(ShapeSwf, EachShapeIsOneDefinitionPlacedAndRemovedAtItsFrames) {
     o->start_ms = 1500;
     o->end_ms = 2500;
     Exported e;
-    EXPECT_EQ(o->export_swf(5, 5, *e.timeline, movie, 9, 1), 1) << int(o->type);
+    EXPECT_EQ(o->export_swf(5, 5, *e.timeline, movie, 9, 1), 1) << int(o->type());
     // Defined and placed in frame 1 + 5, removed in frame 1 + 1 + 15.
-    ASSERT_EQ(e.in_frame<SwfDefineShape3>(6).size(), 1u) << int(o->type);
+    ASSERT_EQ(e.in_frame<SwfDefineShape3>(6).size(), 1u) << int(o->type());
     ASSERT_EQ(e.in_frame<SwfPlaceObject2>(6).size(), 1u);
     EXPECT_EQ(e.in_frame<SwfPlaceObject2>(6)[0]->depth(), 9);
     ASSERT_EQ(e.in_frame<SwfRemoveObject>(17).size(), 1u);

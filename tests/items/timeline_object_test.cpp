@@ -31,9 +31,14 @@ Bytes base_record(uint8_t type, uint32_t start, uint32_t end, uint32_t fill, uin
   return b;
 }
 
+// The base record as a class with a type code writes it.
+struct CodedObject : timeline_object {
+  using timeline_object::timeline_object;
+  uint8_t type() const override { return OBJ_RECT; }
+};
+
 TEST(BaseRecord, StoresTheGoldenLayout) {
-  timeline_object o(1250, 1299);
-  o.type = OBJ_RECT;
+  CodedObject o(1250, 1299);
   o.fill_color = 0x11223344;
   o.line_color = 0x55667788;
   o.text_color = 0x99AABBCC;
@@ -322,7 +327,7 @@ TEST(Clone, CopiesBaseFieldsButNotTheSnapshot) {
   ObjectPtr c = r.clone();
   auto* rc = dynamic_cast<rect_object*>(c.get());
   ASSERT_NE(rc, nullptr);
-  EXPECT_EQ(rc->type, OBJ_RECT);
+  EXPECT_EQ(rc->type(), OBJ_RECT);
   EXPECT_EQ(rc->start_ms, 1000u);
   EXPECT_EQ(rc->end_ms, 2000u);
   EXPECT_EQ(rc->fill_color, 0x11223344u);
@@ -343,9 +348,12 @@ TEST(Clone, CopiesBaseFieldsButNotTheSnapshot) {
   EXPECT_EQ(rc->snap_rect.left, SNAP_NEVER);
   EXPECT_FALSE(rc->is_unchanged());
   // The base clone is a plain object with the base fields.
-  timeline_object b(5, 6);
-  b.type = 99;
-  EXPECT_EQ(b.clone()->type, 99);
+  CodedObject b(5, 6);
+  b.x2 = 99;
+  ObjectPtr plain = b.clone();
+  EXPECT_EQ(typeid(*plain), typeid(timeline_object));
+  EXPECT_EQ(plain->type(), 0);
+  EXPECT_EQ(plain->x2, 99);
 }
 
 TEST(ProfileDefaults, EmptyProfileGivesConstructorDefaultsAndKeysOverride) {
