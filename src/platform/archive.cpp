@@ -123,15 +123,17 @@ void Archive::read_bytes(void* dst, size_t n) {
     mem_pos_ += n;
     return;
   }
+  // memcpy must not see the null data of a buffer not yet filled, even for
+  // no bytes: the first read of every file would start with one.
   auto* out = static_cast<uint8_t*>(dst);
   const size_t have = buf_len_ - buf_pos_;
   if (n <= have) {
-    std::memcpy(out, buf_.data() + buf_pos_, n);
+    if (n) std::memcpy(out, buf_.data() + buf_pos_, n);
     buf_pos_ += n;
     return;
   }
   // Large blocks go straight from the file into the destination.
-  std::memcpy(out, buf_.data() + buf_pos_, have);
+  if (have) std::memcpy(out, buf_.data() + buf_pos_, have);
   file_pos_ += buf_len_;
   buf_pos_ = buf_len_ = 0;
   size_t done = have;
