@@ -1,5 +1,6 @@
 #pragma once
 // Small pixel helpers shared by the surface, codec and loader code.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -9,17 +10,24 @@ namespace imaging_detail {
 
 // Standard clipping of a copy along one axis: moving the source origin in
 // from below 0 moves the destination with it, and the other way round.
+// Origins anywhere in the int range are taken: one moved past its end
+// leaves nothing to copy (length 0).
 inline void clip_copy_axis(int& dest, int& source, int& length) {
-  if (source < 0) {
-    dest -= source;
-    length += source;
-    source = 0;
+  int64_t d = dest, s = source, n = length;
+  if (s < 0) {
+    d -= s;
+    n += s;
+    s = 0;
   }
-  if (dest < 0) {
-    source -= dest;
-    length += dest;
-    dest = 0;
+  if (d < 0) {
+    s -= d;
+    n += d;
+    d = 0;
   }
+  if (d > INT32_MAX || s > INT32_MAX) n = 0;
+  dest = static_cast<int>(std::min<int64_t>(d, INT32_MAX));
+  source = static_cast<int>(std::min<int64_t>(s, INT32_MAX));
+  length = static_cast<int>(std::max<int64_t>(n, 0));
 }
 
 inline uint32_t load_pixel(const uint8_t* row, int x, int bytes) {

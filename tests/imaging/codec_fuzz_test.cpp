@@ -1,6 +1,8 @@
 // Mutated records never make the decoder crash, over-read or over-allocate.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -88,5 +90,35 @@ TEST(TgaFuzz, MutatedFilesLoadOrFailCleanly) {
       EXPECT_TRUE(rec);
     }
     delete[] data;
+  }
+}
+
+// Copies between surfaces with origins and sizes anywhere in the int range
+// (a damaged project places recorded pictures so): what overlaps both
+// surfaces is copied, nothing else is touched.
+TEST(SurfaceBlitFuzz, OriginsAnywhereCopyExactlyTheOverlap) {
+  std::mt19937 rng(77);
+  const int ends[] = {INT32_MIN, INT32_MIN + 1, -70000, -3, 0, 2, 70000, INT32_MAX - 1, INT32_MAX};
+  auto value = [&] { return rng() % 2 ? ends[rng() % std::size(ends)] : int(rng() % 13) - 6; };
+  const int n = testsupport::fuzz_iterations(3000);
+  for (int i = 0; i < n; ++i) {
+    const int sw = 1 + int(rng() % 6), sh = 1 + int(rng() % 6), dw = 1 + int(rng() % 6), dh = 1 + int(rng() % 6);
+    Owned<ImageSurface> source(surface_create(sw, sh, 8, 0, 0, 0));
+    Owned<ImageSurface> dest(surface_create(dw, dh, 8, 0, 0, 0));
+    ASSERT_TRUE(source && dest);
+    for (int y = 0; y < sh; ++y)
+      for (int x = 0; x < sw; ++x) source->row(y)[x] = uint8_t(1 + x + 8 * y);
+    for (int y = 0; y < dh; ++y) std::memset(dest->row(y), 0, size_t(dw));
+    const int dx = value(), dy = value(), sx = value(), sy = value(), w = value(), h = value();
+    surface_blit(dest.get(), dx, dy, source.get(), sx, sy, w, h);
+    for (int y = 0; y < dh; ++y)
+      for (int x = 0; x < dw; ++x) {
+        // The source pixel this one shows, if any, worked out in 64 bits.
+        const int64_t i = int64_t{x} - dx, j = int64_t{y} - dy;
+        const int64_t u = sx + i, v = sy + j;
+        const bool inside = i >= 0 && i < w && j >= 0 && j < h && u >= 0 && u < sw && v >= 0 && v < sh;
+        ASSERT_EQ(dest->row(y)[x], inside ? uint8_t(1 + u + 8 * v) : 0)
+            << "dest " << dx << "," << dy << " source " << sx << "," << sy << " size " << w << "x" << h;
+      }
   }
 }
