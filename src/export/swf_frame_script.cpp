@@ -35,10 +35,13 @@ void SwfStageVarsSource::AddToList(SwfActionList& list) {
   PushAndSet(list, "islarg", 0);
   // A flag before the movie's start has no frame; it is left out here as
   // it is from the frames.
+  // So is one past the longest movie, as the frames leave it out.
   std::vector<int32_t> frames;
-  for (uint32_t time : movie.stop_flags)
-    if (time >= movie.start_ms)
-      frames.push_back(static_cast<int32_t>(frame_offset_ + SwfFrameIndex(time, movie.start_ms, speed_factor_) + 1));
+  for (uint32_t time : movie.stop_flags) {
+    if (time < movie.start_ms) continue;
+    const int64_t frame = frame_offset_ + SwfFrameIndex(time, movie.start_ms, speed_factor_);
+    if (frame <= SwfTimeline::kMaxFrames) frames.push_back(static_cast<int32_t>(frame + 1));
+  }
   if (frames.empty()) return;
   // The player pops the count and the values: pushing the flags from the
   // last to the first gives an array in list order.

@@ -254,7 +254,10 @@ void SwfWriterPasses::Objects() {
     }
     if (!object->visible) continue;  // a group's children are its own to export
     if (object->start_ms < movie_.start_ms) object->start_ms = movie_.start_ms;
-    if (object->end_ms < movie_.start_ms) object->end_ms = object->start_ms + 100;
+    if (object->end_ms < movie_.start_ms) object->end_ms = later_ms(object->start_ms, 100);
+    // One that starts after the longest movie would never be shown; placed
+    // on that movie's last frame it would only make it that long.
+    if (FrameOf(object->start_ms) < 0) continue;
     if (depth_ > kLastDepth) TakeDepth();  // reports that no depth is left
     depth_ += object->export_swf(canvas.left, canvas.top, timeline_, times, depth_, offset_);
     if (depth_ > kLastDepth + 1) TakeDepth();

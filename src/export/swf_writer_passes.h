@@ -61,8 +61,8 @@ class SwfWriterPasses {
   // movie/shown_frames.h), or -1 for one that is not shown or lies past the
   // longest movie the timeline takes.
   int32_t ShownFrameOf(const rect_item& record, bool first_in_list) const;
-  int TwipX(int p) const { return (p - movie_.canvas_rect.left) * 20 - 2; }
-  int TwipY(int p) const { return (p - movie_.canvas_rect.top) * 20 - 2; }
+  int TwipX(int p) const { return swf_twips(p, movie_.canvas_rect.left) - 2; }
+  int TwipY(int p) const { return swf_twips(p, movie_.canvas_rect.top) - 2; }
 
   vistrel& movie_;
   ProgressSink* sink_;

@@ -79,7 +79,7 @@ void timeline_object::serialize(platform::Archive& ar) {
   ar.read_u8();  // the type code again: the class that reads the record has its own
   start_ms = round_down_100(ar.read_u32());
   end_ms = round_down_100(ar.read_u32());
-  if (start_ms >= end_ms) end_ms = start_ms + 100;
+  if (start_ms >= end_ms) end_ms = later_ms(start_ms, 100);
   fill_color = ar.read_u32();
   line_color = ar.read_u32();
   text_color = ar.read_u32();

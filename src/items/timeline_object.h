@@ -4,6 +4,7 @@
 // rectangle, flags) and the fifteen operations through which the view, the
 // timeline, the store, the project file and the SWF exporter handle any
 // object without knowing its class.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -158,6 +159,10 @@ class timeline_object {
 
 // Times are stored rounded down to 100 ms.
 constexpr uint32_t round_down_100(uint32_t ms) { return ms - ms % 100; }
+// A time moved d ms later. Times from a file may lie anywhere on the 32-bit
+// clock: one moved past its last millisecond stops there instead of
+// wrapping round to the clock's start, before every other time.
+constexpr uint32_t later_ms(uint32_t t, uint32_t d) { return d > UINT32_MAX - t ? UINT32_MAX : t + d; }
 
 // Draws a closed polygon with a one-pixel pen of alternating dots and gaps
 // that inverts the destination; drawing it twice restores the picture.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "items/timeline_object.h"
 #include "platform/archive.h"
 #include "platform/message_service.h"
 #include "platform/profile.h"
@@ -308,7 +309,7 @@ void mouse_track::serialize(platform::Archive& ar) {
     p.y = ar.read_i16();
     if (ar.version() <= 2) ar.skip(ar.read_u8());
     // Times only go forward.
-    if (p.time_ms <= previous) p.time_ms = previous + 100;
+    if (p.time_ms <= previous) p.time_ms = later_ms(previous, 100);
     previous = p.time_ms;
     if (p.cursor >= count && !(count == 0 && p.cursor == 0)) {
       if (!logged) platform::log_line("mouse_track::serialize: cursor index past the table");

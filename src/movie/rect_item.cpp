@@ -117,6 +117,7 @@ int rect_item::serialize(platform::Archive& ar) {
     rects[i].top = ar.read_i32();
     rects[i].right = ar.read_i32();
     rects[i].bottom = ar.read_i32();
+    rects[i] = platform::within_coordinate_limit(rects[i]);
     const uint32_t size = ar.read_u32();
     ar.require(size);  // before anything is allocated for it
     sizes[i] = size;

@@ -36,7 +36,7 @@ platform::Rect read_rect(platform::Archive& ar) {
   r.top = ar.read_i32();
   r.right = ar.read_i32();
   r.bottom = ar.read_i32();
-  return r;
+  return platform::within_coordinate_limit(r);
 }
 
 std::string theme_file_name(uint8_t theme) { return "images\\cur" + std::to_string(theme) + "_0.tga"; }
@@ -53,7 +53,7 @@ void keep_frame_times_increasing(FrameList& frames) {
   bool first = true;
   uint32_t previous = 0;
   for (auto& f : frames) {
-    if (!first && f->time_ms <= previous) f->time_ms = previous + 100;
+    if (!first && f->time_ms <= previous) f->time_ms = later_ms(previous, 100);
     previous = f->time_ms;
     first = false;
   }
@@ -407,7 +407,7 @@ int vistrel::serialize(platform::Archive& ar) {
     FrameList& frames = lists->frames;
     keep_frame_times_increasing(frames);
     frame_count = static_cast<int32_t>(frames.size());
-    if (start_ms > end_ms) end_ms = (frames.empty() ? start_ms : frames.back()->time_ms) + 1000;
+    if (start_ms > end_ms) end_ms = later_ms(frames.empty() ? start_ms : frames.back()->time_ms, 1000);
   };
   try {
     enum { kRead, kRefused, kNoMemory } outcome = kRead;
@@ -429,7 +429,7 @@ int vistrel::serialize(platform::Archive& ar) {
           outcome = kRefused;
           break;
         }
-        if (f->time_ms <= previous) f->time_ms = previous + 100;
+        if (f->time_ms <= previous) f->time_ms = later_ms(previous, 100);
         previous = f->time_ms;
         if (i == 0) f->time_ms = start_ms;
         frames.push_back(std::move(f));

@@ -44,4 +44,13 @@ struct Rect {
   }
 };
 
+// Screen and page rectangles read from a file keep their corners within
+// +-kCoordinateLimit: far beyond any screen, yet the difference of two
+// corners, in twips (x 20) too, still fits in 32 bits.
+inline constexpr int32_t kCoordinateLimit = 1 << 25;
+constexpr Rect within_coordinate_limit(const Rect& r) {
+  auto c = [](int32_t v) { return std::clamp(v, -kCoordinateLimit, kCoordinateLimit); };
+  return {c(r.left), c(r.top), c(r.right), c(r.bottom)};
+}
+
 }  // namespace platform
