@@ -243,6 +243,11 @@ void AviExporter::Run() {
   cap_w_ = cap_.right - cap_.left;
   cap_h_ = cap_.bottom - cap_.top;
   size_ = AviOutputSize(cap_w_, cap_h_, s_);
+  // Pointer, objects and sound go on after the last recorded frame to the
+  // project's end, but not past the last thing the project holds: an end
+  // time from a file is no reason to write frames that show nothing new.
+  // (Found before the frame lists are held: it reads them too.)
+  const uint32_t end = std::min(project_.end_ms, project_.latest_time());
   ConstFrameLock lists(&project_.frame_lists);
   SinkCall(s_.sink, [&](ProgressSink& sink) { sink.SetRange(int32_t(lists->frames.size())); });
   if (size_.width <= 0) throw ExportFailed("The movie has no picture to export.");
@@ -305,7 +310,7 @@ void AviExporter::Run() {
   if (!lists->frames.empty()) {
     do {
       WriteSlot(slot_time(slot++));
-    } while (slot_time(slot) <= project_.end_ms);
+    } while (slot_time(slot) <= end);
   }
   ThrowIfCancelled(s_.sink);
   if (!writer_.Close()) throw ExportFailed("The AVI file could not be written: " + writer_.error());

@@ -172,7 +172,7 @@ void vistrel::copy_header_to(vistrel& m) const {
   std::memcpy(m.sound_file, sound_file, sizeof sound_file);
 }
 
-bool vistrel::update_end_time() {
+uint32_t vistrel::latest_time() const {
   uint32_t latest = start_ms;
   {
     ConstFrameLock lists(&frame_lists);
@@ -184,7 +184,11 @@ bool vistrel::update_end_time() {
   }
   for (uint32_t s : stop_flags) latest = std::max(latest, s);
   for (const auto& o : objects.objects()) latest = std::max({latest, o->start_ms, o->end_ms});
-  end_ms = round100(latest);
+  return latest;
+}
+
+bool vistrel::update_end_time() {
+  end_ms = round100(latest_time());
   return true;
 }
 

@@ -141,6 +141,9 @@ class vistrel {
   // The names, rectangles, header values and presentation settings that a
   // clone and both halves of a split share.
   void copy_header_to(vistrel& m) const;
+  // The latest time in the movie: of its start, every frame, track point and
+  // stop flag, and every object's start and end.
+  uint32_t latest_time() const;
   // end_ms := the latest time in the movie, rounded down to 100 ms.
   bool update_end_time();
   // Replaces the generated click and key sound objects from the track.
