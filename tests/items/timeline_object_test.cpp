@@ -63,6 +63,9 @@ TEST(BaseRecord, LoadRoundsTimesAndRepairsTheEnd) {
       {900, 400, 900, 1000},     // end before start
       {0, 99, 0, 100},
       {4000, 8050, 4000, 8000},
+      // The repaired end stops at the clock's last millisecond rather than
+      // wrapping round to 4, before the start.
+      {0xFFFFFFFF, 0, 4294967200u, 0xFFFFFFFF},
   };
   for (const Case& c : cases) {
     Bytes b = base_record(10, c.start, c.end, 1, 2, 3, 1, 0, 0, 0, 0, 1, 0);

@@ -207,6 +207,19 @@ TEST(ProjectFile, TimeFixUps) {
        {3000, 3100, 3200}, 3000, 9000},
       {"times rounded down", [] { FileSpec s; s.start = 1099; s.frame_times = {1000, 2550}; return s; }(),
        {1000, 2500}, 1000, 9000},
+      // Times moved forward stop at the clock's last millisecond instead of
+      // wrapping round to its start.
+      {"times at the clock's end",
+       [] {
+         FileSpec s;
+         s.frame_times = {1000, 0xFFFFFFFF, 0xFFFFFFFF};
+         s.points = {{0, 0, 0, 0, 1000}, {0, 0, 0, 0, 0xFFFFFFFF}, {0, 0, 0, 0, 0xFFFFFFFF}};
+         return s;
+       }(),
+       {1000, 4294967200u, 0xFFFFFFFF}, 1000, 9000},
+      {"end before start at the clock's end",
+       [] { FileSpec s; s.start = 0xFFFFFFFF; s.frame_times = {1000}; s.end = 0; return s; }(), {4294967200u},
+       4294967200u, 0xFFFFFFFF},
   };
   for (const auto& c : cases) {
     const auto path = dir / "t.mvq";
@@ -216,6 +229,11 @@ TEST(ProjectFile, TimeFixUps) {
     EXPECT_EQ(frame_times(m), c.frames) << c.name;
     EXPECT_EQ(m.start_ms, c.start) << c.name;
     EXPECT_EQ(m.end_ms, c.end) << c.name;
+    TrackLock track(&m.track.record);
+    const auto& points = track->points;
+    EXPECT_TRUE(std::is_sorted(points.begin(), points.end(),
+                               [](const track_point& a, const track_point& b) { return a.time_ms < b.time_ms; }))
+        << c.name;
   }
 }
 
