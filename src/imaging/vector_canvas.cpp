@@ -30,6 +30,14 @@ thread_local VectorCanvas* t_current = nullptr;
 // libart recurses until a curve is flat within the flatness; zero would not end.
 double usable_flatness(double flatness) { return flatness > 0.01 ? flatness : 0.01; }
 
+// libart's sweeps compare coordinates; a NaN or an infinity would keep
+// them from ever ordering the segments.
+bool finite_path(const ArtVpath* vpath) {
+  for (const ArtVpath* p = vpath; p->code != ART_END; ++p)
+    if (!std::isfinite(p->x) || !std::isfinite(p->y)) return false;
+  return true;
+}
+
 template <class T>
 T* copy_to_art(const std::vector<T>& v) {
   T* out = art_new(T, v.size());
@@ -89,14 +97,17 @@ ArtVpath* VectorCanvas::FlipVpath(const ArtVpath* vpath, int height) {
 }
 
 ArtSVP* VectorCanvas::svp_from_vpath(const ArtVpath* vpath) {
-  if (!vpath) return nullptr;
+  if (!vpath || !finite_path(vpath)) return nullptr;
   ArtVpath* flipped = FlipVpath(vpath, height_);
   ArtSVP* raw = art_svp_from_vpath(flipped);
   art_free(flipped);
   // Paths of unknown orientation (a rectangle dragged right to left, CFF
-  // glyphs) would otherwise render translucent colours nearly invisible.
-  // The intersector resolves crossings and winding in one pass; the older
-  // uncross-then-rewind pair can loop forever on some self-crossing paths.
+  // glyphs) would otherwise render translucent colours nearly invisible, so
+  // crossings are resolved and the path rewound by the non-zero rule.
+  // libart's intersector does that in one pass, as its own stroker does;
+  // its older art_svp_uncross and art_svp_rewind_uncrossed never finish on
+  // some self-crossing outlines (a short line with two arrow heads) and
+  // read past their segment arrays on others (a long flat ellipse).
   ArtSvpWriter* writer = art_svp_writer_rewind_new(ART_WIND_RULE_NONZERO);
   art_svp_intersector(raw, writer);
   art_svp_free(raw);
@@ -130,7 +141,7 @@ ArtVpath* VectorCanvas::dash_vpath(const ArtVpath* vpath, double w, int line_typ
 }
 
 ArtSVP* VectorCanvas::stroke_vpath(const ArtVpath* vpath, double width) {
-  if (!vpath) return nullptr;
+  if (!vpath || !finite_path(vpath) || !std::isfinite(width)) return nullptr;
   ArtVpath* flipped = FlipVpath(vpath, height_);
   ArtSVP* svp = art_svp_vpath_stroke(flipped, ART_PATH_STROKE_JOIN_MITER, ART_PATH_STROKE_CAP_SQUARE, width, 0, 0);
   art_free(flipped);

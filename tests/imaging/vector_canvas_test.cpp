@@ -6,11 +6,17 @@
 #include FT_OUTLINE_H
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <numbers>
 #include <vector>
 
 #include "imaging/vector_canvas.h"
+#include "test_support.h"
 
 namespace {
 
@@ -431,6 +437,63 @@ TEST(TextToPath, TranslucentTextRendersInEveryFontKind) {
     c.canvas.free(v);
     c.canvas.free(b);
   }
+}
+
+// Outlines that cross themselves as drawn shapes make them: a short line
+// whose two arrow heads overlap (from (20, 10) to (16, 85), width 8), and a
+// long flat ellipse from (224, 240) to (-40000, 188). libart's old
+// uncrossing never finished the first on canvases of some heights and read
+// past its arrays on the second. Drawn at every height and a few places
+// around, in a child process that must end within the alarm.
+const CanvasPoint kCrossedArrows[11] = {{13, 57}, {1, 57},  {20, 10}, {33, 58}, {21, 58}, {22, 37},
+                                        {34, 37}, {16, 85}, {2, 36},  {14, 36}, {13, 57}};
+
+void DrawCrossingOutlines() {
+  for (int height = 60; height <= 140; ++height)
+    for (int shift = -2; shift <= 2; ++shift) {
+      Canvas c(60, height);
+      CanvasPoint pts[11];
+      for (int i = 0; i < 11; ++i) pts[i] = {kCrossedArrows[i].x + shift, kCrossedArrows[i].y + shift};
+      fill(c.canvas, c.canvas.polyline_vpath(pts, 11), 0xFF0000FF);
+    }
+  for (int height : {240, 300, 480, 600}) {
+    Canvas c(320, height);
+    fill(c.canvas, c.canvas.ellipse_vpath(-19888, 214, 20112, 26, 0.6), 0xFF0000FF);
+  }
+}
+
+TEST(VectorCanvas, SelfCrossingOutlinesEndAndFillTheirInside) {
+  EXPECT_EXIT(
+      {
+        alarm(60);  // a hang ends the child with SIGALRM
+        DrawCrossingOutlines();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  if (HasFailure()) return;
+  Canvas a(60, 100);
+  fill(a.canvas, a.canvas.polyline_vpath(kCrossedArrows, 11), 0xFF0000FF);
+  EXPECT_EQ(a.pic.at(18, 47)[0], 255) << "the shaft";
+  EXPECT_EQ(a.pic.at(20, 14)[0], 255) << "the tip at (20, 10)";
+  EXPECT_EQ(a.pic.at(16, 81)[0], 255) << "the tip at (16, 85)";
+  EXPECT_EQ(a.pic.at(45, 47)[0], 0);
+  Canvas e(320, 300);
+  fill(e.canvas, e.canvas.ellipse_vpath(-19888, 214, 20112, 26, 0.6), 0xFF0000FF);
+  EXPECT_EQ(e.pic.at(200, 214)[0], 255);
+  EXPECT_EQ(e.pic.at(200, 100)[0], 0);
+}
+
+// The same drawings under valgrind's memcheck, which sees reads past a
+// block inside libart that AddressSanitizer cannot (libart is not built
+// with it).
+TEST(VectorCanvas, SelfCrossingOutlinesReadOnlyTheirOwnMemory) {
+  ORV_REQUIRE_TOOL("valgrind");
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string out;
+  const int status = testsupport::run("valgrind -q --error-exitcode=99 '" + self +
+                                          "' --gtest_filter=VectorCanvas.SelfCrossingOutlinesEndAndFillTheirInside 2>&1",
+                                      &out);
+  EXPECT_EQ(status, 0) << out;
 }
 
 }  // namespace
