@@ -90,28 +90,45 @@ Bytes rich_project() {
   return ar.take_written();
 }
 
-// What load does around the reader.
-void load_bytes(const Bytes& b) {
+// The movie as it stores itself, under the given name and folder (which a
+// load from a file takes from the file's path).
+Bytes stored(vistrel& m) {
+  m.name = "n";
+  m.folder = "/f";
+  platform::Archive out = platform::Archive::writer();
+  m.serialize(out);
+  return out.take_written();
+}
+
+// What load does around the reader, from memory and from a file: real
+// loads read through the file reader, which must give the same movie.
+void load_bytes(const Bytes& b, const std::filesystem::path& file) {
   vistrel m;
   platform::Archive ar = platform::Archive::reader(b);
+  int from_memory = 0;
   try {
-    if (m.serialize(ar)) {
-      platform::Archive out = platform::Archive::writer();
-      m.serialize(out);
-      m.update_end_time();
-      auto c = m.clone();
-    }
+    from_memory = m.serialize(ar);
   } catch (const platform::ArchiveException&) {
   } catch (const std::bad_alloc&) {
   }
+  testsupport::write_file(file, b);
+  vistrel f;
+  const int from_file = f.load(file);
+  ASSERT_EQ(from_file, from_memory);
+  if (!from_memory) return;
+  ASSERT_EQ(stored(f), stored(m));
+  m.update_end_time();
+  auto c = m.clone();
 }
 }  // namespace
 
 TEST(ProjectFileFuzz, EveryCutAndMutationLoadsOrFailsCleanly) {
   testsupport::RecordingMessages quiet;
+  testsupport::TempDir dir;
   const Bytes file = rich_project();
-  for (size_t n = 0; n < file.size(); n += (n < 400 ? 1 : 7)) load_bytes(Bytes(file.begin(), file.begin() + n));
+  for (size_t n = 0; n < file.size(); n += (n < 400 ? 1 : 7))
+    load_bytes(Bytes(file.begin(), file.begin() + n), dir / "p.mvq");
   std::mt19937 rng(9);
   const int iterations = testsupport::fuzz_iterations(1500);
-  for (int i = 0; i < iterations; ++i) load_bytes(testsupport::mutate(file, rng));
+  for (int i = 0; i < iterations; ++i) load_bytes(testsupport::mutate(file, rng), dir / "p.mvq");
 }
