@@ -244,10 +244,11 @@ void AviExporter::Run() {
   cap_h_ = cap_.bottom - cap_.top;
   size_ = AviOutputSize(cap_w_, cap_h_, s_);
   // Pointer, objects and sound go on after the last recorded frame to the
-  // project's end, but not past the last thing the project holds: an end
-  // time from a file is no reason to write frames that show nothing new.
+  // project's end, the still picture after the last thing the project
+  // holds for at most kAviLongestStillEndMs: an end time from a damaged
+  // file must not fill the disk with copies of it.
   // (Found before the frame lists are held: it reads them too.)
-  const uint32_t end = std::min(project_.end_ms, project_.latest_time());
+  const uint64_t end = std::min<uint64_t>(project_.end_ms, uint64_t(project_.latest_time()) + kAviLongestStillEndMs);
   ConstFrameLock lists(&project_.frame_lists);
   SinkCall(s_.sink, [&](ProgressSink& sink) { sink.SetRange(int32_t(lists->frames.size())); });
   if (size_.width <= 0) throw ExportFailed("The movie has no picture to export.");

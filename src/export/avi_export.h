@@ -16,6 +16,10 @@
 class vistrel;
 class ProgressSink;
 
+// After everything a project holds its picture stays still; an AVI file
+// shows that still picture up to the project's end, for at most this long.
+inline constexpr uint32_t kAviLongestStillEndMs = 60000;
+
 struct AviExportSettings {
   std::filesystem::path path;
   const vistrel* project = nullptr;

@@ -294,23 +294,23 @@ TEST(AviExport, OpeningSlotsAndTheProjectEnd) {
   ASSERT_TRUE(ExportAviFile(Uncompressed(dir / "a.avi", *movie)));
   EXPECT_NE(Probe(dir / "a.avi", "-count_frames -show_entries stream=nb_read_frames").find("nb_read_frames=3"),
             std::string::npos);
-  // the pointer, objects and sound go on to the end of the project, but
-  // not past the last thing the project holds: an end time from a damaged
-  // file must not fill the disk
+  // the pointer, objects and sound go on to the end of the project; past
+  // the last thing the project holds the still picture lasts at most a
+  // minute, so an end time from a damaged file cannot fill the disk
   auto* note = new rect_object(1000, 2000);
   movie->objects.append_object(ObjectPtr(note));
   struct Case {
     uint32_t object_end, project_end;
     const char* frames;
-  } cases[] = {{3000, 3000, "nb_read_frames=21"}, {2000, 3000, "nb_read_frames=11"},
-               {3000, 0xFFFFFFFF, "nb_read_frames=21"}, {0xFFFFFFFF, 2500, "nb_read_frames=16"}};
+  } cases[] = {{3000, 3000, "nb_read_frames=21"}, {2000, 3000, "nb_read_frames=21"},
+               {3000, 0xFFFFFFFF, "nb_read_frames=621"}, {0xFFFFFFFF, 2500, "nb_read_frames=16"}};
   for (const Case& c : cases) {
     note->end_ms = c.object_end;
     movie->end_ms = c.project_end;
     AviExportSettings s = Uncompressed(dir / "b.avi", *movie);
     // Stops a runaway export long before it writes much.
     struct Checks final : NullProgressSink {
-      mutable int left = 1000;
+      mutable int left = 2000;
       bool IsCancelled() const override { return --left < 0; }
     } checks;
     s.sink = &checks;
@@ -322,7 +322,7 @@ TEST(AviExport, OpeningSlotsAndTheProjectEnd) {
   movie->objects.delete_all();
   movie->end_ms = 3000;
   ASSERT_TRUE(ExportAviFile(Uncompressed(dir / "b.avi", *movie)));
-  EXPECT_NE(Probe(dir / "b.avi", "-count_frames -show_entries stream=nb_read_frames").find("nb_read_frames=3"),
+  EXPECT_NE(Probe(dir / "b.avi", "-count_frames -show_entries stream=nb_read_frames").find("nb_read_frames=21"),
             std::string::npos);
   // no recorded frame: a valid file with an empty video stream
   auto empty = MakeMovie(8, 8, 1000);

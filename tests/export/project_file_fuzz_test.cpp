@@ -225,15 +225,17 @@ bool LoadAndExport(const fs::path& dir, const fs::path& file, std::mt19937& rng,
   avi.largest_height = 48;
   avi.pointer = uint8_t(rng() % 2);
   avi.sound = uint8_t(rng() % 2);
-  // Cancels once the export wrote more slots than the project holds, so
-  // that a fault shows as a failure rather than gigabytes on the disk.
-  SlotLimit limit(slot_count + ConstFrameLock(&movie.frame_lists)->frames.size() + 8);
+  // Cancels once the export wrote more slots than the project holds and
+  // the still end allowed after it, so that a fault shows as a failure
+  // rather than gigabytes on the disk.
+  const uint64_t avi_slots = slot_count + kAviLongestStillEndMs / 100;
+  SlotLimit limit(avi_slots + ConstFrameLock(&movie.frame_lists)->frames.size() + 8);
   avi.sink = &limit;
   const bool written = ExportAviFile(avi);
   EXPECT_FALSE(limit.IsCancelled()) << "the AVI export ran past what the project holds: " << what;
   // Frames of at most 64 x 48 pixels, one every 100 ms of the project,
   // and at most the sound file's samples.
-  ExpectBounded(dir / "o.avi", written, slot_count * (64 * 48 * 3 + 64) + (64 << 10), "avi " + what);
+  ExpectBounded(dir / "o.avi", written, avi_slots * (64 * 48 * 3 + 64) + (64 << 10), "avi " + what);
   return true;
 }
 
