@@ -225,7 +225,12 @@ int VectorCanvas::hit_test(const ArtSVP* svp, double x, double y) const {
 
 ArtSVP* VectorCanvas::uncross_svp(const ArtSVP* svp) {
   if (!svp) return nullptr;
-  return art_svp_uncross(const_cast<ArtSVP*>(svp));
+  // Through the intersector, as for fills: art_svp_uncross reads past its
+  // segment arrays on some paths (a long flat ellipse), even on ones the
+  // intersector has already resolved. The inside kept is the non-zero one.
+  ArtSvpWriter* writer = art_svp_writer_rewind_new(ART_WIND_RULE_NONZERO);
+  art_svp_intersector(svp, writer);
+  return art_svp_writer_rewind_reap(writer);
 }
 
 // --- text to Bezier path ---

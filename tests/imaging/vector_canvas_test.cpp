@@ -443,10 +443,21 @@ TEST(TextToPath, TranslucentTextRendersInEveryFontKind) {
 // whose two arrow heads overlap (from (20, 10) to (16, 85), width 8), and a
 // long flat ellipse from (224, 240) to (-40000, 188). libart's old
 // uncrossing never finished the first on canvases of some heights and read
-// past its arrays on the second. Drawn at every height and a few places
+// past its arrays on the second, even once the intersector had resolved
+// its crossings. Drawn, and uncrossed, at every height and a few places
 // around, in a child process that must end within the alarm.
 const CanvasPoint kCrossedArrows[11] = {{13, 57}, {1, 57},  {20, 10}, {33, 58}, {21, 58}, {22, 37},
                                         {34, 37}, {16, 85}, {2, 36},  {14, 36}, {13, 57}};
+
+// Filled through uncross_svp too, which must take what the canvas made.
+void fill_uncrossed(VectorCanvas& c, ArtVpath* path, uint32_t rgba) {
+  ArtSVP* svp = c.svp_from_vpath(path);
+  ArtSVP* uncrossed = c.uncross_svp(svp);
+  c.render_svp(uncrossed, rgba);
+  c.free_svp(uncrossed);
+  c.free_svp(svp);
+  c.free(path);
+}
 
 void DrawCrossingOutlines() {
   for (int height = 60; height <= 140; ++height)
@@ -454,11 +465,11 @@ void DrawCrossingOutlines() {
       Canvas c(60, height);
       CanvasPoint pts[11];
       for (int i = 0; i < 11; ++i) pts[i] = {kCrossedArrows[i].x + shift, kCrossedArrows[i].y + shift};
-      fill(c.canvas, c.canvas.polyline_vpath(pts, 11), 0xFF0000FF);
+      fill_uncrossed(c.canvas, c.canvas.polyline_vpath(pts, 11), 0xFF0000FF);
     }
   for (int height : {240, 300, 480, 600}) {
     Canvas c(320, height);
-    fill(c.canvas, c.canvas.ellipse_vpath(-19888, 214, 20112, 26, 0.6), 0xFF0000FF);
+    fill_uncrossed(c.canvas, c.canvas.ellipse_vpath(-19888, 214, 20112, 26, 0.6), 0xFF0000FF);
   }
 }
 

@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <limits>
 #include <random>
 
@@ -76,6 +79,54 @@ TEST(ShapeFuzz, HostileGeometryDrawsHitsAndExports) {
     EXPECT_GE(used, 0);
     EXPECT_LE(timeline.frame_count(), 201);
   }
+}
+
+// Shapes whose outlines cross themselves: a short line with two arrow heads
+// (type 2, width 8) from (20, 10) to (16, 85) and the lines around it, and
+// a long flat ellipse from (224, 240) to (-40000, 188), width 2, drawn on
+// pictures of several heights. libart's old uncrossing never finished the
+// first and read past its arrays on the second; a child process must end
+// within the alarm, and what is drawn must fill the shape's inside.
+void DrawCrossingShapes() {
+  ScopedObjectProfile profile;
+  for (int height : {90, 100, 120, 300}) {
+    const int w = 320, stride = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> bits(static_cast<size_t>(stride) * height, 255);
+    VectorCanvas canvas;
+    canvas.Attach(bits.data(), w, height, stride);
+    CurrentCanvasScope scope(&canvas);
+    for (int a = -2; a <= 2; ++a)
+      for (int b = -2; b <= 2; ++b)
+        for (int d = -1; d <= 1; ++d) {
+          auto* line = new line_object(0, 100);
+          line->x1 = 20 + a, line->y1 = 10 + b, line->x2 = 16 + d, line->y2 = 85 + a;
+          line->line_width = 8;
+          line->line_type = 2;
+          ObjectPtr(line)->draw(nullptr, 0, 0, 100, 1, 0);
+        }
+    auto* ellipse = new ellipse_object(0, 100);
+    ellipse->x1 = 224, ellipse->y1 = 240, ellipse->x2 = -40000, ellipse->y2 = 188;
+    ellipse->line_width = 2;
+    ellipse->fill_color = 0x0000FFFF;  // opaque red
+    std::fill(bits.begin(), bits.end(), 255);
+    ObjectPtr(ellipse)->draw(nullptr, 0, 0, 100, 1, 0);
+    // Inside the ellipse on its middle row, y = 214, clear of its border
+    // (there almost 4 pixels off): red where the picture reaches it.
+    if (height > 214) {
+      const uint8_t* p = &bits[static_cast<size_t>(height - 1 - 214) * stride + 10 * 3];
+      if (p[0] != 0 || p[1] != 0 || p[2] != 255) std::_Exit(3);
+    }
+  }
+}
+
+TEST(ShapeFuzz, SelfCrossingArrowsAndFlatEllipsesDrawAndEnd) {
+  EXPECT_EXIT(
+      {
+        alarm(60);  // a sweep that never finishes ends the child with SIGALRM
+        DrawCrossingShapes();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
