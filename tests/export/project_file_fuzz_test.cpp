@@ -311,10 +311,13 @@ TEST(ProjectFileFuzz, ExtremeValuesLoadAndExportWithinBounds) {
                      TrackLock(&m.track.record)->points.clear();  // else the first point gives the start
                      m.start_ms = last - 50;
                    }, as_plain});
-  cases.push_back({"object starting near the last millisecond", [](vistrel& m) {
-                     m.objects.objects().front()->start_ms = 0xFFFFFF9C;
-                     m.objects.objects().front()->end_ms = 0;
-                   }, as_plain});
+  // Stored rounded down to 0xFFFFFF3C and 0xFFFFFFA0: the second's end,
+  // repaired to 100 ms after its start, would wrap round to 4.
+  for (uint32_t start : {0xFFFFFF9Cu, last})
+    cases.push_back({"object starting at " + std::to_string(start), [start](vistrel& m) {
+                       m.objects.objects().front()->start_ms = start;
+                       m.objects.objects().front()->end_ms = 0;
+                     }, as_plain});
   cases.push_back({"frames near the last millisecond", [](vistrel& m) {
                      for (auto& f : FrameLock(&m.frame_lists)->frames) f->time_ms = last - 150;
                    }, as_plain});
