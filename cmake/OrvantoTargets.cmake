@@ -18,17 +18,18 @@ endfunction()
 # makes <folder>_tests (or NAME, e.g. <folder>_fuzz_tests for the mutation
 # tests, <folder>_thread_tests for the ThreadSanitizer ones); CTest names carry "<folder>." as prefix so that
 # `ctest -R '^folder\.'` runs one folder. Label "x11" runs under xvfb-run,
-# "fuzz" marks the bounded mutation tests the sanitizer build runs,
-# "threads" the tests the ThreadSanitizer build runs.
+# "fuzz" marks the bounded mutation tests the sanitizer build runs, "asan"
+# other tests that build and run under AddressSanitizer as well, "threads"
+# the tests the ThreadSanitizer build runs.
 function(orv_test_program folder)
   # SERIAL: the program's tests run alone (they keep time with a sound
   # server or a device and miss it on a busy machine).
   cmake_parse_arguments(A "SERIAL" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
-  # The AddressSanitizer build makes only "fuzz" programs, the
+  # The AddressSanitizer build makes only "fuzz" and "asan" programs, the
   # ThreadSanitizer build only "threads" programs.
   if(ORVANTO_SANITIZE MATCHES "thread" AND NOT "threads" IN_LIST A_LABELS)
     return()
-  elseif(ORVANTO_SANITIZE MATCHES "address" AND NOT "fuzz" IN_LIST A_LABELS)
+  elseif(ORVANTO_SANITIZE MATCHES "address" AND NOT "fuzz" IN_LIST A_LABELS AND NOT "asan" IN_LIST A_LABELS)
     return()
   endif()
   if(A_NAME)

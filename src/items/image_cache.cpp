@@ -13,6 +13,7 @@
 #include "imaging/frame_codec.h"
 #include "imaging/image_loaders.h"
 #include "imaging/image_surface.h"
+#include "items/property_dialogs.h"
 #include "swf/swf_bitmaps.h"
 #include "platform/qrect_convert.h"
 
@@ -226,6 +227,15 @@ void image_object::serialize(platform::Archive& ar) {
     ar.write_string(path);
   else
     path = ar.read_string();
+}
+
+bool image_object::edit_properties(platform::WindowHandle parent) {
+  ImageDlgData d;
+  d.path = path;
+  if (property_dialogs().RunImageDlg(d, parent) != platform::IDOK) return false;
+  path = d.path;
+  entry = d.entry;
+  return true;
 }
 
 void image_object::release() {

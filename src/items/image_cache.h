@@ -162,6 +162,10 @@ class image_object : public timeline_object {
   void release() override;
   uint8_t type() const override { return OBJ_IMAGE; }
   ObjectPtr clone() const override;
+  // The "Image" dialog over the movie's pictures: on OK the path as chosen
+  // (its case kept, so the file is found again) and the cache entry found or
+  // loaded for it (none when the file failed to load).
+  bool edit_properties(platform::WindowHandle parent) override;
   // A still picture is placed from its start to its end; an animated GIF
   // shows its pictures in turn, one depth per placement. Returns the depths
   // used (1 + placements for a GIF).

@@ -45,6 +45,15 @@ struct LoadingBarDlgData {
   uint32_t bar_fill_colour = 0, bar_border_colour = 0;
 };
 
+// CLoadingSetDlg ("Loading screen"): the movie's loading-screen settings,
+// colours without alpha.
+struct LoadingSetDlgData {
+  int32_t border_width = 1;
+  uint32_t fill_colour = 0xFFFFFF, border_colour = 0;
+  bool alpha = false;
+  int32_t percent = 0;  // 1-100 after OK
+};
+
 // CSoundDlg: import, record and play a sound.
 struct SoundDlgData {
   bool has_file = false;

@@ -57,7 +57,9 @@ bool text_object::edit_properties(platform::WindowHandle parent) {
   text_color = make_colour_word(d.text_colour & 0xFFFFFF, 255);
   font = d.font;
   save_font_defaults(font, "text");
+  // "text" is what new text boxes read; "text_ag" is kept beside it.
   write_profile_int("text", "", alignment);
+  write_profile_int("text", "_ag", alignment);
   write_profile_word("text", "_color", text_color);
   write_profile_word("text", "_fcolor", fill_color);
   write_profile_word("text", "_lcolor", line_color);

@@ -61,6 +61,9 @@ class ProgramDialogs : public FrameDialogs {
  public:
   explicit ProgramDialogs(QWidget* owner) : owner_(owner) {}
   bool RunAboutDlg() override;
+  int RunLoadingSetDlg(LoadingSetData& data) override;
+  int RunDocPropertiesDlg(vistrel& movie) override;
+  void RunConsoleDlg() override;
 
  private:
   QWidget* owner_;

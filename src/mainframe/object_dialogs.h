@@ -19,6 +19,15 @@ class ObjectDialogs final : public PropertyDialogs {
   // is, else the owner. A handle is never used as an address unchecked.
   QWidget* DialogParent(platform::WindowHandle parent) const;
 
+  int RunRectDlg(RectDlgData& data, platform::WindowHandle parent) override;
+  int RunLineDlg(LineDlgData& data, platform::WindowHandle parent) override;
+  int RunEllipsDlg(EllipsDlgData& data, platform::WindowHandle parent) override;
+  int RunLoadingBarDlg(LoadingBarDlgData& data, platform::WindowHandle parent) override;
+  // Over the pictures of the active view's movie.
+  int RunImageDlg(ImageDlgData& data, platform::WindowHandle parent) override;
+  int RunTextDlg(TextDlgData& data, platform::WindowHandle parent) override;
+  int RunTextFieldDlg(TextFieldDlgData& data, platform::WindowHandle parent) override;
+
  private:
   QWidget* owner_;
 };

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMenu>
@@ -314,9 +316,18 @@ TEST_F(FrameTest, TheNoteButtonInsertsOnAClickAndOpensItsMenuWhenHeld) {
 
 TEST_F(FrameTest, InstallsThePropertyDialogsWhileItLives) {
   EXPECT_EQ(&property_dialogs(), &frame_->ObjectDialogService());
-  // No dialog is built yet: the object is told so and stays as it was.
+  // The rectangle's dialog opens over the window its handle names.
   RectDlgData rect;
-  EXPECT_EQ(property_dialogs().RunRectDlg(rect, frame_->handle()), PropertyDialogs::NO_DIALOG);
+  QWidget* opened_over = nullptr;
+  QTimer::singleShot(0, [&] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      opened_over = d->parentWidget();
+      d->reject();
+    }
+  });
+  EXPECT_EQ(property_dialogs().RunRectDlg(rect, frame_->handle()), platform::IDCANCEL);
+  EXPECT_EQ(opened_over, frame_.get());
+  // A dialog not built yet: the object is told so and stays as it was.
   NoteDlgData note;
   EXPECT_EQ(property_dialogs().RunNoteDlg(note, frame_->handle()), PropertyDialogs::NO_DIALOG);
   // Dialogs open over the window a handle names, else over the frame; an
