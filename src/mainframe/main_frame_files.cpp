@@ -350,8 +350,8 @@ void CMainFrame::OnEditProperties() {
   ViewCommands* view = g_active_view;
   if (!view || !current_movie_) return;
   if (timeline_object* selected = view->GetSelectedObject()) {
-    selected->edit_properties(handle_);
-    view->SetModified(1);
+    // Cancel leaves the object, and the movie, as they were.
+    if (selected->edit_properties(handle_)) view->SetModified(1);
   } else {
     // The Mouse row of the object rows opens the pointer settings, once
     // the rows are there; otherwise the project's own properties.
