@@ -565,3 +565,52 @@ TEST(SmallDialogs, DocumentPropertiesAndTheRememberedAuthor) {
     dlg.SaveControls();
   }
 }
+
+TEST(DialogLooks, ColourButtonsShowTheirColourAndTheDialogsAreKept) {
+  // Each dialog as it opens, kept for a person to look at; the colour
+  // buttons paint their colour in the square before the caption.
+  CLineDlg line(nullptr);
+  line.data.fill_colour = Rgb(255, 0, 0);
+  line.data.line_colour = Rgb(0, 0, 255);
+  line.data.line_type = 2;
+  line.data.line_width = 4;
+  line.LoadControls();
+  line.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
+  const QImage shot = line.grab().toImage();
+  for (auto [id, want] : {std::pair{1076, Rgb(255, 0, 0)}, {1043, Rgb(0, 0, 255)}}) {
+    auto* button = Child<CColorButton>(line, id);
+    const QPoint square = button->mapTo(&line, QPoint(6, button->height() / 2));
+    const QRgb got = shot.pixel(square);
+    EXPECT_EQ(uint32_t(qRed(got)) | uint32_t(qGreen(got)) << 8 | uint32_t(qBlue(got)) << 16, want) << id;
+  }
+  Child<CColorButton>(line, 1076)->setEnabled(false);
+  const QImage disabled = Child<CColorButton>(line, 1076)->grab().toImage();
+  EXPECT_NE(disabled.pixel(6, disabled.height() / 2) & 0xFFFFFF, 0xFF0000u) << "no colour square when disabled";
+  testsupport::TempDir dir;
+  auto keep = [&](QWidget& w, const char* name) {
+    const auto file = dir / name;
+    EXPECT_TRUE(w.grab().save(QString::fromStdString(file.string())));
+    testsupport::keep_artefact(file, name);
+  };
+  Child<CColorButton>(line, 1076)->setEnabled(true);
+  keep(line, "line-dialog.png");
+
+  CTextDlg text(nullptr);
+  text.data.text = "Orvanto\r\ntext box";
+  text.data.font = Font(-24, 700);
+  text.data.text_colour = Rgb(0, 128, 0);
+  text.data.alignment = 1;
+  text.LoadControls();
+  text.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&text));
+  keep(text, "text-dialog.png");
+
+  CLoadingSetDlg loading(nullptr);
+  loading.data.percent = 80;
+  loading.data.fill_colour = Rgb(255, 255, 0);
+  loading.LoadControls();
+  loading.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&loading));
+  keep(loading, "loading-screen-dialog.png");
+}
