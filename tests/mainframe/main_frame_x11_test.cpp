@@ -402,3 +402,37 @@ TEST_F(WholeProgram, AnOpenedProjectShowsItsPictureObjectsPointerAndRulersAtEach
 }
 
 }  // namespace
+
+namespace {
+
+// File > Document Properties: the author and description typed into the
+// dialog are the project's, saved with it, and the author is remembered.
+TEST_F(WholeProgram, DocumentPropertiesAreSavedWithTheProject) {
+  namespace fs = std::filesystem;
+  const fs::path a = projectfix::MakeProject(dir_ / "projects" / "a", "a", 0xCC3333, {}, 600, 400);
+  ASSERT_NO_FATAL_FAILURE(Start("'" + a.string() + "'"));
+  X("windowfocus --sync " + window_);
+  X("key alt+f");
+  Settle();
+  X("key d");
+  std::string dialog;
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Document properties$' | head -1",
+                             &dialog),
+            0);
+  X("type --delay 40 Ann");
+  Settle();
+  Shot("document-properties.png");
+  X("key Return");
+  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; })) << "the dialog stayed";
+  X("windowfocus --sync " + window_);
+  X("key ctrl+s");
+  std::string author;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    vistrel saved;
+    if (saved.load(a) == 1) author = saved.author;
+    return author == "Ann";
+  })) << author;
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+}  // namespace
