@@ -32,6 +32,7 @@
 #include "mainframe/my_status_bar.h"
 #include "mainframe/object_dialogs.h"
 #include "mainframe/project_window.h"
+#include "movie/vistrel.h"
 #include "mainframe/tray_notify_icon.h"
 #include "objectui/note_style.h"
 #include "objectui/ui/bcg_color_menu_button.h"
@@ -83,6 +84,13 @@ CMainFrame::CMainFrame(platform::Profile* profile, FrameDialogs* dialogs, const 
       languages_(languages ? *languages : LanguageList()) {
   // The objects' property dialogs open through the frame while it lives.
   previous_object_dialogs_ = set_property_dialogs(object_dialogs_.get());
+  // A text field renamed in its dialog takes its old name out of the
+  // actions of the movie the active view shows.
+  previous_rename_source_ = set_field_rename_source([]() -> std::optional<FieldRenameScope> {
+    vistrel* movie = g_active_view ? g_active_view->GetMovie() : nullptr;
+    if (!movie) return std::nullopt;
+    return FieldRenameScope{&movie->objects.objects(), &movie->events};
+  });
   setObjectName(QStringLiteral("main_frame"));
   setWindowIcon(QIcon(QString::fromStdString((platform::GetAppFolder() / "ui" / "icon128.png").string())));
   OnCreate();
@@ -92,6 +100,7 @@ CMainFrame::~CMainFrame() {
   DestroyProjectWindows();
   OnDestroy();
   if (&property_dialogs() == object_dialogs_.get()) set_property_dialogs(previous_object_dialogs_);
+  set_field_rename_source(std::move(previous_rename_source_));
   if (g_main_frame == this) g_main_frame = nullptr;
   platform::QtMessageService::unregister_target(this);
 }

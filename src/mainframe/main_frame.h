@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/language_list.h"
+#include "items/text_objects.h"
 #include "editor/ui/frame_services.h"
 #include "mainframe/command_rules.h"
 #include "mainframe/frame_dialogs.h"
@@ -336,6 +337,7 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost 
   FrameDialogs* dialogs_;
   std::unique_ptr<ObjectDialogs> object_dialogs_;
   PropertyDialogs* previous_object_dialogs_ = nullptr;
+  FieldRenameSource previous_rename_source_;
   LanguageList languages_;
   platform::WindowHandle handle_ = 0;
   QMdiArea* mdi_ = nullptr;

@@ -32,6 +32,8 @@
 #include "mainframe/main_frame.h"
 #include "mainframe/object_dialogs.h"
 #include "mainframe/tray_notify_icon.h"
+#include "items/button_object.h"
+#include "items/text_objects.h"
 #include "movie/vistrel.h"
 #include "platform/app_folder.h"
 #include "platform/profile.h"
@@ -339,6 +341,40 @@ TEST_F(FrameTest, InstallsThePropertyDialogsWhileItLives) {
   // A closed frame leaves what was there before.
   frame_.reset();
   EXPECT_EQ(dynamic_cast<ObjectDialogs*>(&property_dialogs()), nullptr);
+}
+
+TEST_F(FrameTest, RenamedTextFieldCarriesItsNameIntoTheMoviesActions) {
+  OpenProject();
+  auto action = [](uint8_t kind, const char* variable) {
+    auto a = std::make_unique<event_action>();
+    a->kind = kind;
+    a->variable = variable;
+    return a;
+  };
+  auto* button = new button_object(0, 100);
+  button->click.actions.push_back(action(ACTION_IF, "edit1"));
+  button->click.actions.push_back(action(ACTION_IF, "other"));
+  movie_.objects.add_object(ObjectPtr(button));
+  auto event = std::make_unique<event_object>();
+  event->actions.push_back(action(ACTION_SET_VARIABLE, "edit1"));
+  movie_.events.push_back(std::move(event));
+  auto* field = new text_field_object(0, 100);
+  field->variable_name = "edit1";
+  movie_.objects.add_object(ObjectPtr(field));
+  // The dialog answers OK with a new name.
+  struct Rename final : PropertyDialogs {
+    int RunTextFieldDlg(TextFieldDlgData& d, platform::WindowHandle) override {
+      d.variable_name = "name";
+      return platform::IDOK;
+    }
+  } rename;
+  PropertyDialogs* previous = set_property_dialogs(&rename);
+  EXPECT_TRUE(field->edit_properties(frame_->handle()));
+  set_property_dialogs(previous);
+  EXPECT_EQ(field->variable_name, "name");
+  EXPECT_EQ(button->click.actions.front()->variable, "name");
+  EXPECT_EQ(button->click.actions.back()->variable, "other");
+  EXPECT_EQ(movie_.events.front()->actions.front()->variable, "name");
 }
 
 TEST_F(FrameTest, ModifiedMarkAndWindowMenu) {
