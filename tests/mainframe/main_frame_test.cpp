@@ -377,6 +377,32 @@ TEST_F(FrameTest, RenamedTextFieldCarriesItsNameIntoTheMoviesActions) {
   EXPECT_EQ(movie_.events.front()->actions.front()->variable, "name");
 }
 
+TEST(ProgramDialogsTest, LoadingScreenSettingsGoThroughTheirDialog) {
+  ProgramDialogs dialogs(nullptr);
+  LoadingSetData data{0, 0x123456, 0x654321, 1, 40};
+  QString title;
+  QTimer::singleShot(0, [&] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      title = d->windowTitle();
+      d->accept();
+    }
+  });
+  ASSERT_EQ(dialogs.RunLoadingSetDlg(data), platform::IDOK);
+  EXPECT_EQ(title, QStringLiteral("Loading screen"));
+  EXPECT_EQ(data.border_width, 1u) << "widths open clamped to 1-6";
+  EXPECT_EQ(data.fill_colour, 0x123456u);
+  EXPECT_EQ(data.border_colour, 0x654321u);
+  EXPECT_EQ(data.alpha, 1u);
+  EXPECT_EQ(data.percent, 40u);
+  // Cancel gives the data back untouched.
+  LoadingSetData kept{9, 1, 2, 0, 0};
+  QTimer::singleShot(0, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+  });
+  EXPECT_EQ(dialogs.RunLoadingSetDlg(kept), platform::IDCANCEL);
+  EXPECT_EQ(kept.border_width, 9u);
+}
+
 TEST_F(FrameTest, ModifiedMarkAndWindowMenu) {
   FakeProjectWindow* w = OpenProject();
   frame_->SetModifiedMark(true);
