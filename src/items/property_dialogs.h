@@ -13,6 +13,7 @@
 
 class button_object;
 class image_cache_entry;
+class timeline_object;
 
 // Colours are COLORREFs (0x00BBGGRR) and alphas bytes, as the objects'
 // colour words split into colour_value and colour_alpha.
@@ -60,6 +61,9 @@ struct SoundDlgData {
   std::string file_name;   // the chosen file, when has_file
   std::string other_file;  // the file text used when has_file is clear
   bool sync = false;       // stream the sound with the frames
+  // The sound being edited (it never counts as the movie's other
+  // synchronised sound); null for none.
+  const timeline_object* object = nullptr;
 };
 
 // CButtonSheet: the button wizard edits a clone of the button in place; the

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "items/property_dialogs.h"
 #include "items/sound_file_cut.h"
 #include "platform/safe_file.h"
 #include "swf/swf_sound.h"
@@ -27,6 +28,20 @@ void sound_object::serialize(platform::Archive& ar) {
   sample_count = ar.read_u32();
   sound_kind = ar.read_u32();
   sample_count_2 = ar.read_u32();
+}
+
+bool sound_object::edit_properties(platform::WindowHandle parent) {
+  SoundDlgData d;
+  d.has_file = !wav_name.empty();
+  d.file_name = wav_name;
+  d.sync = locked != 0;
+  d.object = this;
+  if (property_dialogs().RunSoundDlg(d, parent) != platform::IDOK) return false;
+  locked = d.sync ? 1 : 0;
+  const std::string& chosen = d.has_file ? d.file_name : d.other_file;
+  // A dialog that leaves no file (nothing recorded) keeps the sound's own.
+  if (is_plain_file_name(chosen)) wav_name = chosen;
+  return true;
 }
 
 ObjectPtr sound_object::clone() const {

@@ -16,6 +16,9 @@ class sound_object : public timeline_object {
   void serialize(platform::Archive& ar) override;
   void draw_handles(QPainter*, int, int, double) override {}
   uint8_t type() const override { return OBJ_SOUND; }
+  // The sound dialog over this sound: on OK the file it chose or recorded
+  // (the old one when it gave none) and the synchronised flag.
+  bool edit_properties(platform::WindowHandle parent) override;
   ObjectPtr clone() const override;
   // The export of an event sound: starts the sound made from this object's
   // file in the frame of the start time. The exporter sets end_ms to the

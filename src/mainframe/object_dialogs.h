@@ -27,6 +27,8 @@ class ObjectDialogs final : public PropertyDialogs {
   int RunImageDlg(ImageDlgData& data, platform::WindowHandle parent) override;
   int RunTextDlg(TextDlgData& data, platform::WindowHandle parent) override;
   int RunTextFieldDlg(TextFieldDlgData& data, platform::WindowHandle parent) override;
+  // CSoundDlg over the active project (object_dialogs_sound.cpp).
+  int RunSoundDlg(SoundDlgData& data, platform::WindowHandle parent) override;
 
  private:
   QWidget* owner_;

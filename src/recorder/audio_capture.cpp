@@ -35,6 +35,7 @@ void audio_capture::RestoreInput() {
 
 int audio_capture::start(int source, uint16_t channels, uint32_t rate, uint16_t bits) {
   source_ = source;
+  error_.clear();
   format_.SetFormat(channels, rate, bits);
   device_ = WaveDevice(WAVE_MAPPER);
   if (source == kComputerSound && WaveDevice(kMonitorDevice).IsInputFormatSupported(format_)) {
@@ -45,6 +46,9 @@ int audio_capture::start(int source, uint16_t channels, uint32_t rate, uint16_t 
   }
   if (!device_.IsInputFormatSupported(format_)) {
     platform::log_line("Format mon support?");
+    error_ = "No sound input device can record " + std::to_string(rate) + " samples per second, " +
+             std::to_string(bits) + " bit, " + (channels == 1 ? std::string("mono") : std::string("stereo")) +
+             " (no recording device, or none that takes this format).";
     RestoreInput();
     return 0;
   }
@@ -52,7 +56,9 @@ int audio_capture::start(int source, uint16_t channels, uint32_t rate, uint16_t 
   recorder_.SetDevice(device_);
   const bool was_open = recorder_.is_open();
   if (!recorder_.Open() || !recorder_.Start(4096)) {
-    platform::log_line(recorder_.GetErrorText());
+    error_ = recorder_.GetErrorText();
+    if (error_.empty()) error_ = "The sound input device could not be opened.";
+    platform::log_line(error_);
     if (!was_open) recorder_.Close();
     RestoreInput();
     return 0;

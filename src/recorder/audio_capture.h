@@ -5,6 +5,7 @@
 // save joins the recording and writes it as a WAV file.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/audio/wave.h"
@@ -21,8 +22,12 @@ class audio_capture {
   audio_capture(const audio_capture&) = delete;
   audio_capture& operator=(const audio_capture&) = delete;
 
-  // 1 when recording began; 0 (with the reason in the message log) when not.
+  // 1 when recording began; 0 (with the reason in the message log and in
+  // error_text) when not.
   int start(int source, uint16_t channels, uint32_t rate, uint16_t bits);
+  // Why the last start failed, in words for the user; empty after a start
+  // that succeeded.
+  const std::string& error_text() const { return error_; }
   void stop();
   // 1 when the recording was written to path, 0 when not (nothing written).
   int save(const std::filesystem::path& path);
@@ -44,4 +49,5 @@ class audio_capture {
   // stop (empty when nothing was changed).
   std::vector<int32_t> saved_selector_;
   int source_ = kLeaveMixer;
+  std::string error_;
 };

@@ -3,8 +3,10 @@
 #include <lame/lame.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -176,6 +178,23 @@ int CountMp3Samples(size_t length, const uint8_t* bytes) {
 int DecodeMp3ToWav(const std::filesystem::path& mp3Path, const std::filesystem::path& wavPath) {
   std::vector<uint8_t> data;
   if (!platform::read_file_bytes(mp3Path, &data) || data.empty()) return 0;
+  // Start at the first frame of sound: most MP3 files begin with an ID3v2
+  // tag, and many with a frame that only describes the file (Xing, Info or
+  // VBRI), which the decoder mistakes for broken sound in MPEG-2 files.
+  size_t start = 0;
+  {
+    const std::vector<Mp3Frame> frames = ScanMp3Frames(data.data(), data.size());
+    if (!frames.empty()) {
+      const Mp3Frame& first = frames[0];
+      start = first.offset;
+      const size_t end = std::min(data.size(), first.offset + first.header.length);
+      const std::string head(reinterpret_cast<const char*>(data.data()) + first.offset,
+                             std::min<size_t>(end - first.offset, 64));
+      if (frames.size() > 1 && (head.find("Xing") != std::string::npos || head.find("Info") != std::string::npos ||
+                                head.find("VBRI") != std::string::npos))
+        start = frames[1].offset;
+    }
+  }
   std::vector<int16_t> samples;
   int channels = 0, rate = 0;
   {
@@ -189,7 +208,7 @@ int DecodeMp3ToWav(const std::filesystem::path& mp3Path, const std::filesystem::
     mp3data_struct info{};
     bool failed = false;
     const size_t step = 4096;
-    for (size_t at = 0; at < data.size() && !failed; at += step) {
+    for (size_t at = start; at < data.size() && !failed; at += step) {
       const size_t n = std::min(step, data.size() - at);
       int got = hip_decode1_headers(hip, data.data() + at, n, left.data(), right.data(), &info);
       while (got > 0) {

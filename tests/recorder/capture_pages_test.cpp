@@ -286,6 +286,7 @@ TEST_F(CapturePages, RateSoundAndRegistration) {
   sound_devices_ = true;
   Child<QCheckBox>(finish_, "1023")->click();
   EXPECT_EQ(profile_.get_int("config", "record_sound", -1), 1);
+  EXPECT_TRUE(Child<QPushButton>(finish_, "1035")->isEnabled());  // the recording format can be set
   EXPECT_TRUE(finish_->OnWizardFinish());
   EXPECT_EQ(host_.record_sound, 1);
   EXPECT_EQ(record_.record_sound, 1);

@@ -21,6 +21,7 @@
 #include "recorder/hotkey_names.h"
 #include "recorder/ui/capture_host.h"
 #include "recorder/ui/hot_key_dlg.h"
+#include "recorder/ui/sound_format_dlg.h"
 #include "recorder/ui/window_picker_button.h"
 
 CCaptureFinishPage* g_capture_finish_page = nullptr;
@@ -123,6 +124,8 @@ CCaptureFinishPage::CCaptureFinishPage(CaptureSheetRecord& record, platform::Pro
   layout->addStretch(1);
 
   connect(record_sound_, &QCheckBox::clicked, this, &CCaptureFinishPage::OnRecordSound);
+  // The format is the program's; nothing of it is read back here.
+  connect(sound_setup_, &QPushButton::clicked, this, [this] { SoundFormatDlg(this).DoModal(); });
   connect(start_key_, &QPushButton::clicked, this, [this] { OnHotKeyButton(false); });
   connect(pause_key_, &QPushButton::clicked, this, [this] { OnHotKeyButton(true); });
   connect(auto_mode_, &QPushButton::clicked, this, &CCaptureFinishPage::OnAutoMode);
@@ -147,9 +150,8 @@ CCaptureFinishPage::CCaptureFinishPage(CaptureSheetRecord& record, platform::Pro
   const int radio = CaptureTypeRadio(type);
   engines_[radio - 1195]->setChecked(true);
   RefreshHotKeyTexts();
-  // The recording-format dialog is not part of this program yet.
-  sound_setup_->setEnabled(false);
   record_sound_->setChecked(profile_.get_int("config", "record_sound", 0) != 0);
+  sound_setup_->setEnabled(record_sound_->isChecked());
 }
 
 CCaptureFinishPage::~CCaptureFinishPage() {
@@ -219,6 +221,7 @@ void CCaptureFinishPage::RefreshRecordSound() {
     record_sound_->setChecked(false);
     Message("No found sound in device");
   }
+  sound_setup_->setEnabled(record_sound_->isChecked());
 }
 
 void CCaptureFinishPage::OnRecordSound() {
@@ -226,6 +229,7 @@ void CCaptureFinishPage::OnRecordSound() {
     record_sound_->setChecked(false);
     Message("No found sound in device");
   }
+  sound_setup_->setEnabled(record_sound_->isChecked());
   profile_.write_int("config", "record_sound", record_sound_->isChecked() ? 1 : 0);
 }
 
