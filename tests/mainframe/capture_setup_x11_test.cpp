@@ -111,12 +111,12 @@ class CaptureSetup : public testing::Test {
 
   // The profile the program finds: this build's, so it is not wiped, with
   // the capture kind preselected and hot keys no other client holds.
-  void WriteProfile(int capture_mode) {
+  void WriteProfile(int capture_mode, int record_sound = 0) {
     platform::Profile p(dir_ / "config" / "Belmaric" / "Orvanto.ini");
     p.write_string("config", "vertion", BuildStringFromFile(fs::path(ORV_PROGRAM).parent_path() / kBuildFileName));
     p.write_int("config", "capture_mode", capture_mode);
     p.write_int("config", "record_tips", 0);
-    p.write_int("config", "record_sound", 0);
+    p.write_int("config", "record_sound", record_sound);
     p.write_int("application", "begin_ac", 7);
     p.write_int("application", "begin_key", 118);  // Ctrl+Shift+Alt+F7
     p.write_int("application", "end_ac", 7);
@@ -296,6 +296,31 @@ TEST_F(CaptureSetup, TheFullScreenNeedsNoPick) {
   })) << log;
   EXPECT_EQ(log.find("Hot key 759"), log.rfind("Hot key 759"));  // once
   EXPECT_NE(log.find("Hot key 758 (armed)"), std::string::npos);  // pause/resume, F8
+}
+
+// Sound asked for, with ALSA's null device: "&Setup..." opens the
+// recording-format dialog over the finish page.
+TEST_F(CaptureSetup, SetupOpensTheRecordingFormat) {
+  fs::create_directories(dir_ / "config" / "alsa");
+  std::ofstream(dir_ / "config" / "alsa" / "asoundrc") << "pcm.!default { type null }\nctl.!default { type hw card 0 }\n";
+  WriteProfile(2, 1);
+  const std::string wizard = OpenFinishPage("Capture full screen");
+  // Alt+S is also the mnemonic of "Select a mode automatically...": click.
+  X("mousemove --window " + wizard + " 198 286 click 1");
+  std::string format;
+  EXPECT_TRUE(WaitFor(10s, [&] {
+    format = Search("--onlyvisible --name '^Sound$'");
+    return !format.empty();
+  }));
+  X("windowmove --sync " + format + " 100 100");
+  Settle();
+  Shot("sound-format-dlg.png");
+  X("key Escape");
+  EXPECT_TRUE(WaitFor(10s, [&] { return Search("--onlyvisible --name '^Sound$'").empty(); }));
+  X("windowfocus --sync " + wizard);
+  Settle();
+  const std::string armed = FinishAndReadArmed();
+  EXPECT_NE(armed.find("mode 4,"), std::string::npos) << armed;
 }
 
 }  // namespace
