@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -187,6 +188,13 @@ TEST_F(SoundDialogs, ImportsCopyDecodeOrUseInPlace) {
   answer = QString::fromStdString((Project() / "here.wav").string());
   Child<QPushButton>(&dlg, 1006)->click();
   EXPECT_EQ(dlg.import_path(), Project() / "here.wav");
+  dlg.adjustSize();
+  const QImage face = dlg.grab().toImage();
+  ASSERT_TRUE(face.save(QString::fromStdString((dir_ / "sound-dlg.png").string())));
+  testsupport::keep_artefact(dir_ / "sound-dlg.png", "sound-dlg.png");
+  // The microphone's red dot beside "Record sound from microphone".
+  const QPoint dot = Child<QWidget>(&dlg, 1148)->geometry().topLeft() + QPoint(52, 10);
+  EXPECT_EQ(face.pixelColor(dot * face.devicePixelRatio()).red(), 210);
   dlg.OnOK();
   EXPECT_TRUE(dlg.data.has_file);
   EXPECT_EQ(dlg.data.file_name, "here.wav");
