@@ -284,6 +284,7 @@ TEST_F(SoundDialogs, PreviewPlaysAndStops) {
   ASSERT_TRUE(snd_init());
   EXPECT_EQ(snd_current_output(), snd_output_kind::null_output);
   WriteTone(Project() / "tone.wav", 22050, 0.5);
+  WriteTone(Project() / "long.wav", 11025, 20);
   {
     CSoundDlg dlg(nullptr);
     dlg.movie = &movie_;
@@ -298,6 +299,9 @@ TEST_F(SoundDialogs, PreviewPlaysAndStops) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.preview_playing(); }, 10000));
     EXPECT_EQ(play->text(), QStringLiteral("&Play"));
 
+    // A long sound, so that no end comes by itself while the test looks.
+    dlg.data.file_name = "long.wav";
+    dlg.LoadControls();
     play->click();
     play->click();
     EXPECT_FALSE(dlg.preview_playing());
