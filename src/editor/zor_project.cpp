@@ -18,7 +18,7 @@ double ScaledLength(int32_t from, int32_t to, int percent) {
 ZorProject::ZorProject() = default;
 
 ZorProject::~ZorProject() {
-  ClearUndo();
+  edit_.Reset();
   screen_.Clear();
   // movie_ goes last, with the members.
 }
@@ -43,7 +43,7 @@ int ZorProject::AttachProject(std::unique_ptr<vistrel> movie) {
 }
 
 std::unique_ptr<vistrel> ZorProject::DetachProject() {
-  ClearUndo();
+  edit_.Reset();
   ready_ = false;
   screen_.Clear();
   current_frame_ = -1;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "editor/frame_composer.h"
+#include "editor/object_edit.h"
 
 class rect_item;
 class vistrel;
@@ -72,9 +73,11 @@ class ZorProject {
   bool show_view_rect() const { return show_view_rect_; }
   void SetShowViewRect(bool show) { show_view_rect_ = show; }
 
-  // The undo list joins the project with the selection commands; saving and
-  // detaching already clear it through here.
-  void ClearUndo() {}
+  // The selection, the mouse machine, undo and the clipboard format.
+  ObjectEditor& edit() { return edit_; }
+  const ObjectEditor& edit() const { return edit_; }
+  // After saving, merging, splitting or resizing, and on detaching.
+  void ClearUndo() { edit_.ClearUndo(); }
 
  private:
   // First, so it is destroyed last: the selection and the undo records
@@ -90,4 +93,7 @@ class ZorProject {
   bool show_view_rect_ = false;
   FrameComposer screen_;
   int current_frame_ = -1;
+  // After the movie, so it goes first and releases its objects into the
+  // movie's store.
+  ObjectEditor edit_{*this};
 };

@@ -1,0 +1,732 @@
+#include "editor/object_edit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/zor_project.h"
+#include "items/button_object.h"
+#include "items/group_object.h"
+#include "items/image_cache.h"
+#include "items/object_factory.h"
+#include "items/shape_objects.h"
+#include "items/text_objects.h"
+#include "movie/vistrel.h"
+#include "platform/archive.h"
+
+namespace {
+
+// trunc(delta * 100 / zoom): a mouse distance in page pixels.
+int PageDelta(int delta, int zoom) { return static_cast<int>(std::trunc(delta * 100.0 / (zoom > 0 ? zoom : 100))); }
+
+bool OnClipboard(const timeline_object& o) { return o.type != OBJ_LOADING_BAR && o.type != OBJ_CONTROL_BAR; }
+
+// A stock picture name that would lead out of the program's folder.
+bool UnsafeStockName(const std::string& name) {
+  return name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+         name.find("..") != std::string::npos;
+}
+
+}  // namespace
+
+std::vector<uint8_t> write_object_clip(uint32_t movie_start, const std::vector<timeline_object*>& objects) {
+  platform::Archive ar = platform::Archive::writer();
+  uint32_t count = 0;
+  for (timeline_object* o : objects)
+    if (o && OnClipboard(*o)) ++count;
+  ar.write_u32(movie_start);
+  ar.write_u32(count);
+  for (timeline_object* o : objects)
+    if (o && OnClipboard(*o)) write_object_element(ar, *o);
+  return ar.written();
+}
+
+ObjectClip read_object_clip(std::span<const uint8_t> bytes) {
+  ObjectClip clip;
+  platform::Archive ar = platform::Archive::reader(bytes);
+  ar.set_version(kClipArchiveVersion);
+  try {
+    clip.movie_start = ar.read_u32();
+    const uint32_t count = ar.read_u32();
+    for (uint32_t i = 0; i < count; ++i) {
+      if (ar.remaining() == 0) return clip;  // a count larger than the data
+      const uint8_t code = ar.read_u8();
+      // Only the pasteable classes; anything else ends the reading.
+      if (code < OBJ_RECT || code > OBJ_COLORFUL_NOTE || code == OBJ_LOADING_BAR || code == OBJ_CONTROL_BAR)
+        return clip;
+      ObjectPtr object = make_object(code);
+      if (auto* group = dynamic_cast<group_object*>(object.get()))
+        group->serialize_nested(ar, 0);
+      else
+        object->serialize(ar);
+      clip.objects.push_back(std::move(object));
+    }
+    clip.complete = true;
+  } catch (const platform::ArchiveException&) {
+    // What was read before the fault is kept.
+  } catch (const std::length_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return clip;
+}
+
+ObjectEditor::~ObjectEditor() { Reset(); }
+
+void ObjectEditor::Reset() {
+  selected_ = nullptr;
+  anchor_ = nullptr;
+  multi_.clear();
+  pending_.reset();
+  prepared_.reset();
+  drawing_ = false;
+  ClearUndo();
+}
+
+vistrel* ObjectEditor::movie() const { return project_.movie(); }
+
+uint32_t ObjectEditor::Now() const {
+  vistrel* m = movie();
+  return m ? m->start_ms + project_.current_time_ms() : 0;
+}
+
+bool ObjectEditor::VisibleNow(const timeline_object& o, uint32_t now) const {
+  return o.start_ms <= now && now <= o.end_ms && o.scene == static_cast<uint32_t>(project_.view_mode());
+}
+
+void ObjectEditor::Modified() {
+  project_.SetModified(1);
+  if (listener_) listener_->ModifiedChanged();
+}
+
+void ObjectEditor::Repaint() {
+  if (listener_) listener_->EditRepaint();
+}
+
+// --- selection
+
+void ObjectEditor::SelectObject(timeline_object* object, bool tell_tree) {
+  (void)tell_tree;
+  if (object) anchor_ = object;
+  if (!movie()) return;
+  if (object == selected_) return;
+  if (!multi_.empty() && std::find(multi_.begin(), multi_.end(), object) == multi_.end()) {
+    selected_ = nullptr;
+    return;
+  }
+  selected_ = object;
+  if (listener_) listener_->SelectionChanged(object);
+  Repaint();
+}
+
+void ObjectEditor::AddToMultiSelection(timeline_object* object) {
+  if (!object || std::find(multi_.begin(), multi_.end(), object) != multi_.end()) return;
+  if (multi_.empty() && selected_ && selected_ != object) {
+    multi_.push_back(selected_);
+    SelectObject(nullptr, true);
+  }
+  multi_.push_back(object);
+  Repaint();
+}
+
+void ObjectEditor::SelectInRect(const platform::Rect& band, bool touch, const ViewGeometry& g) {
+  multi_.clear();
+  selected_ = nullptr;
+  vistrel* m = movie();
+  if (!m) return;
+  const uint32_t now = Now();
+  for (auto& o : m->objects.objects()) {
+    if (!VisibleNow(*o, now)) continue;
+    const platform::Rect b = o->get_bound_rect(g.OriginX(), g.OriginY(), g.zoom);
+    const bool hit = touch ? !b.intersected(band).empty() : band.contains(b);
+    if (hit) multi_.push_back(o.get());
+  }
+  if (multi_.size() == 1) {
+    timeline_object* only = multi_.front();
+    multi_.clear();
+    SelectObject(only, true);
+  }
+  if (listener_) listener_->SelectionChanged(selected_);
+  Repaint();
+}
+
+void ObjectEditor::ClearMultiSelection() {
+  if (!movie() || multi_.empty()) return;
+  multi_.clear();
+  Repaint();
+}
+
+void ObjectEditor::SortSelectionByZOrder() {
+  vistrel* m = movie();
+  if (!m) return;
+  std::vector<timeline_object*> sorted;
+  // From the tail (bottom layer) to the head.
+  auto& list = m->objects.objects();
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (std::find(multi_.begin(), multi_.end(), it->get()) != multi_.end()) sorted.push_back(it->get());
+  multi_ = std::move(sorted);
+}
+
+platform::Rect ObjectEditor::SelectionBounds(const ViewGeometry& g) const {
+  platform::Rect bounds;
+  bool first = true;
+  for (timeline_object* o : multi_) {
+    const platform::Rect b = o->get_bound_rect(g.OriginX(), g.OriginY(), g.zoom);
+    bounds = first ? b : bounds.united(b);
+    first = false;
+  }
+  return bounds;
+}
+
+timeline_object* ObjectEditor::HitTestObject(int x, int y, const ViewGeometry& g) const {
+  vistrel* m = movie();
+  if (!m) return nullptr;
+  const uint32_t now = Now();
+  for (auto& o : m->objects.objects())
+    if (o->visible && VisibleNow(*o, now) && o->hit_test(x, y, g.OriginX(), g.OriginY(), g.zoom)) return o.get();
+  return nullptr;
+}
+
+// --- the mouse machine
+
+void ObjectEditor::ButtonDown(int x, int y, bool ctrl, const ViewGeometry& g) {
+  if (!movie()) return;
+  const int mode = project_.mouse_mode();
+  if (mode >= TOOL_LINE) {
+    ToolDown(x, y, g);
+    return;
+  }
+  start_x_ = last_x_ = x;
+  start_y_ = last_y_ = y;
+  applied_x_ = applied_y_ = 0;
+  if (!multi_.empty() && SelectionBounds(g).contains(x, y)) {
+    project_.SetMouseMode(MOUSE_MULTI_MOVE);
+    return;
+  }
+  if (ctrl) {
+    if (timeline_object* hit = HitTestObject(x, y, g)) {
+      AddToMultiSelection(hit);
+      if (listener_) listener_->ShowAlignToolbar(multi_.size() >= 2);
+      return;
+    }
+  }
+  if (selected_ && !selected_->locked && selected_->visible &&
+      selected_->hit_handle(0, x, y, g.OriginX(), g.OriginY(), g.zoom)) {
+    selected_->outline = {0, 0, OUTLINE_NONE, OUTLINE_NONE};
+    project_.SetMouseMode(MOUSE_RESIZE);
+    return;
+  }
+  timeline_object* hit = HitTestObject(x, y, g);
+  SelectObject(hit, true);
+  if (hit && selected_ == hit && !hit->locked && hit->visible) {
+    hit->outline = {0, 0, OUTLINE_NONE, OUTLINE_NONE};
+    project_.SetMouseMode(MOUSE_MOVE);
+  } else {
+    project_.SetMouseMode(MOUSE_BAND);
+  }
+}
+
+// Moves the objects so that they stand trunc((point - start) * 100 / zoom)
+// page pixels from where the drag began. Keeping what was already applied
+// means slow drags at high zoom lose nothing and Undo returns exactly.
+void ObjectEditor::MoveBy(const std::vector<timeline_object*>& objects, int x, int y, const ViewGeometry& g) {
+  const int tx = PageDelta(x - start_x_, g.zoom);
+  const int ty = PageDelta(y - start_y_, g.zoom);
+  const int dx = tx - applied_x_, dy = ty - applied_y_;
+  if (dx || dy)
+    for (timeline_object* o : objects) o->offset(dx, dy);
+  applied_x_ = tx;
+  applied_y_ = ty;
+  last_x_ = x;
+  last_y_ = y;
+}
+
+void ObjectEditor::MouseMove(int x, int y, const ViewGeometry& g) {
+  if (!movie()) return;
+  switch (project_.mouse_mode()) {
+    case MOUSE_MOVE:
+      if (!selected_) return;
+      MoveBy({selected_}, x, y, g);
+      Modified();
+      Repaint();
+      return;
+    case MOUSE_RESIZE: {
+      if (!selected_) return;
+      const ViewPoint p = g.ViewToPage(x, y);
+      selected_->resize_by_handle(0, p.x, p.y);
+      Modified();
+      Repaint();
+      return;
+    }
+    case MOUSE_MULTI_MOVE:
+      MoveBy(multi_, x, y, g);
+      Modified();
+      Repaint();
+      return;
+    case MOUSE_BAND:
+      last_x_ = x;
+      last_y_ = y;
+      Repaint();
+      return;
+    default:
+      if (project_.mouse_mode() >= TOOL_LINE) ToolDrag(x, y, g);
+      return;
+  }
+}
+
+void ObjectEditor::ButtonUp(int x, int y, bool ctrl, const ViewGeometry& g) {
+  if (!movie()) return;
+  const int mode = project_.mouse_mode();
+  switch (mode) {
+    case MOUSE_MOVE:
+    case MOUSE_MULTI_MOVE: {
+      std::vector<timeline_object*> moved = mode == MOUSE_MOVE ? std::vector<timeline_object*>{selected_} : multi_;
+      moved.erase(std::remove(moved.begin(), moved.end(), nullptr), moved.end());
+      MoveBy(moved, x, y, g);
+      if (applied_x_ || applied_y_) {
+        ++undo_group_;
+        for (timeline_object* o : moved) undo_.push_back({undo_group_, 1, -applied_x_, -applied_y_, o, nullptr});
+      }
+      for (timeline_object* o : moved) o->end_drag();
+      project_.SetMouseMode(MOUSE_IDLE);
+      Repaint();
+      return;
+    }
+    case MOUSE_RESIZE:
+      if (selected_) selected_->end_drag(x, y, g.OriginX(), g.OriginY(), g.zoom);
+      project_.SetMouseMode(MOUSE_IDLE);
+      Repaint();
+      return;
+    case MOUSE_BAND: {
+      last_x_ = x;
+      last_y_ = y;
+      project_.SetMouseMode(MOUSE_IDLE);
+      SelectInRect(Band(), ctrl, g);
+      if (listener_) listener_->ShowAlignToolbar(multi_.size() >= 2);
+      return;
+    }
+    default:
+      break;
+  }
+  if (mode >= TOOL_LINE) {
+    if (!pending_) return;
+    drawing_ = false;
+    pending_->end_drag();
+    timeline_object* added = AddObject(std::move(pending_));
+    project_.SetMouseMode(MOUSE_IDLE);
+    SelectObject(added, true);
+    Repaint();
+    return;
+  }
+  project_.SetMouseMode(MOUSE_IDLE);
+}
+
+bool ObjectEditor::BandActive() const { return project_.mouse_mode() == MOUSE_BAND; }
+
+platform::Rect ObjectEditor::Band() const { return platform::Rect{start_x_, start_y_, last_x_, last_y_}.normalized(); }
+
+void ObjectEditor::ToolDown(int x, int y, const ViewGeometry& g) {
+  const uint32_t start = Now(), end = start + 1000;
+  const ViewPoint p = g.ViewToPage(x, y);
+  const int mode = project_.mouse_mode();
+  ObjectPtr made;
+  switch (mode) {
+    case TOOL_LINE: made.reset(new line_object(start, end)); break;
+    case TOOL_ELLIPSE: made.reset(new ellipse_object(start, end)); break;
+    case TOOL_RECTANGLE: made.reset(new rect_object(start, end)); break;
+    case TOOL_CONTROL_BAR: made.reset(new control_bar_object(start, end)); break;
+    case TOOL_TEXT_FIELD: made.reset(new text_field_object(start, end)); break;
+    case TOOL_PLACE_OBJECT:
+      if (!prepared_) return;
+      pending_ = std::move(prepared_);
+      pending_->start_ms = start;
+      pending_->end_ms = end;
+      pending_->scene = static_cast<uint32_t>(project_.view_mode());
+      if (auto* group = dynamic_cast<group_object*>(pending_.get()); group && !group->children.empty()) {
+        for (auto& c : group->children) {
+          c->scene = pending_->scene;
+          c->start_ms = start;
+          c->end_ms = end;
+        }
+        const timeline_object& first = *group->children.front();
+        group->offset(p.x - first.x1, p.y - first.y1);
+      } else {
+        const int w = pending_->x2 - pending_->x1, h = pending_->y2 - pending_->y1;
+        pending_->x1 = p.x;
+        pending_->y1 = p.y;
+        pending_->x2 = p.x + w;
+        pending_->y2 = p.y + h;
+      }
+      drawing_ = true;
+      return;
+    case TOOL_PLACE_TEXT:
+    case TOOL_PLACE_NOTE:
+      if (!pending_) return;
+      pending_->x1 = pending_->x2 = p.x;
+      pending_->y1 = pending_->y2 = p.y;
+      drawing_ = true;
+      return;
+    default:
+      return;  // sound and others need no placing
+  }
+  made->scene = static_cast<uint32_t>(project_.view_mode());
+  made->x1 = made->x2 = p.x;
+  made->y1 = made->y2 = p.y;
+  pending_ = std::move(made);
+  drawing_ = true;
+}
+
+void ObjectEditor::ToolDrag(int x, int y, const ViewGeometry& g) {
+  if (!pending_ || !drawing_) return;
+  const int mode = project_.mouse_mode();
+  if (mode == TOOL_PLACE_OBJECT || mode == TOOL_PLACE_IMAGE || mode == TOOL_PLACE_BUTTON) return;  // keep their size
+  const ViewPoint p = g.ViewToPage(x, y);
+  pending_->x2 = p.x;
+  pending_->y2 = p.y;
+  Repaint();
+}
+
+void ObjectEditor::SetSelectTool() {
+  pending_.reset();
+  prepared_.reset();
+  drawing_ = false;
+  project_.SetMouseMode(MOUSE_IDLE);
+  Repaint();
+}
+
+void ObjectEditor::SetTool(int mode) {
+  pending_.reset();
+  drawing_ = false;
+  project_.SetMouseMode(mode);
+}
+
+void ObjectEditor::BeginPlaceObject(ObjectPtr object, int mode) {
+  if (!object) return;
+  pending_.reset();
+  prepared_ = std::move(object);
+  project_.SetMouseMode(mode);
+}
+
+void ObjectEditor::Nudge(int dx, int dy) {
+  std::vector<timeline_object*> moved = multi_;
+  if (moved.empty() && selected_) moved.push_back(selected_);
+  if (moved.empty()) return;
+  for (timeline_object* o : moved) o->offset(dx, dy);
+  Modified();
+  Repaint();
+}
+
+// --- commands
+
+timeline_object* ObjectEditor::AddObject(ObjectPtr object) {
+  vistrel* m = movie();
+  if (!m || !object) return nullptr;
+  timeline_object* raw = object.get();
+  m->objects.add_object(std::move(object));
+  if (listener_) listener_->ObjectAdded(raw);
+  Modified();
+  return raw;
+}
+
+void ObjectEditor::RemoveFromSelection(timeline_object* object) {
+  multi_.erase(std::remove(multi_.begin(), multi_.end(), object), multi_.end());
+  if (selected_ == object) selected_ = nullptr;
+  if (anchor_ == object) anchor_ = nullptr;
+}
+
+ObjectPtr ObjectEditor::Unlink(timeline_object* object) {
+  vistrel* m = movie();
+  if (!m) return nullptr;
+  ObjectPtr owned = m->objects.remove_object(object);
+  if (owned && listener_) listener_->ObjectRemoved(object);
+  return owned;
+}
+
+void ObjectEditor::DeleteSelection(bool with_undo) {
+  if (!movie()) return;
+  if (selected_ && selected_->type == OBJ_LOADING_BAR) return;  // it has its own command
+  if (with_undo) ++undo_group_;
+  if (selected_) multi_.erase(std::remove(multi_.begin(), multi_.end(), selected_), multi_.end());
+  const std::vector<timeline_object*> doomed = multi_;
+  multi_.clear();
+  for (timeline_object* o : doomed) {
+    ObjectPtr owned = Unlink(o);
+    if (anchor_ == o) anchor_ = nullptr;
+    if (with_undo && owned)
+      undo_.push_back({undo_group_, 0, 0, 0, o, std::move(owned)});
+    else
+      ForgetRecords(o);
+  }
+  if (!doomed.empty()) Modified();
+  if (timeline_object* o = selected_) {
+    selected_ = nullptr;
+    if (anchor_ == o) anchor_ = nullptr;
+    ObjectPtr owned = Unlink(o);
+    if (with_undo && owned)
+      undo_.push_back({undo_group_, 0, 0, 0, o, std::move(owned)});
+    else
+      ForgetRecords(o);
+    Modified();
+    if (listener_) listener_->SelectionChanged(nullptr);
+  }
+  Repaint();
+}
+
+void ObjectEditor::MoveSelectedUp() {
+  vistrel* m = movie();
+  if (!m || !selected_) return;
+  auto& list = m->objects.objects();
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& o) { return o.get() == selected_; });
+  if (it == list.end() || it == list.begin()) return;
+  auto before = std::prev(it);
+  if (!VisibleNow(**before, Now())) return;
+  list.splice(before, list, it);
+  if (listener_) listener_->LayersReordered();
+  Modified();
+  Repaint();
+}
+
+void ObjectEditor::MoveSelectedDown() {
+  vistrel* m = movie();
+  if (!m || !selected_) return;
+  auto& list = m->objects.objects();
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& o) { return o.get() == selected_; });
+  if (it == list.end()) return;
+  auto after = std::next(it);
+  if (after == list.end() || !VisibleNow(**after, Now())) return;
+  list.splice(std::next(after), list, it);
+  if (listener_) listener_->LayersReordered();
+  Modified();
+  Repaint();
+}
+
+void ObjectEditor::MoveSelectedToTop() {
+  vistrel* m = movie();
+  if (!m || !selected_) return;
+  auto& list = m->objects.objects();
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& o) { return o.get() == selected_; });
+  if (it == list.end()) return;
+  const uint32_t now = Now();
+  for (auto other = list.begin(); other != list.end(); ++other) {
+    if (other == it) continue;
+    if (VisibleNow(**other, now)) {
+      list.splice(other, list, it);
+      if (listener_) listener_->LayersReordered();
+      Modified();
+      Repaint();
+      return;
+    }
+  }
+}
+
+void ObjectEditor::MoveSelectedToBottom() {
+  vistrel* m = movie();
+  if (!m || !selected_) return;
+  auto& list = m->objects.objects();
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& o) { return o.get() == selected_; });
+  if (it == list.end()) return;
+  const uint32_t now = Now();
+  for (auto other = list.end(); other != list.begin();) {
+    --other;
+    if (other == it) continue;
+    if (VisibleNow(**other, now)) {
+      list.splice(std::next(other), list, it);
+      if (listener_) listener_->LayersReordered();
+      Modified();
+      Repaint();
+      return;
+    }
+  }
+}
+
+timeline_object* ObjectEditor::GroupSelection() {
+  vistrel* m = movie();
+  if (!m) return nullptr;
+  auto eligible = [](const timeline_object* o) { return o->type != OBJ_SOUND && o->type != OBJ_CONTROL_BAR; };
+  uint32_t start = 0xFFFFFFFF, end = 0;
+  bool any = false;
+  for (timeline_object* o : multi_)
+    if (eligible(o)) {
+      start = std::min(start, o->start_ms);
+      end = std::max(end, o->end_ms);
+      any = true;
+    }
+  // A group of nothing would be an object no one can see or hit.
+  if (!any) return nullptr;
+  ObjectPtr owned(new group_object(start, end));
+  auto* raw = static_cast<group_object*>(owned.get());
+  raw->scene = static_cast<uint32_t>(project_.view_mode());
+  std::vector<timeline_object*> members;
+  for (auto& o : m->objects.objects())
+    if (std::find(multi_.begin(), multi_.end(), o.get()) != multi_.end() && eligible(o.get()))
+      members.push_back(o.get());
+  for (timeline_object* o : members) {
+    if (ObjectPtr child = Unlink(o)) raw->add_child(std::move(child));
+    if (anchor_ == o) anchor_ = nullptr;
+  }
+  multi_.clear();
+  selected_ = nullptr;
+  AddObject(std::move(owned));
+  SelectObject(raw, true);
+  Repaint();
+  return raw;
+}
+
+void ObjectEditor::UngroupSelection() {
+  vistrel* m = movie();
+  if (!m || !multi_.empty()) return;
+  auto* group = dynamic_cast<group_object*>(selected_);
+  if (!group) return;
+  // The first child is taken before the list is emptied.
+  timeline_object* first = group->children.empty() ? nullptr : group->children.front().get();
+  while (!group->children.empty()) {
+    ObjectPtr child = std::move(group->children.back());
+    group->children.pop_back();
+    child->start_ms = group->start_ms;
+    child->end_ms = group->end_ms;
+    timeline_object* raw = child.get();
+    m->objects.add_object(std::move(child));
+    if (listener_) listener_->ObjectAdded(raw);
+  }
+  Modified();
+  DeleteSelection(true);
+  SelectObject(first, true);
+  Repaint();
+}
+
+void ObjectEditor::SetFillColor(uint32_t word) {
+  if (!selected_) return;
+  selected_->fill_color = word;
+  Modified();
+  Repaint();
+}
+void ObjectEditor::SetLineColor(uint32_t word) {
+  if (!selected_) return;
+  selected_->line_color = word;
+  Modified();
+  Repaint();
+}
+void ObjectEditor::SetTextColor(uint32_t word) {
+  if (!selected_) return;
+  selected_->text_color = word;
+  Modified();
+  Repaint();
+}
+void ObjectEditor::SetFillAlpha(int alpha) {
+  if (!selected_) return;
+  selected_->fill_color = (selected_->fill_color & ~0xFFu) | (static_cast<uint32_t>(alpha) & 0xFF);
+  Modified();
+  Repaint();
+}
+void ObjectEditor::SetLineAlpha(int alpha) {
+  if (!selected_) return;
+  selected_->line_color = (selected_->line_color & ~0xFFu) | (static_cast<uint32_t>(alpha) & 0xFF);
+  Modified();
+  Repaint();
+}
+void ObjectEditor::SetTextAlpha(int alpha) {
+  if (!selected_) return;
+  selected_->text_color = (selected_->text_color & ~0xFFu) | (static_cast<uint32_t>(alpha) & 0xFF);
+  Modified();
+  Repaint();
+}
+void ObjectEditor::SetLineWidth(int width) {
+  if (!selected_) return;
+  selected_->line_width = width;
+  Modified();
+  Repaint();
+}
+
+// --- undo
+
+void ObjectEditor::Undo() {
+  vistrel* m = movie();
+  if (!m || undo_.empty()) return;
+  const uint32_t group = undo_.back().group, kind = undo_.back().kind;
+  while (!undo_.empty() && undo_.back().group == group && undo_.back().kind == kind) {
+    UndoRecord r = std::move(undo_.back());
+    undo_.pop_back();
+    if (r.kind == 1) {
+      r.object->offset(r.dx, r.dy);
+    } else if (r.owned) {
+      // An emptied group (what Ungroup leaves) is not put back: nobody could
+      // see or hit it. It is freed here with its record.
+      auto* g = dynamic_cast<group_object*>(r.object);
+      if (g && g->children.empty()) {
+        // Earlier move records may still name it.
+        for (auto& other : undo_)
+          if (other.object == r.object) other.object = nullptr;
+        continue;
+      }
+      timeline_object* raw = r.owned.get();
+      m->objects.add_object(std::move(r.owned));
+      if (listener_) listener_->ObjectAdded(raw);
+      Modified();
+    }
+  }
+  // Records whose object went with an emptied group have nothing to undo.
+  undo_.erase(std::remove_if(undo_.begin(), undo_.end(), [](const UndoRecord& r) { return !r.object; }),
+              undo_.end());
+  Repaint();
+}
+
+void ObjectEditor::ClearUndo() { undo_.clear(); }
+
+void ObjectEditor::ForgetRecords(const timeline_object* object) {
+  undo_.erase(std::remove_if(undo_.begin(), undo_.end(), [&](const UndoRecord& r) { return r.object == object; }),
+              undo_.end());
+}
+
+// --- clipboard
+
+std::vector<uint8_t> ObjectEditor::CopySelection() {
+  vistrel* m = movie();
+  if (!m || (!selected_ && multi_.empty())) return {};
+  if (selected_) multi_.erase(std::remove(multi_.begin(), multi_.end(), selected_), multi_.end());
+  SortSelectionByZOrder();
+  std::vector<timeline_object*> objects = multi_;
+  if (selected_) objects.push_back(selected_);
+  return write_object_clip(m->start_ms, objects);
+}
+
+void ObjectEditor::LinkImages(timeline_object& object) {
+  vistrel* m = movie();
+  if (auto* img = dynamic_cast<image_object*>(&object)) {
+    img->entry = m->objects.find_image(img->path, true);
+  } else if (auto* b = dynamic_cast<button_object*>(&object)) {
+    if (b->style == BUTTON_STOCK_IMAGES)
+      for (auto& name : b->image_names)
+        if (UnsafeStockName(name)) name.clear();
+    if (b->style == BUTTON_IMAGES || b->style == BUTTON_STOCK_IMAGES)
+      for (int i = 0; i < 4; ++i) b->state_images[i] = m->objects.find_image(b->state_image_path(i), true);
+  } else if (auto* g = dynamic_cast<group_object*>(&object)) {
+    for (auto& c : g->children) LinkImages(*c);
+  }
+}
+
+int ObjectEditor::Paste(std::span<const uint8_t> bytes) {
+  vistrel* m = movie();
+  if (!m) return 0;
+  ObjectClip clip = read_object_clip(bytes);
+  multi_.clear();
+  selected_ = nullptr;
+  const uint32_t now = Now();
+  std::vector<timeline_object*> pasted;
+  for (ObjectPtr& o : clip.objects) {
+    const uint32_t length = clip.movie_start == m->start_ms ? o->end_ms - o->start_ms : 100;
+    // Children of a group follow its span.
+    if (auto* g = dynamic_cast<group_object*>(o.get()))
+      for (auto& c : g->children) {
+        c->start_ms = now;
+        c->end_ms = now + length;
+      }
+    o->start_ms = now;
+    o->end_ms = now + length;
+    LinkImages(*o);
+    // Through offset, so that a group's children and a note's tip move too.
+    o->offset(10, 10);
+    pasted.push_back(AddObject(std::move(o)));
+  }
+  for (timeline_object* o : pasted) AddToMultiSelection(o);
+  if (listener_) listener_->SelectionChanged(nullptr);
+  Repaint();
+  return static_cast<int>(pasted.size());
+}

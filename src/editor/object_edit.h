@@ -1,0 +1,195 @@
+#pragma once
+// Editing the inserted objects of one project: the selection (one selected
+// object, a multi-selection, the rubber band), the mouse machine of the
+// editing view (select, move, resize by a handle, move several, drawing
+// tools, placing a prepared object), the undo list of moves and deletions,
+// layer order, group and ungroup, and the private clipboard format
+// ("FOFORMAT") that copies objects between projects. Coordinates given to
+// the mouse functions are view pixels mapped by the view's ViewGeometry.
+// No Qt: the view passes its events and clipboard bytes in.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "editor/view_geometry.h"
+#include "items/timeline_object.h"
+#include "platform/rect.h"
+
+class ZorProject;
+class vistrel;
+
+// What the editing tells the windows around it; every call may be ignored.
+class EditListener {
+ public:
+  virtual ~EditListener() = default;
+  // The picture changed: compose again and repaint.
+  virtual void EditRepaint() {}
+  // Rows of the object tree.
+  virtual void ObjectAdded(timeline_object*) {}
+  virtual void ObjectRemoved(timeline_object*) {}
+  virtual void LayersReordered() {}
+  // The single selection changed (colour buttons, the tree's row).
+  virtual void SelectionChanged(timeline_object*) {}
+  virtual void ShowAlignToolbar(bool) {}
+  virtual void ModifiedChanged() {}
+};
+
+// Mouse modes of the editing view.
+enum MouseMode : int {
+  MOUSE_IDLE = 0,
+  MOUSE_TRACK_POINT = 1,
+  MOUSE_MOVE = 3,
+  MOUSE_RESIZE = 4,
+  MOUSE_MULTI_MOVE = 8,
+  MOUSE_BAND = 9,
+  TOOL_LINE = 10,
+  TOOL_ELLIPSE = 11,
+  TOOL_PLACE_TEXT = 12,
+  TOOL_PLACE_NOTE = 13,
+  TOOL_PLACE_IMAGE = 14,
+  TOOL_PLACE_BUTTON = 15,
+  TOOL_SOUND = 16,
+  TOOL_RECTANGLE = 17,
+  TOOL_CONTROL_BAR = 18,
+  TOOL_TEXT_FIELD = 20,
+  TOOL_PLACE_OBJECT = 21,
+};
+
+struct UndoRecord {
+  uint32_t group = 0;
+  uint32_t kind = 0;  // 0 deleted (owned holds it), 1 moved by the mouse
+  int32_t dx = 0, dy = 0;  // kind 1: the move back, page pixels
+  timeline_object* object = nullptr;
+  ObjectPtr owned;
+};
+
+// The clipboard's MIME type; the bytes are those of the private format.
+inline constexpr const char* kObjectClipMime = "application/x-orvanto-foformat";
+// Records on the clipboard are always in this layout.
+inline constexpr uint32_t kClipArchiveVersion = 20;
+
+// The private format: movie start, count, then each object as its type byte
+// and its record. Loading and control bars are never put on the clipboard
+// (the reader stops at them, which would lose the objects after them).
+std::vector<uint8_t> write_object_clip(uint32_t movie_start, const std::vector<timeline_object*>& objects);
+struct ObjectClip {
+  uint32_t movie_start = 0;
+  std::vector<ObjectPtr> objects;
+  bool complete = false;  // false: the data ended early or held a fault
+};
+// Reads what it can: every count and length is checked against the bytes
+// there, and on a fault the objects read before it are kept.
+ObjectClip read_object_clip(std::span<const uint8_t> bytes);
+
+class ObjectEditor {
+ public:
+  explicit ObjectEditor(ZorProject& project) : project_(project) {}
+  ~ObjectEditor();
+  ObjectEditor(const ObjectEditor&) = delete;
+  ObjectEditor& operator=(const ObjectEditor&) = delete;
+
+  void SetListener(EditListener* listener) { listener_ = listener; }
+  // Forgets the selection, the pending object and the undo list (before the
+  // movie goes).
+  void Reset();
+
+  // --- selection
+  timeline_object* GetSelectedObject() const { return selected_; }
+  const std::vector<timeline_object*>& GetMultiSelection() const { return multi_; }
+  bool HasMultiSelection() const { return !multi_.empty(); }
+  timeline_object* anchor() const { return anchor_; }
+  void SelectObject(timeline_object* object, bool tell_tree = true);
+  void AddToMultiSelection(timeline_object* object);
+  // Selects what lies wholly inside the band (view pixels), or with `touch`
+  // what meets it at all.
+  void SelectInRect(const platform::Rect& band, bool touch, const ViewGeometry& g);
+  void ClearMultiSelection();
+  // The multi-selection ordered from the bottom layer to the top.
+  void SortSelectionByZOrder();
+  // The union of the multi-selected objects' bounding rectangles (view).
+  platform::Rect SelectionBounds(const ViewGeometry& g) const;
+  // The topmost object shown at the play-head under the view point.
+  timeline_object* HitTestObject(int x, int y, const ViewGeometry& g) const;
+  // Play-head time on the recording clock.
+  uint32_t Now() const;
+
+  // --- the mouse machine (view pixels)
+  void ButtonDown(int x, int y, bool ctrl, const ViewGeometry& g);
+  void MouseMove(int x, int y, const ViewGeometry& g);
+  void ButtonUp(int x, int y, bool ctrl, const ViewGeometry& g);
+  // The rubber band (normalised, view pixels) while one is dragged.
+  bool BandActive() const;
+  platform::Rect Band() const;
+  // The object being drawn or placed (not yet in the movie).
+  timeline_object* pending() const { return pending_.get(); }
+  // Leaves every tool and drops the pending object.
+  void SetSelectTool();
+  // One of the drawing tools (line, ellipse, rectangle, control bar, text
+  // field); one-shot.
+  void SetTool(int mode);
+  // Places the object at the next click (a prepared group or any object
+  // an insert command made).
+  void BeginPlaceObject(ObjectPtr object, int mode = TOOL_PLACE_OBJECT);
+  // Arrow keys: one page pixel; no undo.
+  void Nudge(int dx, int dy);
+
+  // --- commands
+  // Puts the object on the top layer and returns it.
+  timeline_object* AddObject(ObjectPtr object);
+  void DeleteSelection(bool with_undo);
+  void MoveSelectedUp();
+  void MoveSelectedDown();
+  void MoveSelectedToTop();
+  void MoveSelectedToBottom();
+  timeline_object* GroupSelection();
+  void UngroupSelection();
+  void SetFillColor(uint32_t word);
+  void SetLineColor(uint32_t word);
+  void SetTextColor(uint32_t word);
+  void SetFillAlpha(int alpha);
+  void SetLineAlpha(int alpha);
+  void SetTextAlpha(int alpha);
+  void SetLineWidth(int width);
+
+  // --- undo
+  bool CanUndo() const { return !undo_.empty(); }
+  void Undo();
+  void ClearUndo();
+  // An object freed elsewhere: its move records go.
+  void ForgetRecords(const timeline_object* object);
+  const std::vector<UndoRecord>& undo_list() const { return undo_; }
+
+  // --- clipboard bytes
+  // The selection in the private format; empty when nothing is selected.
+  std::vector<uint8_t> CopySelection();
+  // Pastes the objects of the private format 10 pixels right of and below
+  // where they were, from the play-head, multi-selected. Returns how many.
+  int Paste(std::span<const uint8_t> bytes);
+
+ private:
+  vistrel* movie() const;
+  bool VisibleNow(const timeline_object& o, uint32_t now) const;
+  void Modified();
+  void Repaint();
+  void RemoveFromSelection(timeline_object* object);
+  ObjectPtr Unlink(timeline_object* object);
+  void LinkImages(timeline_object& object);
+  void MoveBy(const std::vector<timeline_object*>& objects, int x, int y, const ViewGeometry& g);
+  void ToolDown(int x, int y, const ViewGeometry& g);
+  void ToolDrag(int x, int y, const ViewGeometry& g);
+
+  ZorProject& project_;
+  EditListener* listener_ = nullptr;
+  timeline_object* selected_ = nullptr;
+  timeline_object* anchor_ = nullptr;
+  std::vector<timeline_object*> multi_;
+  std::vector<UndoRecord> undo_;
+  uint32_t undo_group_ = 0;
+  // The drag.
+  int start_x_ = 0, start_y_ = 0, last_x_ = 0, last_y_ = 0;
+  int applied_x_ = 0, applied_y_ = 0;  // page pixels already moved
+  bool drawing_ = false;
+  ObjectPtr pending_;
+  ObjectPtr prepared_;
+};
