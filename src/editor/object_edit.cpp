@@ -93,8 +93,7 @@ bool ObjectEditor::VisibleNow(const timeline_object& o, uint32_t now) const {
 }
 
 void ObjectEditor::Modified() {
-  project_.SetModified(1);
-  if (listener_) listener_->ModifiedChanged();
+  if (project_.SetModified(1) == 0 && listener_) listener_->ModifiedChanged();
 }
 
 void ObjectEditor::Repaint() {

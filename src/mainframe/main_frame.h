@@ -185,6 +185,7 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost 
 
   // --- FrameServices
   void SetModifiedMark(bool modified) override;
+  void OpenProperties() override { OnEditProperties(); }
   void SyncColorButtons(const timeline_object* object) override;
   void ShowAlignToolbar(bool show) override;
   void UpdatePlayButton() override;
@@ -319,6 +320,8 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost 
   // main_frame_view_commands.cpp
   void RegisterViewHandlers();
   void OnViewForward(int id);
+  // Delete and the arrow-key nudges of the selected objects.
+  void OnEditObjects(int id);
   void OnInsertCommand(int id);
   void OnZoom(int id);
   void OnColourButton(int id);

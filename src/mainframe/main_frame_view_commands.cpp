@@ -48,6 +48,27 @@ void CMainFrame::RegisterViewHandlers() {
   RegisterHandler(kHideFrame, &CMainFrame::OnHideFrame);
   RegisterHandler(kShowFrame, &CMainFrame::OnShowFrame);
   RegisterHandler(kCopyFrame, &CMainFrame::OnCopyFrame);
+  for (int id : {kDelete, kNudgeUp, kNudgeDown, kNudgeLeft, kNudgeRight}) RegisterHandler(id, &CMainFrame::OnEditObjects);
+}
+
+void CMainFrame::OnEditObjects(int id) {
+  ViewCommands* v = g_active_view;
+  if (!v || !current_movie_) return;
+  using namespace cmd;
+  Guarded("edit command", [&] {
+    switch (id) {
+      case kDelete:
+        // A time range selected on the timeline is the movie's own delete.
+        if (g_time_strip && g_time_strip->HasTimeRange()) return;
+        v->DeleteSelection(true);
+        break;
+      case kNudgeUp: v->NudgeSelection(0, -1); break;
+      case kNudgeDown: v->NudgeSelection(0, 1); break;
+      case kNudgeLeft: v->NudgeSelection(-1, 0); break;
+      case kNudgeRight: v->NudgeSelection(1, 0); break;
+    }
+  });
+  UpdateCommands();
 }
 
 void CMainFrame::OnViewForward(int id) {

@@ -36,4 +36,6 @@ class FrameServices {
   // Evaluates every command's rule again (after a change the user sees).
   virtual void UpdateCommands() = 0;
   virtual int GetRecorderState() const = 0;
+  // The Properties command: the selected object's dialog.
+  virtual void OpenProperties() {}
 };

@@ -58,6 +58,10 @@ class ViewCommands {
   virtual void SetFillAlpha(int alpha) = 0;
   virtual void SetTextAlpha(int alpha) = 0;
   virtual void CopyFrameToClipboard() = 0;
+  // Deletes the selected objects (with an undo record when asked); moves
+  // them by page pixels (the arrow keys).
+  virtual void DeleteSelection(bool /*with_undo*/) {}
+  virtual void NudgeSelection(int /*dx*/, int /*dy*/) {}
   // Tools.
   virtual void SetSelectTool() = 0;
   virtual void SetLineTool() = 0;

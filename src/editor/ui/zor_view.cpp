@@ -1,5 +1,9 @@
 #include "editor/ui/zor_view.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -10,6 +14,7 @@
 #include "editor/sys_colors.h"
 #include "editor/ui/editor_pointers.h"
 #include "editor/zor_project.h"
+#include "imaging/vector_canvas.h"
 #include "items/shape_objects.h"
 #include "movie/mouse_track.h"
 #include "movie/pointer_drawing.h"
@@ -61,10 +66,13 @@ CZorView::CZorView(ZorProject* project, QWidget* parent) : QAbstractScrollArea(p
   setFrameShape(QFrame::NoFrame);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  project_->edit().SetListener(this);
   UpdateScrollSizes();
 }
 
 CZorView::~CZorView() {
+  project_->edit().SetListener(nullptr);
   if (g_active_view == this) g_active_view = nullptr;
   canvas_.Detach();
 }
@@ -397,6 +405,15 @@ void CZorView::paintEvent(QPaintEvent* e) {
       QPainter p(&buffer_);
       selected->draw_handles(&p, g.OriginX(), g.OriginY(), g.zoom);
     }
+    // The multi-selection's bounds and the rubber band, dotted.
+    const ObjectEditor& edit = project_->edit();
+    auto dotted = [this](const platform::Rect& r) {
+      QPainter p(&buffer_);
+      draw_dotted_polygon(p, {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom},
+                              {r.left, r.top}});
+    };
+    if (edit.HasMultiSelection()) dotted(edit.SelectionBounds(Geometry()));
+    if (edit.BandActive()) dotted(edit.Band());
     if (project_->view_mode() == 0) {
       if (interpolating_) {
         DrawInterpolatedPointer(pointer_time_, false);
@@ -467,8 +484,222 @@ void CZorView::UpdateRulers(int x, int y) {
 }
 
 void CZorView::mouseMoveEvent(QMouseEvent* e) {
-  if (project_->movie()) UpdateRulers(e->position().toPoint().x(), e->position().toPoint().y());
-  QAbstractScrollArea::mouseMoveEvent(e);
+  if (!project_->movie()) return QAbstractScrollArea::mouseMoveEvent(e);
+  const QPoint p = e->position().toPoint();
+  UpdateRulers(p.x(), p.y());
+  // So that the wheel and the arrow keys reach the view.
+  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+  project_->edit().MouseMove(p.x(), p.y(), Geometry());
+  UpdateCursor(p);
+}
+
+void CZorView::mousePressEvent(QMouseEvent* e) {
+  if (!project_->movie() || !project_->IsProjectReady()) return QAbstractScrollArea::mousePressEvent(e);
+  const QPoint p = e->position().toPoint();
+  if (e->button() == Qt::RightButton) {
+    // The changed-rectangle outlines: right click in the corner with the
+    // right-hand Ctrl and Shift keys held.
+    if (p.x() < 5 && p.y() < 5 && right_ctrl_ && right_shift_) SetDebugOverlay(!debug_overlay_);
+    return QAbstractScrollArea::mousePressEvent(e);
+  }
+  if (e->button() != Qt::LeftButton) return;
+  // The hit tests use the shapes as last drawn: bring a pending picture up
+  // to date first.
+  if (compose_needed_ && active_) PaintImmediately();
+  project_->edit().ButtonDown(p.x(), p.y(), e->modifiers() & Qt::ControlModifier, Geometry());
+}
+
+void CZorView::mouseReleaseEvent(QMouseEvent* e) {
+  if (!project_->movie() || e->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(e);
+  const QPoint p = e->position().toPoint();
+  // Ctrl as it is now (it may have been let go during the band).
+  const bool ctrl = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier ||
+                    e->modifiers() & Qt::ControlModifier;
+  project_->edit().ButtonUp(p.x(), p.y(), ctrl, Geometry());
+  if (g_main_frame) g_main_frame->UpdateCommands();
+}
+
+void CZorView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (project_->movie() && e->button() == Qt::LeftButton && g_main_frame) g_main_frame->OpenProperties();
+}
+
+namespace {
+constexpr quint32 kXkControlR = 0xffe4, kXkShiftR = 0xffe2;
+}
+
+void CZorView::keyPressEvent(QKeyEvent* e) {
+  if (e->nativeVirtualKey() == kXkControlR) right_ctrl_ = true;
+  if (e->nativeVirtualKey() == kXkShiftR) right_shift_ = true;
+  QAbstractScrollArea::keyPressEvent(e);
+}
+
+void CZorView::keyReleaseEvent(QKeyEvent* e) {
+  if (e->nativeVirtualKey() == kXkControlR) right_ctrl_ = false;
+  if (e->nativeVirtualKey() == kXkShiftR) right_shift_ = false;
+  QAbstractScrollArea::keyReleaseEvent(e);
+}
+
+void CZorView::UpdateCursor(const QPoint& p) {
+  Qt::CursorShape shape = Qt::ArrowCursor;
+  const int mode = project_->mouse_mode();
+  timeline_object* selected = project_->edit().GetSelectedObject();
+  if (mode >= TOOL_LINE) {
+    shape = project_->view_mode() == 0 ? Qt::CrossCursor : Qt::ArrowCursor;
+  } else if (selected && selected->visible && !selected->locked) {
+    const ViewGeometry g = Geometry();
+    const int32_t active = selected->active_handle, screen = selected->screen_handle;
+    if (selected->hit_handle(0, p.x(), p.y(), g.OriginX(), g.OriginY(), g.zoom)) {
+      switch (selected->screen_handle) {
+        case 0: case 3: shape = Qt::SizeFDiagCursor; break;
+        case 1: case 2: shape = Qt::SizeBDiagCursor; break;
+        case 4: case 5: shape = Qt::SizeVerCursor; break;
+        case 6: case 7: shape = Qt::SizeHorCursor; break;
+        case 9: shape = Qt::SizeAllCursor; break;
+        default: break;
+      }
+    }
+    // The handle being dragged stays the one in force.
+    selected->active_handle = active;
+    selected->screen_handle = screen;
+  } else if (selected && selected->locked && selected->get_bound_rect(Geometry().OriginX(), Geometry().OriginY(),
+                                                                     Geometry().zoom).contains(p.x(), p.y())) {
+    shape = Qt::ForbiddenCursor;
+  }
+  if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
+}
+
+// --- editing commands: the project's ObjectEditor does the work.
+
+timeline_object* CZorView::GetSelectedObject() const { return project_->edit().GetSelectedObject(); }
+std::vector<timeline_object*> CZorView::GetMultiSelection() const { return project_->edit().GetMultiSelection(); }
+bool CZorView::CanUndo() const { return project_->edit().CanUndo(); }
+
+bool CZorView::CanPaste() const {
+  const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
+  return data && data->hasFormat(QString::fromLatin1(kObjectClipMime));
+}
+
+void CZorView::Undo() { project_->edit().Undo(); }
+
+void CZorView::CopySelection() {
+  if (!project_->movie()) return;
+  ObjectEditor& edit = project_->edit();
+  if (!edit.GetSelectedObject() && !edit.HasMultiSelection()) return CopyFrameToClipboard();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return;
+  const std::vector<uint8_t> bytes = edit.CopySelection();
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(kObjectClipMime),
+                QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+  clipboard->setMimeData(data);
+}
+
+void CZorView::CutSelection() {
+  CopySelection();
+  DeleteSelection(true);
+}
+
+void CZorView::Paste() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!project_->movie() || !clipboard) return;
+  const QMimeData* data = clipboard->mimeData();
+  if (!data || !data->hasFormat(QString::fromLatin1(kObjectClipMime))) return;
+  const QByteArray bytes = data->data(QString::fromLatin1(kObjectClipMime));
+  project_->edit().Paste(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+  if (g_main_frame) g_main_frame->ShowAlignToolbar(project_->edit().GetMultiSelection().size() >= 2);
+}
+
+void CZorView::MoveSelectedUp() { project_->edit().MoveSelectedUp(); }
+void CZorView::MoveSelectedDown() { project_->edit().MoveSelectedDown(); }
+void CZorView::MoveSelectedToTop() { project_->edit().MoveSelectedToTop(); }
+void CZorView::MoveSelectedToBottom() { project_->edit().MoveSelectedToBottom(); }
+void CZorView::GroupSelection() { project_->edit().GroupSelection(); }
+void CZorView::UngroupSelection() { project_->edit().UngroupSelection(); }
+void CZorView::ClearMultiSelection() { project_->edit().ClearMultiSelection(); }
+void CZorView::SetLineColor(uint32_t word) { project_->edit().SetLineColor(word); }
+void CZorView::SetFillColor(uint32_t word) { project_->edit().SetFillColor(word); }
+void CZorView::SetTextColor(uint32_t word) { project_->edit().SetTextColor(word); }
+void CZorView::SetLineWidth(int width) { project_->edit().SetLineWidth(width); }
+void CZorView::SetLineAlpha(int alpha) { project_->edit().SetLineAlpha(alpha); }
+void CZorView::SetFillAlpha(int alpha) { project_->edit().SetFillAlpha(alpha); }
+void CZorView::SetTextAlpha(int alpha) { project_->edit().SetTextAlpha(alpha); }
+void CZorView::DeleteSelection(bool with_undo) { project_->edit().DeleteSelection(with_undo); }
+void CZorView::NudgeSelection(int dx, int dy) { project_->edit().Nudge(dx, dy); }
+void CZorView::SetSelectTool() { project_->edit().SetSelectTool(); }
+void CZorView::SetLineTool() { project_->edit().SetTool(TOOL_LINE); }
+void CZorView::SetRectangleTool() { project_->edit().SetTool(TOOL_RECTANGLE); }
+void CZorView::SetEllipseTool() { project_->edit().SetTool(TOOL_ELLIPSE); }
+void CZorView::SetTextFieldTool() { project_->edit().SetTool(TOOL_TEXT_FIELD); }
+void CZorView::SetControlBarTool() { project_->edit().SetTool(TOOL_CONTROL_BAR); }
+void CZorView::BeginPlaceObject(ObjectPtr object) { project_->edit().BeginPlaceObject(std::move(object)); }
+
+QImage CZorView::FramePicture() {
+  vistrel* movie = project_->movie();
+  const FrameComposer& screen = project_->screen();
+  if (!movie || !screen.ready()) return {};
+  // A copy of the recorded picture, so the objects never stay in it.
+  QImage picture(screen.width(), screen.height(), QImage::Format_BGR888);
+  {
+    const QImage recorded(reinterpret_cast<const uchar*>(screen.pixels()), screen.width(), screen.height(),
+                          screen.width() * 4, QImage::Format_RGB32);
+    QPainter p(&picture);
+    p.drawImage(0, 0, recorded);
+  }
+  const uint32_t now = movie->start_ms + project_->current_time_ms();
+  VectorCanvas canvas;
+  canvas.Attach(picture.scanLine(picture.height() - 1), picture.width(), picture.height(),
+                -int(picture.bytesPerLine()));
+  {
+    CurrentCanvasScope current(&canvas);
+    QPainter p(&picture);
+    auto& list = movie->objects.objects();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      timeline_object* o = it->get();
+      if (o->start_ms <= now && now <= o->end_ms && o->visible && int(o->scene) == project_->view_mode())
+        o->draw(&p, -movie->capture_rect.left, -movie->capture_rect.top, 100, 1, now);
+    }
+  }
+  canvas.Detach();
+  // The objects' caches now hold the 100 % shapes: the view draws afresh.
+  InvalidateObjectCaches();
+  if (const track_point* event = project_->current_event();
+      event && project_->view_mode() == 0 && movie->track.show_pointer) {
+    const PointerTarget target{picture.scanLine(0), int(picture.bytesPerLine()), picture.width(), picture.height(),
+                               3};
+    ConstTrackLock track(&movie->track.record);
+    draw_recorded_pointer(target, *movie, *track, *event, event->x, event->y, -movie->capture_rect.left,
+                          -movie->capture_rect.top, 100);
+  }
+  Recompose();
+  return picture;
+}
+
+void CZorView::CopyFrameToClipboard() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return;
+  const QImage picture = FramePicture();
+  if (!picture.isNull()) clipboard->setImage(picture);
+}
+
+void CZorView::ObjectAdded(timeline_object*) {
+  if (g_object_tree) g_object_tree->Repaint();
+}
+void CZorView::ObjectRemoved(timeline_object*) {
+  if (g_object_tree) g_object_tree->Repaint();
+}
+void CZorView::LayersReordered() {
+  if (g_object_tree) g_object_tree->Repaint();
+}
+void CZorView::SelectionChanged(timeline_object* object) {
+  if (g_main_frame) g_main_frame->SyncColorButtons(object);
+  if (g_object_tree) g_object_tree->Repaint();
+}
+void CZorView::ShowAlignToolbar(bool show) {
+  if (g_main_frame) g_main_frame->ShowAlignToolbar(show);
+}
+void CZorView::ModifiedChanged() {
+  if (g_main_frame) g_main_frame->SetModifiedMark(true);
 }
 
 void CZorView::scrollContentsBy(int, int) {

@@ -7,8 +7,8 @@
 // and, when asked for, the mouse track. Everything is composed in a back
 // buffer (24-bit, the same picture form the exports draw objects into, so
 // objects draw through the same code) and copied to the window.
-// The editing by mouse arrives with the editing work; until then those
-// commands do nothing here.
+// Mouse and key editing, undo and the clipboard are the project's
+// ObjectEditor; the view turns events into its calls and shows the result.
 #include <QAbstractScrollArea>
 #include <QImage>
 
@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/object_edit.h"
 #include "editor/ui/view_commands.h"
 #include "editor/view_geometry.h"
 #include "imaging/vector_canvas.h"
@@ -33,7 +34,7 @@ class ViewRulers {
   virtual void UpdateVertRuler(int origin_y, int cursor_y) = 0;
 };
 
-class CZorView : public QAbstractScrollArea, public ViewCommands {
+class CZorView : public QAbstractScrollArea, public ViewCommands, public EditListener {
  public:
   // The project must outlive the view.
   explicit CZorView(ZorProject* project, QWidget* parent = nullptr);
@@ -105,10 +106,10 @@ class CZorView : public QAbstractScrollArea, public ViewCommands {
   void SetViewMode(int mode) override;
   bool IsPlaying() const override { return false; }
   bool IsReadyToPlay() const override { return IsProjectReady(); }
-  timeline_object* GetSelectedObject() const override { return nullptr; }
-  std::vector<timeline_object*> GetMultiSelection() const override { return {}; }
-  bool CanUndo() const override { return false; }
-  bool CanPaste() const override { return false; }
+  timeline_object* GetSelectedObject() const override;
+  std::vector<timeline_object*> GetMultiSelection() const override;
+  bool CanUndo() const override;
+  bool CanPaste() const override;
   bool IsModified() const override;
   // Returns the previous value; a change updates the window's "*" mark.
   int SetModified(int value) override;
@@ -122,32 +123,39 @@ class CZorView : public QAbstractScrollArea, public ViewCommands {
   void SetShowMouseTrack(bool show) override;
   bool GetShowViewRect() const override;
   void SetShowViewRect(bool show) override;
-  void Undo() override {}
-  void CutSelection() override {}
-  void CopySelection() override {}
-  void Paste() override {}
-  void MoveSelectedUp() override {}
-  void MoveSelectedDown() override {}
-  void MoveSelectedToTop() override {}
-  void MoveSelectedToBottom() override {}
-  void GroupSelection() override {}
-  void UngroupSelection() override {}
-  void ClearMultiSelection() override {}
-  void RecalcSelectionBounds() override {}
-  void SetLineColor(uint32_t) override {}
-  void SetFillColor(uint32_t) override {}
-  void SetTextColor(uint32_t) override {}
-  void SetLineWidth(int) override {}
-  void SetLineAlpha(int) override {}
-  void SetFillAlpha(int) override {}
-  void SetTextAlpha(int) override {}
-  void CopyFrameToClipboard() override {}
-  void SetSelectTool() override {}
-  void SetLineTool() override {}
-  void SetRectangleTool() override {}
-  void SetEllipseTool() override {}
-  void SetTextFieldTool() override {}
-  void SetControlBarTool() override {}
+  void Undo() override;
+  void CutSelection() override;
+  void CopySelection() override;
+  void Paste() override;
+  void MoveSelectedUp() override;
+  void MoveSelectedDown() override;
+  void MoveSelectedToTop() override;
+  void MoveSelectedToBottom() override;
+  void GroupSelection() override;
+  void UngroupSelection() override;
+  void ClearMultiSelection() override;
+  void RecalcSelectionBounds() override { Recompose(); }
+  void SetLineColor(uint32_t word) override;
+  void SetFillColor(uint32_t word) override;
+  void SetTextColor(uint32_t word) override;
+  void SetLineWidth(int width) override;
+  void SetLineAlpha(int alpha) override;
+  void SetFillAlpha(int alpha) override;
+  void SetTextAlpha(int alpha) override;
+  // The picture at the play-head at 100 %, objects and pointer included,
+  // without touching the recorded picture.
+  void CopyFrameToClipboard() override;
+  QImage FramePicture();
+  void DeleteSelection(bool with_undo) override;
+  void NudgeSelection(int dx, int dy) override;
+  void SetSelectTool() override;
+  void SetLineTool() override;
+  void SetRectangleTool() override;
+  void SetEllipseTool() override;
+  void SetTextFieldTool() override;
+  void SetControlBarTool() override;
+  // Places the object at the next click.
+  void BeginPlaceObject(ObjectPtr object);
   void InsertNote() override {}
   void InsertButton() override {}
   void InsertText() override {}
@@ -168,6 +176,20 @@ class CZorView : public QAbstractScrollArea, public ViewCommands {
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+
+  // --- EditListener
+  void EditRepaint() override { Recompose(); }
+  void ObjectAdded(timeline_object*) override;
+  void ObjectRemoved(timeline_object*) override;
+  void LayersReordered() override;
+  void SelectionChanged(timeline_object* object) override;
+  void ShowAlignToolbar(bool show) override;
+  void ModifiedChanged() override;
   void scrollContentsBy(int dx, int dy) override;
 
  private:
@@ -182,6 +204,8 @@ class CZorView : public QAbstractScrollArea, public ViewCommands {
   void DrawObjects();
   void DrawMouseTrackMarks();
   void DrawChangedRectangles();
+  // The cursor for the mouse at p (viewport pixels).
+  void UpdateCursor(const QPoint& p);
   // The recorded pointer of a mouse event with its hot spot at page (x, y).
   void DrawMousePointer(const track_point* point, int x, int y);
 
@@ -202,4 +226,6 @@ class CZorView : public QAbstractScrollArea, public ViewCommands {
   uint32_t pointer_time_ = 0;
   QImage save_under_;
   QRect save_under_rect_;
+  // The right-hand Ctrl and Shift keys, told apart by their key codes.
+  bool right_ctrl_ = false, right_shift_ = false;
 };

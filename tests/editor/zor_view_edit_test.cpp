@@ -1,0 +1,208 @@
+// Editing in the view on the offscreen platform with real mouse events:
+// drawing tools, selecting, moving and resizing at several zooms, Undo,
+// layers and groups, and copying objects between two projects through the
+// clipboard.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include "editor/ui/editor_pointers.h"
+#include "editor/ui/zor_view.h"
+#include "editor/zor_project.h"
+#include "items/group_object.h"
+#include "items/shape_objects.h"
+#include "movie/vistrel.h"
+
+namespace {
+
+std::unique_ptr<vistrel> PlainMovie(uint32_t start) {
+  auto movie = std::make_unique<vistrel>();
+  movie->init();
+  movie->canvas_rect = movie->capture_rect = {0, 0, 400, 300};
+  movie->canvas_color = 0xFFFFFF;
+  movie->start_ms = start;
+  movie->end_ms = start + 10000;
+  return movie;
+}
+
+struct ViewFixture {
+  ZorProject project;
+  CZorView view{&project};
+  explicit ViewFixture(uint32_t start = 1000) {
+    view.resize(900, 700);
+    view.AttachProject(PlainMovie(start));
+    view.SetActive(true);
+    view.show();
+    QApplication::processEvents();
+  }
+  QPoint V(int x, int y) const {
+    const ViewPoint p = view.PageToView(x, y);
+    return {p.x, p.y};
+  }
+  void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers mods) {
+    QMouseEvent e(type, QPointF(at), QPointF(view.viewport()->mapToGlobal(at)), button, held, mods);
+    QApplication::sendEvent(view.viewport(), &e);
+  }
+  // Press, move in steps, release; the picture is brought up to date first
+  // as a shown window would be.
+  void Drag(QPoint from, QPoint to, int steps = 1, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    view.viewport()->grab();
+    Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, mods);
+    for (int i = 1; i <= steps; ++i)
+      Send(QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton, mods);
+    Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, mods);
+  }
+  void Click(QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) { Drag(at, at, 1, mods); }
+  rect_object* AddRect(int x1, int y1, int x2, int y2) {
+    auto* r = new rect_object(1000, 3000);
+    r->x1 = x1, r->y1 = y1, r->x2 = x2, r->y2 = y2;
+    r->fill_color = make_colour_word(0x0000FF, 255);  // red
+    project.movie()->objects.add_object(ObjectPtr(r));
+    view.Repaint();
+    return r;
+  }
+  QColor At(QPoint p) { return QColor(view.viewport()->grab().toImage().pixel(p)); }
+};
+
+platform::Rect R(const timeline_object* o) { return {o->x1, o->y1, o->x2, o->y2}; }
+
+TEST(ZorViewEdit, EachDrawingToolDrawsOneObjectByMouse) {
+  struct Tool {
+    void (CZorView::*set)();
+    uint8_t type;
+  };
+  for (const Tool& t : {Tool{&CZorView::SetRectangleTool, OBJ_RECT}, Tool{&CZorView::SetEllipseTool, OBJ_ELLIPSE},
+                        Tool{&CZorView::SetLineTool, OBJ_LINE}, Tool{&CZorView::SetTextFieldTool, OBJ_TEXT_FIELD},
+                        Tool{&CZorView::SetControlBarTool, OBJ_CONTROL_BAR}}) {
+    SCOPED_TRACE(int(t.type));
+    ViewFixture f;
+    (f.view.*t.set)();
+    EXPECT_EQ(f.view.GetMouseMode() >= 10, true);
+    f.Drag(f.V(40, 50), f.V(140, 120), 5);
+    auto& list = f.project.movie()->objects.objects();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.front()->type, t.type);
+    EXPECT_EQ(R(list.front().get()), (platform::Rect{40, 50, 140, 120}));
+    EXPECT_EQ(f.view.GetSelectedObject(), list.front().get());
+    EXPECT_EQ(f.view.GetMouseMode(), 0);
+    EXPECT_TRUE(f.view.IsModified());
+  }
+}
+
+TEST(ZorViewEdit, MoveResizeAndUndoAtEachZoom) {
+  for (int zoom : {50, 100, 150, 200}) {
+    SCOPED_TRACE(zoom);
+    ViewFixture f;
+    f.view.SetZoom(zoom);
+    rect_object* r = f.AddRect(100, 100, 180, 160);
+    // Drawn red where it is.
+    EXPECT_EQ(f.At(f.V(140, 130)), QColor(255, 0, 0));
+    // Moved by 30 slow steps of one pixel.
+    const QPoint p = f.V(140, 130);
+    f.Drag(p, p + QPoint(30, -30), 30);
+    const int d = 30 * 100 / zoom;
+    EXPECT_EQ(R(r), (platform::Rect{100 + d, 100 - d, 180 + d, 160 - d}));
+    EXPECT_EQ(f.At(f.V(140 + d, 130 - d)), QColor(255, 0, 0));
+    // The bottom-right handle drags that corner.
+    const ViewGeometry g = f.view.Geometry();
+    const auto squares = timeline_object::handle_squares(r->view_rect(g.OriginX(), g.OriginY(), g.zoom));
+    const QPoint handle(squares[3].left + 3, squares[3].top + 3);
+    f.Drag(handle, handle + QPoint(20, 10), 3);
+    const ViewPoint corner = f.view.ViewToPage(handle.x() + 20, handle.y() + 10);
+    EXPECT_EQ(r->x2, corner.x);
+    EXPECT_EQ(r->y2, corner.y);
+    // Undo takes back the move only, to the exact place.
+    f.view.Undo();
+    EXPECT_EQ(r->x1, 100);
+    EXPECT_EQ(r->y1, 100);
+    EXPECT_FALSE(f.view.CanUndo());
+  }
+}
+
+TEST(ZorViewEdit, CtrlClickBandMultiMoveDeleteAndUndo) {
+  ViewFixture f;
+  f.view.SetZoom(150);
+  rect_object* a = f.AddRect(20, 20, 60, 60);
+  rect_object* b = f.AddRect(100, 20, 140, 60);
+  rect_object* c = f.AddRect(250, 200, 300, 250);
+  f.Click(f.V(40, 40));
+  EXPECT_EQ(f.view.GetSelectedObject(), a);
+  f.Click(f.V(120, 40), Qt::ControlModifier);
+  EXPECT_EQ(f.view.GetMultiSelection(), (std::vector<timeline_object*>{a, b}));
+  // Both move together; one Undo puts both back.
+  const QPoint in = f.V(40, 40);
+  f.Drag(in, in + QPoint(15, 15), 15);
+  EXPECT_EQ(a->x1, 30);
+  EXPECT_EQ(b->x1, 110);
+  f.view.Undo();
+  EXPECT_EQ(a->x1, 20);
+  EXPECT_EQ(b->x1, 100);
+  // A band around c alone selects it singly.
+  f.Drag(f.V(240, 190), f.V(310, 260), 4);
+  EXPECT_EQ(f.view.GetSelectedObject(), c);
+  EXPECT_TRUE(f.view.GetMultiSelection().empty());
+  // Deleted and brought back on top.
+  f.view.DeleteSelection(true);
+  EXPECT_EQ(f.project.movie()->objects.objects().size(), 2u);
+  f.view.Undo();
+  EXPECT_EQ(f.project.movie()->objects.objects().front().get(), c);
+  EXPECT_EQ(R(c), (platform::Rect{250, 200, 300, 250}));
+}
+
+TEST(ZorViewEdit, LayersGroupAndUngroup) {
+  ViewFixture f;
+  rect_object* a = f.AddRect(20, 20, 60, 60);
+  rect_object* b = f.AddRect(40, 40, 80, 80);  // on top of a
+  f.Click(f.V(50, 50));
+  EXPECT_EQ(f.view.GetSelectedObject(), b);
+  f.view.MoveSelectedDown();
+  f.Click(f.V(50, 50));
+  EXPECT_EQ(f.view.GetSelectedObject(), a);  // a is on top now
+  f.Drag(f.V(0, 0), f.V(100, 100), 2);
+  ASSERT_EQ(f.view.GetMultiSelection().size(), 2u);
+  f.view.GroupSelection();
+  auto* group = dynamic_cast<group_object*>(f.view.GetSelectedObject());
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(f.project.movie()->objects.objects().size(), 1u);
+  f.view.UngroupSelection();
+  EXPECT_EQ(f.project.movie()->objects.objects().size(), 2u);
+  EXPECT_EQ(f.view.GetSelectedObject(), a);
+}
+
+TEST(ZorViewEdit, ObjectsCrossBetweenProjectsByTheClipboard) {
+  ViewFixture from(1000), to(70000);
+  QApplication::clipboard()->clear();
+  EXPECT_FALSE(to.view.CanPaste());
+  rect_object* a = from.AddRect(20, 20, 60, 60);
+  from.Click(from.V(40, 40));
+  from.view.CopySelection();
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->hasFormat("application/x-orvanto-foformat"));
+  EXPECT_EQ(data->data("application/x-orvanto-foformat").size(), 8 + 1 + 53 + 8);  // rectangle: corner kind, radius
+  ASSERT_TRUE(to.view.CanPaste());
+  to.view.Paste();
+  auto& list = to.project.movie()->objects.objects();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(R(list.front().get()), (platform::Rect{30, 30, 70, 70}));
+  EXPECT_EQ(list.front()->end_ms - list.front()->start_ms, 100u);
+  EXPECT_EQ(to.At(to.V(50, 50)), QColor(255, 0, 0));
+  // Cut leaves the source without it; Undo brings it back.
+  from.view.CutSelection();
+  EXPECT_TRUE(from.project.movie()->objects.objects().empty());
+  from.view.Undo();
+  EXPECT_EQ(from.project.movie()->objects.objects().front().get(), a);
+  // With nothing selected, Copy puts the picture of the frame there, with
+  // the objects, and leaves the view's own picture as it was.
+  from.project.edit().SelectObject(nullptr);
+  from.view.CopyFrameToClipboard();
+  const QImage shot = QApplication::clipboard()->image();
+  ASSERT_EQ(shot.size(), QSize(400, 300));
+  EXPECT_EQ(QColor(shot.pixel(40, 40)), QColor(255, 0, 0));
+  EXPECT_EQ(QColor(shot.pixel(200, 200)), QColor(255, 255, 255));
+}
+
+}  // namespace
