@@ -436,3 +436,90 @@ TEST_F(WholeProgram, DocumentPropertiesAreSavedWithTheProject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rectangle drawn with the mouse, moved, the move taken back by Ctrl+Z,
+// copied and pasted, the project saved and opened again with both.
+TEST_F(WholeProgram, ARectangleDrawnMovedUndoneCopiedPastedAndSaved) {
+  namespace fs = std::filesystem;
+  const fs::path file = projectfix::MakeProject(dir_ / "projects" / "drawn", "drawn", 0xCC3333, {}, 600, 400);
+  ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
+  X("windowfocus --sync " + window_);
+  Screen shot;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("edit-opened.png"));
+    return IsFrame(shot.at(500, 300));
+  })) << Describe(shot.at(500, 300));
+  int x0 = 500, y0 = 300;
+  while (x0 > 0 && IsFrame(shot.at(x0 - 1, 300))) --x0;
+  while (y0 > 0 && IsFrame(shot.at(500, y0 - 1))) --y0;
+  auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
+  auto at = [&](int x, int y) { return std::to_string(x0 + x) + " " + std::to_string(y0 + y); };
+  // A drag in small steps, as a hand makes it.
+  auto drag = [&](int x1, int y1, int x2, int y2) {
+    X("mousemove --sync " + at(x1, y1) + " mousedown 1");
+    for (int i = 1; i <= 10; ++i)
+      X("mousemove --sync " + at(x1 + (x2 - x1) * i / 10, y1 + (y2 - y1) * i / 10) + " sleep 0.02");
+    X("mouseup 1");
+    Settle();
+  };
+  auto white = [](const Rgb& c) { return Near(c, 255, 255, 255, 4); };
+
+  // Ctrl+4: the rectangle tool; new rectangles are white.
+  X("key ctrl+4");
+  drag(100, 100, 200, 160);
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("edit-drawn.png"));
+    return white(page(shot, 150, 130));
+  })) << Describe(page(shot, 150, 130));
+  EXPECT_TRUE(IsFrame(page(shot, 250, 190)));
+
+  // Moved 50 right and down.
+  drag(150, 130, 200, 180);
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("edit-moved.png"));
+    return white(page(shot, 240, 195));
+  })) << Describe(page(shot, 240, 195));
+  EXPECT_TRUE(IsFrame(page(shot, 120, 120))) << Describe(page(shot, 120, 120));
+
+  // Ctrl+Z: back where it was drawn.
+  X("key ctrl+z");
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("edit-undone.png"));
+    return white(page(shot, 120, 120));
+  })) << Describe(page(shot, 120, 120));
+  EXPECT_TRUE(IsFrame(page(shot, 240, 195))) << Describe(page(shot, 240, 195));
+
+  // Copied and pasted: the copy lies 10 pixels right of and below it.
+  X("key ctrl+c");
+  Settle();
+  X("key ctrl+v");
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("edit-pasted.png"));
+    return white(page(shot, 206, 166));
+  })) << Describe(page(shot, 206, 166));
+
+  X("key ctrl+s");
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(Quit());
+  {
+    vistrel saved;
+    ASSERT_EQ(saved.load(file), 1);
+    std::vector<platform::Rect> rects;
+    for (auto& o : saved.objects.objects()) rects.push_back({o->x1, o->y1, o->x2, o->y2});
+    EXPECT_EQ(rects, (std::vector<platform::Rect>{{110, 110, 210, 170}, {100, 100, 200, 160}}));
+  }
+
+  // Opened again: both shown.
+  ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("edit-reopened.png"));
+    return white(page(shot, 206, 166));
+  })) << Describe(page(shot, 206, 166));
+  EXPECT_TRUE(white(page(shot, 105, 105)));
+  EXPECT_TRUE(IsFrame(page(shot, 250, 190)));
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+}  // namespace
