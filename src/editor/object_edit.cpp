@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "editor/zor_project.h"
+#include "editor/frame_composer.h"
 #include "items/button_object.h"
 #include "items/group_object.h"
 #include "items/image_cache.h"
 #include "items/object_factory.h"
 #include "items/shape_objects.h"
 #include "items/text_objects.h"
+#include "movie/mouse_track.h"
 #include "movie/vistrel.h"
 #include "platform/archive.h"
 
@@ -72,6 +74,7 @@ ObjectClip read_object_clip(std::span<const uint8_t> bytes) {
 ObjectEditor::~ObjectEditor() { Reset(); }
 
 void ObjectEditor::Reset() {
+  selected_point_ = nullptr;
   selected_ = nullptr;
   anchor_ = nullptr;
   multi_.clear();
@@ -184,6 +187,34 @@ timeline_object* ObjectEditor::HitTestObject(int x, int y, const ViewGeometry& g
   return nullptr;
 }
 
+// --- mouse-track points
+
+track_point* ObjectEditor::HitTestTrackPoint(int x, int y, const ViewGeometry& g) const {
+  vistrel* m = movie();
+  if (!m || !project_.show_mouse_track()) return nullptr;
+  TrackLock track(&m->track.record);
+  auto at = track_point_at(track->points, Now());
+  if (at == track->points.end()) return nullptr;
+  const uint32_t limit = at->time_ms + 125;
+  const int half = g.Scaled(3);
+  for (; at != track->points.end() && at->time_ms <= limit; ++at) {
+    const ViewPoint v = g.PageToView(at->x, at->y);
+    // The list is the movie's own, held here without const.
+    if (x >= v.x - half && x <= v.x + half && y >= v.y - half && y <= v.y + half)
+      return const_cast<track_point*>(&*at);
+  }
+  return nullptr;
+}
+
+const track_point* ObjectEditor::selected_point() const {
+  vistrel* m = movie();
+  if (!m || !selected_point_) return nullptr;
+  ConstTrackLock track(&m->track.record);
+  for (const track_point& p : track->points)
+    if (&p == selected_point_) return &p;
+  return nullptr;  // the track changed since
+}
+
 // --- the mouse machine
 
 void ObjectEditor::ButtonDown(int x, int y, bool ctrl, const ViewGeometry& g) {
@@ -206,6 +237,19 @@ void ObjectEditor::ButtonDown(int x, int y, bool ctrl, const ViewGeometry& g) {
       if (listener_) listener_->ShowAlignToolbar(multi_.size() >= 2);
       return;
     }
+  }
+  const track_point* previous = selected_point();
+  selected_point_ = HitTestTrackPoint(x, y, g);
+  if (selected_point_ && !movie()->track.locked) {
+    project_.SetMouseMode(MOUSE_TRACK_POINT);
+    Repaint();
+    return;
+  }
+  if (previous) {
+    // A point hit on a locked track stays marked but cannot be dragged.
+    if (!selected_point_) SelectObject(nullptr, true);
+    Repaint();
+    return;
   }
   if (selected_ && !selected_->locked && selected_->visible &&
       selected_->hit_handle(0, x, y, g.OriginX(), g.OriginY(), g.zoom)) {
@@ -286,6 +330,20 @@ void ObjectEditor::ButtonUp(int x, int y, bool ctrl, const ViewGeometry& g) {
       }
       for (timeline_object* o : moved) o->end_drag();
       project_.SetMouseMode(MOUSE_IDLE);
+      Repaint();
+      return;
+    }
+    case MOUSE_TRACK_POINT: {
+      project_.SetMouseMode(MOUSE_IDLE);
+      if (!selected_point()) return;
+      // Stored as 16-bit values: kept within their range, never wrapped.
+      const ViewPoint p = g.ViewToPage(x, y);
+      {
+        TrackLock track(&movie()->track.record);
+        selected_point_->x = static_cast<int16_t>(std::clamp(p.x, -32768, 32767));
+        selected_point_->y = static_cast<int16_t>(std::clamp(p.y, -32768, 32767));
+      }
+      Modified();
       Repaint();
       return;
     }

@@ -18,6 +18,7 @@
 
 class ZorProject;
 class vistrel;
+struct track_point;
 
 // What the editing tells the windows around it; every call may be ignored.
 class EditListener {
@@ -111,6 +112,11 @@ class ObjectEditor {
   platform::Rect SelectionBounds(const ViewGeometry& g) const;
   // The topmost object shown at the play-head under the view point.
   timeline_object* HitTestObject(int x, int y, const ViewGeometry& g) const;
+  // The mouse-track point under the view point, when the track's marks are
+  // shown: one of those within 125 ms after the event in force.
+  track_point* HitTestTrackPoint(int x, int y, const ViewGeometry& g) const;
+  // The point clicked last (marked), or null.
+  const track_point* selected_point() const;
   // Play-head time on the recording clock.
   uint32_t Now() const;
 
@@ -190,6 +196,7 @@ class ObjectEditor {
   int start_x_ = 0, start_y_ = 0, last_x_ = 0, last_y_ = 0;
   int applied_x_ = 0, applied_y_ = 0;  // page pixels already moved
   bool drawing_ = false;
+  track_point* selected_point_ = nullptr;  // checked against the track at each use
   ObjectPtr pending_;
   ObjectPtr prepared_;
 };

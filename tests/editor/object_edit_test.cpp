@@ -15,6 +15,7 @@
 #include "items/shape_objects.h"
 #include "items/sound_object.h"
 #include "items/text_objects.h"
+#include "movie/mouse_track.h"
 #include "movie/vistrel.h"
 
 namespace {
@@ -447,6 +448,44 @@ TEST(ObjectClipboard, AFaultKeepsWhatWasReadBeforeIt) {
   EXPECT_EQ(pasted->image_names[0], "");
   EXPECT_EQ(pasted->image_names[1], "");
   EXPECT_EQ(pasted->image_names[2], "ok.png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectEdit, TrackPointsAreDraggedWithinTheirRangeUnlessTheTrackIsLocked) {
+  Fixture f;
+  f.project.SetShowMouseTrack(true);
+  {
+    TrackLock track(&f.project.movie()->track.record);
+    track->points.push_back(track_point{100, 80, 0, TRACK_MOVE, 1000});
+    track->points.push_back(track_point{300, 200, 0, TRACK_MOVE, 1500});
+  }
+  f.project.SetZoom(1);
+  // Far outside at 1 %: kept at the 16-bit limits instead of wrapping.
+  const ViewPoint p = f.V(100, 80);
+  f.edit().ButtonDown(p.x, p.y, false, f.g());
+  EXPECT_EQ(f.project.mouse_mode(), MOUSE_TRACK_POINT);
+  f.edit().ButtonUp(p.x + 400, p.y - 400, false, f.g());
+  const track_point& moved = TrackLock(&f.project.movie()->track.record)->points.front();
+  EXPECT_EQ(moved.x, 32767);
+  EXPECT_EQ(moved.y, -32768);
+  EXPECT_FALSE(f.edit().CanUndo());
+  // A locked track: the point is marked but does not move.
+  f.project.SetZoom(100);
+  f.project.movie()->track.locked = 1;
+  {
+    TrackLock track(&f.project.movie()->track.record);
+    track->points.front().x = 100;
+    track->points.front().y = 80;
+  }
+  const ViewPoint q = f.V(100, 80);
+  f.edit().ButtonDown(q.x, q.y, false, f.g());
+  EXPECT_NE(f.edit().selected_point(), nullptr);
+  EXPECT_NE(f.project.mouse_mode(), MOUSE_TRACK_POINT);
+  f.edit().ButtonUp(q.x + 30, q.y, false, f.g());
+  EXPECT_EQ(TrackLock(&f.project.movie()->track.record)->points.front().x, 100);
 }
 
 }  // namespace
