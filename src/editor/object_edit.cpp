@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "editor/zor_project.h"
 #include "editor/frame_composer.h"
@@ -78,8 +79,7 @@ void ObjectEditor::Reset() {
   selected_ = nullptr;
   anchor_ = nullptr;
   multi_.clear();
-  pending_.reset();
-  prepared_.reset();
+  DropPending();
   drawing_ = false;
   ClearUndo();
 }
@@ -367,6 +367,7 @@ void ObjectEditor::ButtonUp(int x, int y, bool ctrl, const ViewGeometry& g) {
     if (!pending_) return;
     drawing_ = false;
     pending_->end_drag();
+    pending_file_.clear();  // placed: the file is the object's now
     timeline_object* added = AddObject(std::move(pending_));
     project_.SetMouseMode(MOUSE_IDLE);
     SelectObject(added, true);
@@ -414,6 +415,18 @@ void ObjectEditor::ToolDown(int x, int y, const ViewGeometry& g) {
       }
       drawing_ = true;
       return;
+    case TOOL_PLACE_IMAGE: {
+      if (!pending_) return;
+      auto* img = dynamic_cast<image_object*>(pending_.get());
+      const auto [w, h] = img && img->entry ? img->entry->size() : std::pair<int, int>{0, 0};
+      const ViewPoint far = g.ViewToPage(x + g.Scaled(w), y + g.Scaled(h));
+      pending_->x1 = p.x;
+      pending_->y1 = p.y;
+      pending_->x2 = far.x;
+      pending_->y2 = far.y;
+      drawing_ = true;
+      return;
+    }
     case TOOL_PLACE_TEXT:
     case TOOL_PLACE_NOTE:
       if (!pending_) return;
@@ -441,23 +454,32 @@ void ObjectEditor::ToolDrag(int x, int y, const ViewGeometry& g) {
   Repaint();
 }
 
-void ObjectEditor::SetSelectTool() {
+void ObjectEditor::DropPending() {
   pending_.reset();
   prepared_.reset();
+  if (!pending_file_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(pending_file_, ec);
+    pending_file_.clear();
+  }
+}
+
+void ObjectEditor::SetSelectTool() {
+  DropPending();
   drawing_ = false;
   project_.SetMouseMode(MOUSE_IDLE);
   Repaint();
 }
 
 void ObjectEditor::SetTool(int mode) {
-  pending_.reset();
+  DropPending();
   drawing_ = false;
   project_.SetMouseMode(mode);
 }
 
 void ObjectEditor::BeginPlaceObject(ObjectPtr object, int mode) {
   if (!object) return;
-  pending_.reset();
+  DropPending();
   prepared_ = std::move(object);
   project_.SetMouseMode(mode);
 }
@@ -757,6 +779,37 @@ void ObjectEditor::LinkImages(timeline_object& object) {
   } else if (auto* g = dynamic_cast<group_object*>(&object)) {
     for (auto& c : g->children) LinkImages(*c);
   }
+}
+
+std::string ObjectEditor::NextPictureFile() const {
+  vistrel* m = movie();
+  if (!m) return {};
+  for (int n = 1000; n < 100000; ++n) {
+    const std::filesystem::path file = std::filesystem::path(m->folder) / ("DIB" + std::to_string(n) + ".bmp");
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return file.string();
+  }
+  return {};
+}
+
+bool ObjectEditor::PastePicture(const std::string& bmp_path, platform::WindowHandle parent) {
+  vistrel* m = movie();
+  if (!m) return false;
+  DropPending();
+  pending_file_ = bmp_path;
+  const uint32_t now = Now();
+  auto* img = new image_object(now, now + 1000);
+  pending_.reset(img);
+  pending_->scene = static_cast<uint32_t>(project_.view_mode());
+  img->path = bmp_path;
+  img->entry = m->objects.find_image(bmp_path, true);
+  // A dialog not there yet, Cancel, or no picture: nothing is inserted.
+  if (!img->edit_properties(parent) || !img->entry || !img->entry->has_picture()) {
+    DropPending();
+    return false;
+  }
+  project_.SetMouseMode(TOOL_PLACE_IMAGE);
+  return true;
 }
 
 int ObjectEditor::Paste(std::span<const uint8_t> bytes) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "editor/view_geometry.h"
@@ -169,6 +170,14 @@ class ObjectEditor {
   // --- clipboard bytes
   // The selection in the private format; empty when nothing is selected.
   std::vector<uint8_t> CopySelection();
+  // A picture from the clipboard, already written as a 24-bit BMP file in
+  // the project's folder: an image object of it is prepared and its
+  // property dialog shown; after OK with a picture the next click places
+  // it. Otherwise, and whenever the prepared object is dropped, the file is
+  // removed. True when it waits to be placed.
+  bool PastePicture(const std::string& bmp_path, platform::WindowHandle parent);
+  // The first "DIB%d.bmp" from 1000 up not in the project's folder.
+  std::string NextPictureFile() const;
   // Pastes the objects of the private format 10 pixels right of and below
   // where they were, from the play-head, multi-selected. Returns how many.
   int Paste(std::span<const uint8_t> bytes);
@@ -184,6 +193,7 @@ class ObjectEditor {
   void MoveBy(const std::vector<timeline_object*>& objects, int x, int y, const ViewGeometry& g);
   void ToolDown(int x, int y, const ViewGeometry& g);
   void ToolDrag(int x, int y, const ViewGeometry& g);
+  void DropPending();
 
   ZorProject& project_;
   EditListener* listener_ = nullptr;
@@ -199,4 +209,5 @@ class ObjectEditor {
   track_point* selected_point_ = nullptr;  // checked against the track at each use
   ObjectPtr pending_;
   ObjectPtr prepared_;
+  std::string pending_file_;  // a pasted picture's file, removed unless placed
 };

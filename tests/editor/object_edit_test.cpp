@@ -3,6 +3,9 @@
 // private clipboard format between two projects.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <QImage>
 #include <QPainter>
 
@@ -17,6 +20,7 @@
 #include "items/text_objects.h"
 #include "movie/mouse_track.h"
 #include "movie/vistrel.h"
+#include "test_support.h"
 
 namespace {
 
@@ -486,6 +490,47 @@ TEST(ObjectEdit, TrackPointsAreDraggedWithinTheirRangeUnlessTheTrackIsLocked) {
   EXPECT_NE(f.project.mouse_mode(), MOUSE_TRACK_POINT);
   f.edit().ButtonUp(q.x + 30, q.y, false, f.g());
   EXPECT_EQ(TrackLock(&f.project.movie()->track.record)->points.front().x, 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectEdit, APastedPictureWithoutItsDialogInsertsNothingAndLeavesNoFile) {
+  Fixture f;
+  testsupport::TempDir dir;
+  const std::filesystem::path folder = dir.path();
+  f.project.movie()->folder = folder.string();
+  const std::string file = f.edit().NextPictureFile();
+  EXPECT_EQ(std::filesystem::path(file).filename(), "DIB1000.bmp");
+  { std::ofstream(file) << "BM"; }
+  EXPECT_EQ(std::filesystem::path(f.edit().NextPictureFile()).filename(), "DIB1001.bmp");
+  EXPECT_FALSE(f.edit().PastePicture(file, 0));
+  EXPECT_EQ(f.edit().pending(), nullptr);
+  EXPECT_EQ(f.project.mouse_mode(), MOUSE_IDLE);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(f.Layers().empty());
+}
+
+// A prepared group lands with its first child's corner at the click.
+TEST(ObjectEdit, APreparedGroupIsPlacedAtTheClick) {
+  Fixture f;
+  f.project.SetCurrentTime(500);
+  ObjectPtr group(new group_object(0, 0));
+  for (int i = 0; i < 2; ++i) {
+    ObjectPtr kid(new rect_object(0, 0));
+    kid->x1 = 200 + 50 * i, kid->y1 = 100, kid->x2 = 240 + 50 * i, kid->y2 = 140;
+    static_cast<group_object*>(group.get())->add_child(std::move(kid));
+  }
+  f.edit().BeginPlaceObject(std::move(group));
+  EXPECT_EQ(f.project.mouse_mode(), TOOL_PLACE_OBJECT);
+  f.Drag(f.V(30, 40), f.V(30, 40));
+  ASSERT_EQ(f.Layers().size(), 1u);
+  auto* placed = static_cast<group_object*>(f.Layers().front());
+  EXPECT_EQ(placed->start_ms, 1500u);
+  EXPECT_EQ(R(placed->children.front().get()), (platform::Rect{30, 40, 70, 80}));
+  EXPECT_EQ(R(placed->children.back().get()), (platform::Rect{80, 40, 120, 80}));
+  EXPECT_EQ(placed->children.back()->end_ms, 2500u);
 }
 
 }  // namespace

@@ -576,7 +576,7 @@ bool CZorView::CanUndo() const { return project_->edit().CanUndo(); }
 
 bool CZorView::CanPaste() const {
   const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
-  return data && data->hasFormat(QString::fromLatin1(kObjectClipMime));
+  return data && (data->hasFormat(QString::fromLatin1(kObjectClipMime)) || data->hasImage());
 }
 
 void CZorView::Undo() { project_->edit().Undo(); }
@@ -603,7 +603,16 @@ void CZorView::Paste() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!project_->movie() || !clipboard) return;
   const QMimeData* data = clipboard->mimeData();
-  if (!data || !data->hasFormat(QString::fromLatin1(kObjectClipMime))) return;
+  if (!data) return;
+  if (data->hasImage() && !data->hasFormat(QString::fromLatin1(kObjectClipMime))) {
+    // Written as a 24-bit BMP file beside the project.
+    const QImage picture = qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB888);
+    const std::string file = project_->edit().NextPictureFile();
+    if (!picture.isNull() && !file.empty() && picture.save(QString::fromStdString(file), "BMP"))
+      project_->edit().PastePicture(file, 0);  // the dialog sits over the active window
+    return;
+  }
+  if (!data->hasFormat(QString::fromLatin1(kObjectClipMime))) return;
   const QByteArray bytes = data->data(QString::fromLatin1(kObjectClipMime));
   project_->edit().Paste(
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
