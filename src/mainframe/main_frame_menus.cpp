@@ -103,6 +103,14 @@ QMenu* CMainFrame::BuildPopupMenu(int resource, QWidget* parent) {
   return menu;
 }
 
+void CMainFrame::ShowPopupMenu(int resource, int screen_x, int screen_y) {
+  QMenu* menu = BuildPopupMenu(resource, this);
+  if (!menu) return;
+  UpdateCommands();
+  menu->exec(QPoint(screen_x, screen_y));
+  delete menu;
+}
+
 void CMainFrame::AddProjectWindow(ProjectWindow* window) {
   project_windows_.push_back(window);
   RebuildWindowMenu();

@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "editor/ui/editor_pointers.h"
 #include "editor/ui/zor_view.h"
@@ -203,6 +205,24 @@ TEST(ZorViewEdit, ObjectsCrossBetweenProjectsByTheClipboard) {
   ASSERT_EQ(shot.size(), QSize(400, 300));
   EXPECT_EQ(QColor(shot.pixel(40, 40)), QColor(255, 0, 0));
   EXPECT_EQ(QColor(shot.pixel(200, 200)), QColor(255, 255, 255));
+}
+
+TEST(ZorViewEdit, TheWheelScrollsTheActiveViewAndSidewaysWithCtrl) {
+  ViewFixture f;
+  f.view.SetZoom(400);
+  auto wheel = [&](Qt::KeyboardModifiers mods) {
+    QWheelEvent e(QPointF(50, 50), QPointF(f.view.viewport()->mapToGlobal(QPoint(50, 50))), QPoint(), QPoint(0, -120),
+                  Qt::NoButton, mods, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.view.viewport(), &e);
+  };
+  wheel(Qt::NoModifier);
+  EXPECT_EQ(f.view.verticalScrollBar()->value(), 120);
+  EXPECT_EQ(f.view.horizontalScrollBar()->value(), 0);
+  wheel(Qt::ControlModifier);
+  EXPECT_EQ(f.view.horizontalScrollBar()->value(), 120);
+  f.view.SetActive(false);
+  wheel(Qt::NoModifier);
+  EXPECT_EQ(f.view.verticalScrollBar()->value(), 120);
 }
 
 }  // namespace

@@ -38,4 +38,7 @@ class FrameServices {
   virtual int GetRecorderState() const = 0;
   // The Properties command: the selected object's dialog.
   virtual void OpenProperties() {}
+  // A pop-up menu of the program's menus at a screen point; its commands
+  // go through the frame.
+  virtual void ShowPopupMenu(int /*resource*/, int /*screen_x*/, int /*screen_y*/) {}
 };

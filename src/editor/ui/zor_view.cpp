@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -525,6 +528,22 @@ void CZorView::mouseDoubleClickEvent(QMouseEvent* e) {
 
 namespace {
 constexpr quint32 kXkControlR = 0xffe4, kXkShiftR = 0xffe2;
+constexpr int kEditMenuResource = 191;
+}  // namespace
+
+void CZorView::contextMenuEvent(QContextMenuEvent* e) {
+  if (project_->movie() && g_main_frame) g_main_frame->ShowPopupMenu(kEditMenuResource, e->globalPos().x(), e->globalPos().y());
+}
+
+void CZorView::wheelEvent(QWheelEvent* e) {
+  // Only the active view scrolls; with Ctrl the wheel goes sideways.
+  if (!active_) return e->ignore();
+  const int delta = e->angleDelta().y() ? e->angleDelta().y() : e->angleDelta().x();
+  QScrollBar* bar = e->modifiers() & Qt::ControlModifier ? horizontalScrollBar() : verticalScrollBar();
+  bar->setValue(bar->value() - delta);
+  const QPoint p = viewport()->mapFromGlobal(QCursor::pos());
+  UpdateRulers(p.x(), p.y());
+  e->accept();
 }
 
 void CZorView::keyPressEvent(QKeyEvent* e) {

@@ -180,6 +180,8 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
 
   // --- EditListener
