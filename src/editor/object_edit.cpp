@@ -215,10 +215,44 @@ const track_point* ObjectEditor::selected_point() const {
   return nullptr;  // the track changed since
 }
 
+// --- crop edges
+
+void ObjectEditor::BeginCrop() {
+  vistrel* m = movie();
+  if (!m) return;
+  crop_rect_ = {0, 0, m->canvas_rect.right - m->canvas_rect.left, m->canvas_rect.bottom - m->canvas_rect.top};
+  crop_edge_ = 0;
+  Repaint();
+}
+
+int ObjectEditor::HitTestCropEdge(int x, int y, const ViewGeometry& g) const {
+  const platform::Rect c = g.CanvasRect();
+  const int top = c.top + g.Scaled(crop_rect_.top), bottom = c.top + g.Scaled(crop_rect_.bottom);
+  const int left = c.left + g.Scaled(crop_rect_.left), right = c.left + g.Scaled(crop_rect_.right);
+  if (y >= top - 2 && y <= top + 2) return 1;
+  if (y >= bottom - 2 && y <= bottom + 2) return 2;
+  if (x >= left - 2 && x <= left + 2) return 3;
+  if (x >= right - 2 && x <= right + 2) return 4;
+  return 0;
+}
+
+ViewPoint ObjectEditor::ClampToCanvas(int x, int y, const ViewGeometry& g) const {
+  const platform::Rect c = g.CanvasRect();
+  return {std::clamp(x, c.left, std::max(c.left, c.right)), std::clamp(y, c.top, std::max(c.top, c.bottom))};
+}
+
 // --- the mouse machine
 
 void ObjectEditor::ButtonDown(int x, int y, bool ctrl, const ViewGeometry& g) {
   if (!movie()) return;
+  if (project_.view_mode() == 2) {
+    crop_edge_ = HitTestCropEdge(x, y, g);
+    if (crop_edge_) {
+      guide_ = ClampToCanvas(x, y, g);
+      Repaint();
+      return;
+    }
+  }
   const int mode = project_.mouse_mode();
   if (mode >= TOOL_LINE) {
     ToolDown(x, y, g);
@@ -284,6 +318,11 @@ void ObjectEditor::MoveBy(const std::vector<timeline_object*>& objects, int x, i
 
 void ObjectEditor::MouseMove(int x, int y, const ViewGeometry& g) {
   if (!movie()) return;
+  if (project_.view_mode() == 2 && crop_edge_) {
+    guide_ = ClampToCanvas(x, y, g);
+    Repaint();
+    return;
+  }
   switch (project_.mouse_mode()) {
     case MOUSE_MOVE:
       if (!selected_) return;
@@ -317,6 +356,22 @@ void ObjectEditor::MouseMove(int x, int y, const ViewGeometry& g) {
 
 void ObjectEditor::ButtonUp(int x, int y, bool ctrl, const ViewGeometry& g) {
   if (!movie()) return;
+  if (project_.view_mode() == 2 && crop_edge_) {
+    guide_ = ClampToCanvas(x, y, g);
+    const platform::Rect c = g.CanvasRect();
+    const int cx = g.DeltaToPage(guide_.x - c.left), cy = g.DeltaToPage(guide_.y - c.top);
+    // Edges stay at least a pixel apart, so a crop always keeps a picture.
+    platform::Rect& r = crop_rect_;
+    switch (crop_edge_) {
+      case 1: r.top = std::min(cy, r.bottom - 1); break;
+      case 2: r.bottom = std::max(cy, r.top + 1); break;
+      case 3: r.left = std::min(cx, r.right - 1); break;
+      case 4: r.right = std::max(cx, r.left + 1); break;
+    }
+    crop_edge_ = 0;
+    Repaint();
+    return;
+  }
   const int mode = project_.mouse_mode();
   switch (mode) {
     case MOUSE_MOVE:

@@ -138,6 +138,16 @@ class ObjectEditor {
   // Places the object at the next click (a prepared group or any object
   // an insert command made).
   void BeginPlaceObject(ObjectPtr object, int mode = TOOL_PLACE_OBJECT);
+  // --- crop mode (view mode 2): the crop rectangle in canvas pixels from
+  // the canvas's corner, its edges dragged by the mouse.
+  void BeginCrop();
+  const platform::Rect& crop_rect() const { return crop_rect_; }
+  void SetCropRect(const platform::Rect& r) { crop_rect_ = r; }
+  // 1 top, 2 bottom, 3 left, 4 right: the point within 2 pixels of it; 0.
+  int HitTestCropEdge(int x, int y, const ViewGeometry& g) const;
+  // The edge being dragged (0 none) and its guide point (view pixels).
+  int crop_edge() const { return crop_edge_; }
+  ViewPoint crop_guide() const { return guide_; }
   // Arrow keys: one page pixel; no undo.
   void Nudge(int dx, int dy);
 
@@ -206,7 +216,11 @@ class ObjectEditor {
   int start_x_ = 0, start_y_ = 0, last_x_ = 0, last_y_ = 0;
   int applied_x_ = 0, applied_y_ = 0;  // page pixels already moved
   bool drawing_ = false;
-  track_point* selected_point_ = nullptr;  // checked against the track at each use
+  track_point* selected_point_ = nullptr;
+  platform::Rect crop_rect_;
+  int crop_edge_ = 0;
+  ViewPoint guide_;
+  ViewPoint ClampToCanvas(int x, int y, const ViewGeometry& g) const;  // checked against the track at each use
   ObjectPtr pending_;
   ObjectPtr prepared_;
   std::string pending_file_;  // a pasted picture's file, removed unless placed

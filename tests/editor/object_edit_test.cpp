@@ -534,3 +534,28 @@ TEST(ObjectEdit, APreparedGroupIsPlacedAtTheClick) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectEdit, CropEdgesStayOnTheCanvasAndAPixelApart) {
+  Fixture f;
+  f.project.SetViewMode(2);
+  f.edit().BeginCrop();
+  EXPECT_EQ(f.edit().crop_rect(), (platform::Rect{0, 0, 640, 480}));
+  const platform::Rect c = f.g().CanvasRect();
+  // The bands: 2 pixels either side, top before bottom, left before right.
+  EXPECT_EQ(f.edit().HitTestCropEdge(300, c.top - 2, f.g()), 1);
+  EXPECT_EQ(f.edit().HitTestCropEdge(300, c.top + 3, f.g()), 0);
+  EXPECT_EQ(f.edit().HitTestCropEdge(c.right + 2, 300, f.g()), 4);
+  EXPECT_EQ(f.edit().HitTestCropEdge(c.left, c.top, f.g()), 1);
+  // The left edge dragged in by 100; the top one dragged far outside stays.
+  f.Drag({c.left + 1, 300}, {c.left + 100, 300});
+  f.Drag({300, c.top}, {300, c.top - 500});
+  EXPECT_EQ(f.edit().crop_rect(), (platform::Rect{100, 0, 640, 480}));
+  // The right edge dragged past the left one stops a pixel after it.
+  f.Drag({c.right, 300}, {c.left, 300}, false, 3);
+  EXPECT_EQ(f.edit().crop_rect(), (platform::Rect{100, 0, 101, 480}));
+  EXPECT_TRUE(f.Layers().empty());
+}
+
+}  // namespace

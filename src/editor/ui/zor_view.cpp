@@ -417,6 +417,17 @@ void CZorView::paintEvent(QPaintEvent* e) {
     };
     if (edit.HasMultiSelection()) dotted(edit.SelectionBounds(Geometry()));
     if (edit.BandActive()) dotted(edit.Band());
+    // The guide of a crop edge being dragged, inverted across the view.
+    if (project_->view_mode() == 2 && edit.crop_edge()) {
+      QPainter p(&buffer_);
+      p.setCompositionMode(QPainter::RasterOp_NotDestination);
+      p.setPen(QPen(Qt::black, 0));
+      const ViewPoint gp = edit.crop_guide();
+      if (edit.crop_edge() <= 2)
+        p.drawLine(0, gp.y, buffer_.width(), gp.y);
+      else
+        p.drawLine(gp.x, 0, gp.x, buffer_.height());
+    }
     if (project_->view_mode() == 0) {
       if (interpolating_) {
         DrawInterpolatedPointer(pointer_time_, false);
@@ -562,7 +573,11 @@ void CZorView::UpdateCursor(const QPoint& p) {
   Qt::CursorShape shape = Qt::ArrowCursor;
   const int mode = project_->mouse_mode();
   timeline_object* selected = project_->edit().GetSelectedObject();
-  if (mode >= TOOL_LINE) {
+  if (project_->view_mode() == 2 && (mode >= TOOL_LINE || !selected)) {
+    const int edge = project_->edit().crop_edge() ? project_->edit().crop_edge()
+                                                  : project_->edit().HitTestCropEdge(p.x(), p.y(), Geometry());
+    shape = edge == 1 || edge == 2 ? Qt::SizeVerCursor : edge ? Qt::SizeHorCursor : Qt::ArrowCursor;
+  } else if (mode >= TOOL_LINE) {
     shape = project_->view_mode() == 0 ? Qt::CrossCursor : Qt::ArrowCursor;
   } else if (selected && selected->visible && !selected->locked) {
     const ViewGeometry g = Geometry();
@@ -597,6 +612,8 @@ bool CZorView::CanPaste() const {
   const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
   return data && (data->hasFormat(QString::fromLatin1(kObjectClipMime)) || data->hasImage());
 }
+
+void CZorView::BeginCrop() { project_->edit().BeginCrop(); }
 
 void CZorView::Undo() { project_->edit().Undo(); }
 

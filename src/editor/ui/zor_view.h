@@ -167,7 +167,8 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   void GoToEnd() override;
   void StepForward() override {}
   void StepBackward() override {}
-  void BeginCrop() override {}
+  // The crop rectangle starts as the whole canvas.
+  void BeginCrop() override;
   void ApplyCrop() override {}
   void CancelCrop() override {}
   void Repaint() override;
