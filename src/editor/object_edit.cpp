@@ -21,7 +21,7 @@ namespace {
 // trunc(delta * 100 / zoom): a mouse distance in page pixels.
 int PageDelta(int delta, int zoom) { return static_cast<int>(std::trunc(delta * 100.0 / (zoom > 0 ? zoom : 100))); }
 
-bool OnClipboard(const timeline_object& o) { return o.type != OBJ_LOADING_BAR && o.type != OBJ_CONTROL_BAR; }
+bool OnClipboard(const timeline_object& o) { return o.type() != OBJ_LOADING_BAR && o.type() != OBJ_CONTROL_BAR; }
 
 // A stock picture name that would lead out of the program's folder.
 bool UnsafeStockName(const std::string& name) {
@@ -576,7 +576,7 @@ ObjectPtr ObjectEditor::Unlink(timeline_object* object) {
 
 void ObjectEditor::DeleteSelection(bool with_undo) {
   if (!movie()) return;
-  if (selected_ && selected_->type == OBJ_LOADING_BAR) return;  // it has its own command
+  if (selected_ && selected_->type() == OBJ_LOADING_BAR) return;  // it has its own command
   if (with_undo) ++undo_group_;
   if (selected_) multi_.erase(std::remove(multi_.begin(), multi_.end(), selected_), multi_.end());
   const std::vector<timeline_object*> doomed = multi_;
@@ -674,7 +674,7 @@ void ObjectEditor::MoveSelectedToBottom() {
 timeline_object* ObjectEditor::GroupSelection() {
   vistrel* m = movie();
   if (!m) return nullptr;
-  auto eligible = [](const timeline_object* o) { return o->type != OBJ_SOUND && o->type != OBJ_CONTROL_BAR; };
+  auto eligible = [](const timeline_object* o) { return o->type() != OBJ_SOUND && o->type() != OBJ_CONTROL_BAR; };
   uint32_t start = 0xFFFFFFFF, end = 0;
   bool any = false;
   for (timeline_object* o : multi_)

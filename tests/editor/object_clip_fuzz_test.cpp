@@ -32,12 +32,10 @@ std::vector<uint8_t> Seed() {
   for (unsigned t = OBJ_RECT; t <= OBJ_COLORFUL_NOTE; ++t) {
     ObjectPtr o = make_object(t);
     if (!o) continue;
-    o->type = static_cast<uint8_t>(t);
     o->x1 = 5, o->y1 = 6, o->x2 = 50, o->y2 = 60;
     o->start_ms = 1000, o->end_ms = 2000;
     if (auto* g = dynamic_cast<group_object*>(o.get())) {
       ObjectPtr kid = make_object(OBJ_NOTE);
-      kid->type = OBJ_NOTE;
       g->add_child(std::move(kid));
     }
     objects.push_back(o.get());

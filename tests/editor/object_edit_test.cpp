@@ -55,7 +55,7 @@ struct Fixture {
     QPainter p(&buffer);
     const ViewGeometry geo = g();
     for (auto& o : project.movie()->objects.objects())
-      if (o->type == OBJ_RECT || o->type == OBJ_ELLIPSE || o->type == OBJ_LINE || o->type == OBJ_GROUP)
+      if (o->type() == OBJ_RECT || o->type() == OBJ_ELLIPSE || o->type() == OBJ_LINE || o->type() == OBJ_GROUP)
         o->draw(&p, geo.OriginX(), geo.OriginY(), geo.zoom, 1, edit().Now());
   }
   // The view point of a page point.
@@ -273,7 +273,7 @@ TEST(ObjectEdit, DrawingToolsAreOneShot) {
     f.Drag(f.V(20, 30), f.V(120, 80), false, 3);
     ASSERT_EQ(f.Layers().size(), 1u);
     timeline_object* o = f.Layers().front();
-    EXPECT_EQ(o->type, c.type);
+    EXPECT_EQ(o->type(), c.type);
     EXPECT_EQ(R(o), (platform::Rect{20, 30, 120, 80}));
     EXPECT_EQ(o->start_ms, 1300u);
     EXPECT_EQ(o->end_ms, 2300u);
@@ -350,7 +350,6 @@ std::vector<ObjectPtr> EveryPasteable() {
   for (unsigned t = OBJ_RECT; t <= OBJ_COLORFUL_NOTE; ++t) {
     if (t == OBJ_LOADING_BAR || t == OBJ_CONTROL_BAR) continue;
     ObjectPtr o = make_object(t);
-    o->type = static_cast<uint8_t>(t);
     o->start_ms = 1200;
     o->end_ms = 1900;
     o->x1 = 10 + int(t), o->y1 = 20, o->x2 = 60 + int(t), o->y2 = 70;
@@ -386,15 +385,15 @@ TEST(ObjectClipboard, EveryPasteableTypeCrossesBetweenProjects) {
   ASSERT_EQ(to.edit().Paste(bytes), 11);
   EXPECT_EQ(to.edit().GetMultiSelection().size(), 11u);
   for (timeline_object* got : to.Layers()) {
-    SCOPED_TRACE(int(got->type));
+    SCOPED_TRACE(int(got->type()));
     // Another movie: 100 ms from the play-head, 10 pixels right and down.
     EXPECT_EQ(got->start_ms, 50700u);
     EXPECT_EQ(got->end_ms, 50800u);
-    EXPECT_EQ(got->x1, 20 + got->type);
+    EXPECT_EQ(got->x1, 20 + got->type());
     EXPECT_EQ(got->y1, 30);
     timeline_object* original = nullptr;
     for (timeline_object* o : copied)
-      if (o->type == got->type) original = o;
+      if (o->type() == got->type()) original = o;
     ASSERT_NE(original, nullptr);
     // Apart from the times and the shift the record is the same.
     ObjectPtr back = got->clone();

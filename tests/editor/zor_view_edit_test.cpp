@@ -86,7 +86,7 @@ TEST(ZorViewEdit, EachDrawingToolDrawsOneObjectByMouse) {
     f.Drag(f.V(40, 50), f.V(140, 120), 5);
     auto& list = f.project.movie()->objects.objects();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list.front()->type, t.type);
+    EXPECT_EQ(list.front()->type(), t.type);
     EXPECT_EQ(R(list.front().get()), (platform::Rect{40, 50, 140, 120}));
     EXPECT_EQ(f.view.GetSelectedObject(), list.front().get());
     EXPECT_EQ(f.view.GetMouseMode(), 0);
