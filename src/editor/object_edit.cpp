@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <filesystem>
+#include <unordered_set>
 
 #include "editor/zor_project.h"
 #include "editor/frame_composer.h"
@@ -803,6 +805,25 @@ void ObjectEditor::Undo() {
 }
 
 void ObjectEditor::ClearUndo() { undo_.clear(); }
+
+void ObjectEditor::Revalidate() {
+  vistrel* m = movie();
+  if (!m) return;
+  std::unordered_set<const timeline_object*> alive;
+  std::function<void(const timeline_object*)> add = [&](const timeline_object* o) {
+    alive.insert(o);
+    if (auto* g = dynamic_cast<const group_object*>(o))
+      for (auto& c : g->children) add(c.get());
+  };
+  for (auto& o : m->objects.objects()) add(o.get());
+  for (auto& r : undo_)
+    if (r.owned) add(r.owned.get());
+  auto gone = [&](const timeline_object* o) { return o && !alive.count(o); };
+  if (gone(selected_)) selected_ = nullptr;
+  if (gone(anchor_)) anchor_ = nullptr;
+  std::erase_if(multi_, gone);
+  std::erase_if(undo_, [&](const UndoRecord& r) { return gone(r.object); });
+}
 
 void ObjectEditor::ForgetRecords(const timeline_object* object) {
   undo_.erase(std::remove_if(undo_.begin(), undo_.end(), [&](const UndoRecord& r) { return r.object == object; }),

@@ -175,6 +175,10 @@ class ObjectEditor {
   void ClearUndo();
   // An object freed elsewhere: its move records go.
   void ForgetRecords(const timeline_object* object);
+  // After the movie's objects changed outside the editing (time ranges cut,
+  // click sounds made again): the selection and the move records let go of
+  // objects that are no longer there.
+  void Revalidate();
   const std::vector<UndoRecord>& undo_list() const { return undo_; }
 
   // --- clipboard bytes

@@ -558,3 +558,21 @@ TEST(ObjectEdit, CropEdgesStayOnTheCanvasAndAPixelApart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectEdit, ObjectsRemovedOutsideTheEditingAreLetGo) {
+  Fixture f;
+  auto* a = f.Add<rect_object>(10, 10, 50, 50);
+  auto* b = f.Add<rect_object>(60, 10, 90, 50);
+  f.Drag(f.V(30, 30), f.V(40, 30));  // a move record for a
+  f.edit().AddToMultiSelection(b);
+  f.project.movie()->objects.remove_object(a);  // freed by someone else
+  f.project.movie()->objects.remove_object(b);
+  f.edit().Revalidate();
+  EXPECT_EQ(f.edit().GetSelectedObject(), nullptr);
+  EXPECT_TRUE(f.edit().GetMultiSelection().empty());
+  EXPECT_FALSE(f.edit().CanUndo());
+}
+
+}  // namespace

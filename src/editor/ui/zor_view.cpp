@@ -752,7 +752,12 @@ void CZorView::scrollContentsBy(int, int) {
   Recompose();
 }
 
-void CZorView::Repaint() { Recompose(); }
+void CZorView::Repaint() {
+  // The frame repaints after changing the movie; what it removed must not
+  // stay selected.
+  project_->edit().Revalidate();
+  Recompose();
+}
 
 void CZorView::Recompose() {
   compose_needed_ = true;
