@@ -1,11 +1,17 @@
 // Records the whole screen of $DISPLAY for a number of seconds at a capture
-// rate while a painter thread changes part of it, and prints the processor
-// time the recording cost per second of recording (the painter's own time is
-// not counted: it runs in a child process). As in the program, the input-hook
-// library is bound from the program folder (the build's bin/) and reports to
-// a receiver window; a run where it cannot be bound fails. Used by
-// capture_cpu.sh.
-//   capture_cpu <seconds> <rate> <shm|plain> <box side, 0 = whole screen>
+// rate while a painter changes it, and prints the processor time the
+// recording cost per second of recording (the painter's own time is not
+// counted: it runs in a child process). The painter is the replayed desktop
+// of tools/desktop_activity (typing, a caret, a dragged window, a scrolling
+// pane, a moving pointer) or a box of a given side that moves and changes
+// colour. As in the program, the input-hook library is bound from the
+// program folder (the build's bin/) and reports to a receiver window; a run
+// where it cannot be bound fails. Used by capture_cpu.sh.
+//
+// It also checks that no frame was lost (every grab that differed from the
+// one before is a frame of the saved project) and prints the memory the
+// process grew by while recording next to the encoded size of the frames.
+//   capture_cpu <seconds> <rate> <shm|plain> <activity | box side, 0 = whole screen> [copy of the project]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,12 +22,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include "desktop_activity.h"
 #include "movie/vistrel.h"
 #include "platform/app_folder.h"
 #include "recorder/capture_engine.h"
+#include "recorder/encoding_worker.h"
 #include "recorder/hook_binding.h"
 #include "recorder/hook_receiver.h"
 
@@ -36,13 +46,31 @@ double cpu_seconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// A box of `side` pixels (0: the whole screen) that moves and changes colour
-// every 40 ms, drawn by a separate process.
+uint64_t status_kb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(key);
+  while (std::getline(status, line))
+    if (line.compare(0, n, key) == 0) return std::stoull(line.substr(n));
+  return 0;
+}
+
+// The painter, in a child process: the replayed desktop (side < 0), or a box
+// of `side` pixels (0: the whole screen) that moves and changes colour every
+// 40 ms.
 pid_t start_painter(int side) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   Display* d = XOpenDisplay(nullptr);
   if (!d) _exit(1);
+  if (side < 0) {
+    activity::DesktopActivity desktop(d);
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(desktop.steps_done() * activity::kStepMs));
+      desktop.step();
+    }
+  }
   const int screen = DefaultScreen(d);
   const int w = DisplayWidth(d, screen), h = DisplayHeight(d, screen);
   const Window root = RootWindow(d, screen);
@@ -64,13 +92,15 @@ pid_t start_painter(int side) {
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: %s seconds rate shm|plain box-side\n", argv[0]);
+    std::fprintf(stderr, "usage: %s seconds rate shm|plain activity|box-side [copy]\n", argv[0]);
     return 2;
   }
   const double seconds = std::atof(argv[1]);
   const int rate = std::atoi(argv[2]);
   const bool plain = std::strcmp(argv[3], "plain") == 0;
-  const int side = std::atoi(argv[4]);
+  const bool desktop = std::strcmp(argv[4], "activity") == 0;
+  const int side = desktop ? -1 : std::atoi(argv[4]);
+  const char* keep = argc > 5 ? argv[5] : nullptr;
 
   const auto folder = std::filesystem::temp_directory_path() / ("orv-capture-cpu-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
@@ -86,7 +116,11 @@ int main(int argc, char** argv) {
     kill(painter, SIGTERM);
     waitpid(painter, nullptr, 0);
   };
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the desktop painted
   bool gdi = false;
+  const uint64_t rss0 = status_kb("VmRSS:");
+  const double cpu0 = cpu_seconds();
+  const auto t0 = std::chrono::steady_clock::now();
   const int started = start_capture_by_type(plain ? 1 : 0, receiver.window(), nullptr, &gdi);
   if (started != kCaptureStarted) {
     std::fprintf(stderr, "capture did not start: %d\n", started);
@@ -100,24 +134,53 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
     return 1;
   }
-  const double cpu0 = cpu_seconds();
-  const auto t0 = std::chrono::steady_clock::now();
+  // the capture thread's loop, counting the grabs that differed
   std::atomic<bool> stop{false};
-  std::thread loop([&] { run_capture_loop(stop); });
+  uint64_t grabs = 0, changed = 0;
+  std::thread loop([&] {
+    while (!stop && !capture_source_lost()) {
+      screen_shot_dx_step_one();
+      screen_shot_dx_step_two();
+      ++grabs;
+      if (capture_state.diff.changed_count > 0) ++changed;
+      screen_shot_dx_step_three();
+    }
+  });
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   stop = true;
   loop.join();
-  size_t frames = 0;
+  while (has_pending_frames() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  uint64_t encoded = 0;
   {
     FrameLock lists(&recording_movie().frame_lists);
-    frames = lists->frames.size() + lists->pending_frames.size();
+    for (const auto& f : lists->frames)
+      for (int i = 0; i < f->entries(); ++i) encoded += f->sizes[i];
   }
-  gdi ? close_shot_gdi() : close_shot_dx();  // drains and encodes what is left
+  const uint64_t rss1 = status_kb("VmRSS:"), hwm = status_kb("VmHWM:");
+  gdi ? close_shot_gdi() : close_shot_dx();  // saves the project
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double cpu = cpu_seconds() - cpu0;
   stop_painter();
+
+  // every changed grab must be a frame of the saved project
+  size_t saved = 0;
+  const auto project = folder / "bench.mvq";
+  {
+    vistrel m;
+    if (m.load(project) == 1) {
+      m.wait_frames_checked();
+      ConstFrameLock lists(&m.frame_lists);
+      for (const auto& f : lists->frames) saved += f->count > 0 ? 1 : 0;
+    }
+  }
+  if (keep) std::filesystem::copy_file(project, keep, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove_all(folder);
-  std::printf("orvanto %s rate %d box %d, input hook bound: %.3f CPU s per s over %.1f s, %zu frames\n",
-              plain ? "plain" : "shm", rate, side, cpu / wall, wall, frames);
-  return 0;
+  std::printf("orvanto %s rate %d %s, input hook bound: %.3f CPU s per s over %.1f s; %llu grabs (%.0f expected), "
+              "%llu changed, %zu frames saved%s\n",
+              plain ? "plain" : "shm", rate, desktop ? "activity" : ("box " + std::to_string(side)).c_str(),
+              cpu / wall, wall, static_cast<unsigned long long>(grabs), seconds * rate,
+              static_cast<unsigned long long>(changed), saved, saved == changed ? "" : " - FRAMES LOST");
+  std::printf("memory: grew %.1f MB while recording (peak %.1f MB) for %.1f MB of encoded frames\n",
+              (static_cast<double>(rss1) - static_cast<double>(rss0)) / 1024, hwm / 1024.0, encoded / 1048576.0);
+  return saved == changed ? 0 : 3;
 }

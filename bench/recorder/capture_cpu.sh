@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Processor time per second of recording: Orvanto's capture engine (with the
 # input-hook library bound, as in the program) against `ffmpeg -f x11grab`,
-# all on the same 1920x1080 Xvfb screen with the same painter changing part
-# of it. ffmpeg's anchors: the grab alone (frames handed on untouched to the
-# null muxer), the grab with lossless FFV1 encoding (ours is lossless too),
-# and the grab with x264 at its fastest preset. Run by hand after a build:
-#   bench/recorder/capture_cpu.sh [seconds] [rate] [box side]
+# all on the same 1920x1080 Xvfb screen showing the same replayed desktop
+# (tools/desktop_activity: typing, a caret, a dragged window, a scrolling
+# pane, a moving pointer). ffmpeg's anchors: the grab alone (frames handed on
+# untouched to the null muxer) and the grab with lossless FFV1 encoding
+# (ours is lossless too). Goals: at most 1.5 times the grab alone and 0.1
+# times the FFV1 run, with every changed grab in the project. Each round
+# measures ours and both anchors; the ratios are per round. Run by hand
+# after a build:
+#   bench/recorder/capture_cpu.sh [seconds] [rate] [rounds] [kind shm|plain]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 tool=${ORV_CAPTURE_CPU:-$root/build/bench/recorder/capture_cpu}
-seconds=${1:-10}
+painter=${ORV_DESKTOP_ACTIVITY:-$root/build/tools/desktop_activity}
+seconds=${1:-20}
 rate=${2:-10}
-side=${3:-200}
+rounds=${3:-3}
+kind=${4:-shm}
 
 scratch=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
@@ -22,16 +28,11 @@ trap 'kill $xvfb 2>/dev/null || true; rm -rf "$scratch"' EXIT
 sleep 1
 export DISPLAY=$display
 
-"$tool" "$seconds" "$rate" shm "$side"
-"$tool" "$seconds" "$rate" plain "$side"
-
-# One ffmpeg run at the same rate, with its own painter (the same tool's
-# painter, recording nothing of note) for the length of the run:
-#   ffmpeg_run <label> <output options...>
+# One ffmpeg run at the same rate while the desktop is replayed; prints the
+# CPU seconds per second.
+#   ffmpeg_run <output options...>
 ffmpeg_run() {
-  local label=$1
-  shift
-  "$tool" "$((seconds + 2))" 1 plain "$side" >/dev/null &
+  "$painter" "$((seconds + 2))" &
   local painter_run=$!
   sleep 1
   /usr/bin/time -f "%U %S %e" -o "$scratch/time" \
@@ -41,10 +42,16 @@ ffmpeg_run() {
   read -r user sys wall < "$scratch/time"
   wait $painter_run || true
   rm -f "$scratch"/out.*
-  awk -v l="$label" -v u="$user" -v s="$sys" -v w="$wall" -v r="$rate" -v b="$side" \
-    'BEGIN { printf "ffmpeg x11grab %s rate %d box %d: %.3f CPU s per s over %.1f s\n", l, r, b, (u+s)/w, w }'
+  awk -v u="$user" -v s="$sys" -v w="$wall" 'BEGIN { printf "%.4f\n", (u+s)/w }'
 }
 
-ffmpeg_run "to null (grab only)" -c:v copy -f null -
-ffmpeg_run "to FFV1 (lossless)" -c:v ffv1 "$scratch/out.mkv"
-ffmpeg_run "to x264 ultrafast" -c:v libx264 -preset ultrafast -f null -
+for round in $(seq 1 "$rounds"); do
+  line=$("$tool" "$seconds" "$rate" "$kind" activity)
+  echo "$line"
+  ours=$(echo "$line" | sed -n 's/.*: \([0-9.]*\) CPU s per s.*/\1/p' | head -1)
+  null=$(ffmpeg_run -c:v copy -f null -)
+  ffv1=$(ffmpeg_run -c:v ffv1 "$scratch/out.mkv")
+  awk -v o="$ours" -v n="$null" -v f="$ffv1" -v r="$round" 'BEGIN {
+    printf "round %d: orvanto %.4f, x11grab to null %.4f, x11grab to FFV1 %.4f CPU s per s: %.2f x null (goal <= 1.5), %.3f x FFV1 (goal <= 0.1)\n",
+           r, o, n, f, o / n, o / f }'
+done

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "imaging/bitmap.h"
@@ -39,10 +40,12 @@ uint64_t max_expansion(uint64_t n, int method) {
 
 }  // namespace
 
-EncodedFrame* lossless_encode(const ImageSurface* surface, uint32_t* out_length, int method) {
-  if (out_length) *out_length = 0;
-  if (!surface) return nullptr;
-  const uint64_t raw = surface->raw_size();
+namespace {
+
+// Compresses `raw` bytes of palette and pixels into a new record whose
+// header takes its fields from `h` (only the header of a surface is read).
+EncodedFrame* encode_block(const ImageSurface& h, const uint8_t* data, uint64_t raw, uint32_t* out_length,
+                           int method) {
   // The compressor's worst case, and never less than the classic buffer.
   uint64_t cap = raw + raw / 64 + 256;
   if (method == kMethodLzo)
@@ -57,15 +60,13 @@ EncodedFrame* lossless_encode(const ImageSurface* surface, uint32_t* out_length,
     ok = record != nullptr;
   }
   if (ok) {
-    // Palette and pixels lie back to back in the surface: compress in place.
     if (method == kMethodLzo) {
       lzo_uint out = lzo_uint(cap);
-      ok = lzo_ready() && lzo1x_1_compress(surface->data(), lzo_uint(raw), record->data(), &out,
-                                           lzo_work_memory()) == LZO_E_OK;
+      ok = lzo_ready() && lzo1x_1_compress(data, lzo_uint(raw), record->data(), &out, lzo_work_memory()) == LZO_E_OK;
       n = out;
     } else {
       uLongf out = uLongf(cap);
-      ok = compress2(record->data(), &out, surface->data(), uLong(raw), std::clamp(method, 0, 9)) == Z_OK;
+      ok = compress2(record->data(), &out, data, uLong(raw), std::clamp(method, 0, 9)) == Z_OK;
       n = out;
     }
   }
@@ -78,19 +79,28 @@ EncodedFrame* lossless_encode(const ImageSurface* surface, uint32_t* out_length,
   if (auto* smaller = static_cast<EncodedFrame*>(std::realloc(record, sizeof(EncodedFrame) + n + 4)))
     record = smaller;
   record->method = uint8_t(method);
-  record->bits = surface->bits;
+  record->bits = h.bits;
   record->unused = 0;
   record->raw_size = uint32_t(raw);
-  record->palette_entries = surface->palette_entries;
-  record->width = surface->width;
-  record->height = surface->height;
-  record->pitch = surface->pitch;
-  record->red_mask = surface->red_mask;
-  record->green_mask = surface->green_mask;
-  record->blue_mask = surface->blue_mask;
+  record->palette_entries = h.palette_entries;
+  record->width = h.width;
+  record->height = h.height;
+  record->pitch = h.pitch;
+  record->red_mask = h.red_mask;
+  record->green_mask = h.green_mask;
+  record->blue_mask = h.blue_mask;
   std::memset(record->data() + n, 0, 4);
   if (out_length) *out_length = uint32_t(n + kEncodedFrameOverhead);
   return record;
+}
+
+}  // namespace
+
+EncodedFrame* lossless_encode(const ImageSurface* surface, uint32_t* out_length, int method) {
+  if (out_length) *out_length = 0;
+  if (!surface) return nullptr;
+  // Palette and pixels lie back to back in the surface: compress in place.
+  return encode_block(*surface, surface->data(), surface->raw_size(), out_length, method);
 }
 
 namespace {
@@ -110,10 +120,40 @@ bool read_header(const void* record, size_t length, EncodedFrame* h) {
 
 }  // namespace
 
+namespace {
+
+// Expands the data of a record whose header `h` was read into `out` (h.raw_size
+// bytes): 0, or the verify result of the failure.
+int expand(const void* record, size_t length, const EncodedFrame& h, uint8_t* out_bytes) {
+  const uint8_t* src = static_cast<const uint8_t*>(record) + sizeof(EncodedFrame);
+  const size_t n = length - kEncodedFrameOverhead;
+  bool expanded = false;
+  uint64_t got = 0;
+  if (h.method == kMethodLzo) {
+    lzo_uint out = h.raw_size;
+    const int r = lzo_ready() ? lzo1x_decompress_safe(src, lzo_uint(n), out_bytes, &out, nullptr) : LZO_E_ERROR;
+    // Trailing bytes after the end marker do no harm.
+    expanded = r == LZO_E_OK || r == LZO_E_INPUT_NOT_CONSUMED;
+    got = out;
+  } else {
+    uLongf out = h.raw_size;
+    expanded = uncompress(out_bytes, &out, src, uLong(n)) == Z_OK;
+    got = out;
+  }
+  if (!expanded) return 1;
+  return got != h.raw_size ? 2 : 0;
+}
+
+}  // namespace
+
+const char* lossless_decode_error_text(int verify_result) {
+  return verify_result == 2 ? "lossless_decode uncompress[1] ERROR!" : "lossless_decode uncompress[0] ERROR!";
+}
+
 ImageSurface* lossless_decode(const void* record, size_t length) {
   EncodedFrame h;
   if (!read_header(record, length, &h)) {
-    box("lossless_decode uncompress[0] ERROR!");
+    box(lossless_decode_error_text(1));
     return nullptr;
   }
   // Every byte of palette and pixels is written by the expansion (or the
@@ -121,35 +161,26 @@ ImageSurface* lossless_decode(const void* record, size_t length) {
   ImageSurface* s = imaging_detail::surface_alloc_block(h.width, h.height, h.bits, h.palette_entries, h.pitch,
                                                         h.red_mask, h.green_mask, h.blue_mask, false);
   if (!s) {
-    box("lossless_decode uncompress[0] ERROR!");
+    box(lossless_decode_error_text(1));
     return nullptr;
   }
-  const uint8_t* src = static_cast<const uint8_t*>(record) + sizeof(EncodedFrame);
-  const size_t n = length - kEncodedFrameOverhead;
-  bool expanded = false;
-  uint64_t got = 0;
-  if (h.method == kMethodLzo) {
-    lzo_uint out = h.raw_size;
-    const int r = lzo_ready() ? lzo1x_decompress_safe(src, lzo_uint(n), s->data(), &out, nullptr) : LZO_E_ERROR;
-    // Trailing bytes after the end marker do no harm.
-    expanded = r == LZO_E_OK || r == LZO_E_INPUT_NOT_CONSUMED;
-    got = out;
-  } else {
-    uLongf out = h.raw_size;
-    expanded = uncompress(s->data(), &out, src, uLong(n)) == Z_OK;
-    got = out;
-  }
-  if (!expanded) {
+  if (const int failed = expand(record, length, h, s->data())) {
     surface_free(s);
-    box("lossless_decode uncompress[0] ERROR!");
-    return nullptr;
-  }
-  if (got != h.raw_size) {
-    surface_free(s);
-    box("lossless_decode uncompress[1] ERROR!");
+    box(lossless_decode_error_text(failed));
     return nullptr;
   }
   return s;
+}
+
+int lossless_verify(const void* record, size_t length, DecodeScratch& scratch) {
+  EncodedFrame h;
+  if (!read_header(record, length, &h)) return 1;
+  if (scratch.size < h.raw_size) {
+    scratch.bytes.reset(new (std::nothrow) uint8_t[h.raw_size]);
+    scratch.size = scratch.bytes ? h.raw_size : 0;
+    if (!scratch.bytes) return 1;
+  }
+  return expand(record, length, h, scratch.bytes.get());
 }
 
 bool lossless_is_swf_ready(const void* record, size_t length, int target) {
@@ -212,6 +243,24 @@ EncodedFrame* lossless_from_dd_surface(const ScreenPixels& screen, uint32_t* out
   const uint32_t r = screen.bits == 8 ? 0 : screen.red_mask;
   const uint32_t g = screen.bits == 8 ? 0 : screen.green_mask;
   const uint32_t b = screen.bits == 8 ? 0 : screen.blue_mask;
+  if (entries == 0) {
+    // No palette: the pixels are the whole raw block, compressed where they
+    // lie, as a surface with the screen image's own pitch would hold them.
+    const uint64_t row_bytes = (uint64_t(screen.width) * screen.bits + 7) / 8;
+    if (screen.width > 0xFFFF || screen.height > 0xFFFF || screen.pitch > 0xFFFF ||
+        uint64_t(std::max(screen.pitch, 0)) < row_bytes ||
+        (screen.bits != 16 && screen.bits != 24 && screen.bits != 32))
+      return nullptr;
+    ImageSurface h{};
+    h.bits = uint8_t(screen.bits);
+    h.width = uint16_t(screen.width);
+    h.height = uint16_t(screen.height);
+    h.pitch = uint16_t(screen.pitch);
+    h.red_mask = r;
+    h.green_mask = g;
+    h.blue_mask = b;
+    return encode_block(h, screen.pixels, h.pixel_bytes(), out_length, method);
+  }
   // The surface keeps the screen image's own pitch.
   Owned<ImageSurface> s(surface_alloc_pitch(screen.width, screen.height, screen.bits, entries, screen.pitch, r, g, b));
   if (!s) return nullptr;

@@ -5,6 +5,7 @@
 // project files; the length that goes with it is the compressed size + 32.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "imaging/image_surface.h"
@@ -48,6 +49,17 @@ EncodedFrame* lossless_encode(const ImageSurface* surface, uint32_t* out_length,
 // a size other than the raw size). The header is checked before anything is
 // allocated.
 ImageSurface* lossless_decode(const void* record, size_t length);
+// Whether a record decodes, found as lossless_decode finds it but without a
+// message and into `scratch` (grown as needed, kept for the next call):
+// 0 it decodes, 1 lossless_decode would fail with "...[0] ERROR!", 2 with
+// "...[1] ERROR!".
+struct DecodeScratch {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+};
+int lossless_verify(const void* record, size_t length, DecodeScratch& scratch);
+// The message lossless_decode shows for a result of lossless_verify.
+const char* lossless_decode_error_text(int verify_result);
 // True when the record can go into an SWF lossless bitmap as it is.
 bool lossless_is_swf_ready(const void* record, size_t length, int target);
 // Columns x0..x1-1 and rows y0..y1-1 of the decoded image; null for an empty
@@ -80,9 +92,10 @@ struct ScreenPixels {
   int bits = 32;  // 8, 16, 24 or 32
   uint32_t red_mask = 0, green_mask = 0, blue_mask = 0;
 };
-// Copies the pixels (keeping the pitch) and encodes them with `method`; an
-// 8-bit image takes 256 entries from `palette` (4 bytes an entry, the first
-// three kept). Null for missing or inconsistent pixels.
+// Encodes the pixels (keeping the pitch) with `method`: compressed where they
+// lie, or, for an 8-bit image, copied after 256 entries from `palette` (4
+// bytes an entry, the first three kept). Null for missing or inconsistent
+// pixels.
 EncodedFrame* lossless_from_dd_surface(const ScreenPixels& surface, uint32_t* out_length, const uint8_t* palette,
                                        int method);
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct compare_args {
@@ -34,15 +38,15 @@ inline bool pixel_differs(const uint8_t* c, const uint8_t* p) {
   }
 }
 
-// Calls f(x) for every differing pixel of row y; false when the row is equal.
-// Equal rows are found with one memcmp, which keeps small changes cheap.
-template <int B, class F>
-inline bool for_each_changed_pixel(const compare_args& a, int y, F&& f) {
+// The changed pixels of one row: their columns are flagged in `cols`, and
+// the first and last of them returned; false when the row is equal.
+// Pixels are compared whole, the equal stretches eight bytes at a time.
+template <int B>
+inline bool scan_row(const compare_args& a, int y, uint8_t* cols, int* first, int* last) {
   const uint8_t* c = a.current + a.pitch * static_cast<size_t>(y);
   const uint8_t* p = a.previous + a.pitch * static_cast<size_t>(y);
   const size_t row_bytes = static_cast<size_t>(a.width) * B;
-  if (std::memcmp(c, p, row_bytes) == 0) return false;
-  // skip equal runs eight bytes at a time: the pixels wholly inside them
+  int lo = -1, hi = -1;
   int x = 0;
   while (x < a.width) {
     const size_t byte = static_cast<size_t>(x) * B;
@@ -55,62 +59,143 @@ inline bool for_each_changed_pixel(const compare_args& a, int y, F&& f) {
         continue;
       }
     }
-    if (pixel_differs<B>(c + byte, p + byte)) f(x);
+    if (pixel_differs<B>(c + byte, p + byte)) {
+      cols[x] = 1;
+      if (lo < 0) lo = x;
+      hi = x;
+    }
     ++x;
   }
-  return true;
+  *first = lo;
+  *last = hi;
+  return lo >= 0;
 }
 
-template <int B>
-void flag_changes(const compare_args& a, uint8_t* rows, uint8_t* cols) {
-  for (int y = 0; y < a.height; ++y) {
-    bool any = false;
-    for_each_changed_pixel<B>(a, y, [&](int x) {
+#if defined(__SSE2__)
+// 32-bit pixels, sixteen at a time: one pass over both rows at about the
+// speed of reading them, whether little or much of the row changed.
+inline int differing_lanes(__m128i a, __m128i b) {
+  return ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b))) & 0xF;
+}
+
+inline void flag_four(uint8_t* cols, __m128i a, __m128i b) {
+  // 0xFFFFFFFF per differing pixel, narrowed to one byte each
+  const __m128i ne = _mm_xor_si128(_mm_cmpeq_epi32(a, b), _mm_set1_epi32(-1));
+  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(ne, ne), ne);
+  uint32_t add = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) & 0x01010101u, have;
+  std::memcpy(&have, cols, 4);
+  have |= add;
+  std::memcpy(cols, &have, 4);
+}
+
+template <>
+inline bool scan_row<4>(const compare_args& a, int y, uint8_t* cols, int* first, int* last) {
+  const uint8_t* c = a.current + a.pitch * static_cast<size_t>(y);
+  const uint8_t* p = a.previous + a.pitch * static_cast<size_t>(y);
+  int lo = -1, hi = -1;
+  int x = 0;
+  for (; x + 16 <= a.width; x += 16) {
+    const uint8_t* cx = c + 4 * static_cast<size_t>(x);
+    const uint8_t* px = p + 4 * static_cast<size_t>(x);
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cx));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cx + 16));
+    const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cx + 32));
+    const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cx + 48));
+    const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 16));
+    const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 32));
+    const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 48));
+    const __m128i eq = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(c0, p0), _mm_cmpeq_epi8(c1, p1)),
+                                     _mm_and_si128(_mm_cmpeq_epi8(c2, p2), _mm_cmpeq_epi8(c3, p3)));
+    if (_mm_movemask_epi8(eq) == 0xFFFF) continue;
+    flag_four(cols + x, c0, p0);
+    flag_four(cols + x + 4, c1, p1);
+    flag_four(cols + x + 8, c2, p2);
+    flag_four(cols + x + 12, c3, p3);
+    const unsigned lanes = static_cast<unsigned>(differing_lanes(c0, p0) | differing_lanes(c1, p1) << 4 |
+                                                 differing_lanes(c2, p2) << 8 | differing_lanes(c3, p3) << 12);
+    if (lo < 0) lo = x + __builtin_ctz(lanes);
+    hi = x + 31 - __builtin_clz(lanes);
+  }
+  for (; x < a.width; ++x) {
+    if (pixel_differs<4>(c + 4 * static_cast<size_t>(x), p + 4 * static_cast<size_t>(x))) {
       cols[x] = 1;
-      any = true;
-    });
-    if (any) rows[y] = 1;
-  }
-}
-
-struct side_bounds {
-  bool found = false;
-  int left = 0, top = 0, right = 0, bottom = 0;
-  void add(int x, int y) {
-    if (!found) {
-      found = true;
-      left = right = x;
-      top = bottom = y;
-      return;
+      if (lo < 0) lo = x;
+      hi = x;
     }
-    left = std::min(left, x);
-    right = std::max(right, x);
-    top = std::min(top, y);
-    bottom = std::max(bottom, y);
   }
-};
+  *first = lo;
+  *last = hi;
+  return lo >= 0;
+}
+#endif
 
+// Flags the changed rows and columns and keeps each changed row's first and
+// last changed column, from which the split rectangles are bounded without
+// comparing again.
 template <int B>
-void bound_sides(const compare_args& a, const uint8_t* rows, int split_column, int split_row,
-                 side_bounds side[2]) {
+void flag_changes(const compare_args& a, frame_diff_state& st) {
+  uint8_t* rows = st.row_flags.data();
+  uint8_t* cols = st.column_flags.data();
   for (int y = 0; y < a.height; ++y) {
-    if (!rows[y]) continue;  // a row without a flag has no changed pixel
-    for_each_changed_pixel<B>(a, y, [&](int x) {
-      const int s = split_column >= 0 ? (x < split_column ? 0 : 1) : (y < split_row ? 0 : 1);
-      side[s].add(x, y);
-    });
+    int first, last;
+    if (scan_row<B>(a, y, cols, &first, &last)) {
+      rows[y] = 1;
+      st.row_first[y] = first;
+      st.row_last[y] = last;
+    }
   }
 }
 
-// Compares every changed pixel again and bounds each side of the split.
-// A side without pixels (possible only with a split gap below 1) is dropped.
+// The first and last flagged entries of flags[from..to), or false.
+bool flagged_span(const uint8_t* flags, int from, int to, int* first, int* last) {
+  *first = *last = -1;
+  for (int i = from; i < to; ++i) {
+    if (!flags[i]) continue;
+    if (*first < 0) *first = i;
+    *last = i;
+  }
+  return *first >= 0;
+}
+
+// Bounds the changed pixels on each side of the split (at a column, or at
+// a row when split_column is -1). A side without pixels (possible only with
+// a split gap below 1) is dropped.
 void bound_split_rects(frame_diff_state& st, const compare_args& a, int split_column, int split_row) {
-  side_bounds side[2];
-  switch (a.bytes) {
-    case 1: bound_sides<1>(a, st.row_flags.data(), split_column, split_row, side); break;
-    case 2: bound_sides<2>(a, st.row_flags.data(), split_column, split_row, side); break;
-    case 3: bound_sides<3>(a, st.row_flags.data(), split_column, split_row, side); break;
-    default: bound_sides<4>(a, st.row_flags.data(), split_column, split_row, side); break;
+  struct bounds {
+    bool found = false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+  } side[2];
+  const uint8_t* rows = st.row_flags.data();
+  if (split_column >= 0) {
+    // columns from the flags; rows are those with a changed pixel on the side
+    const int from[2] = {0, split_column}, to[2] = {split_column, a.width};
+    for (int s = 0; s < 2; ++s) {
+      int l, r;
+      if (!flagged_span(st.column_flags.data(), from[s], to[s], &l, &r)) continue;
+      int t = -1, b = -1;
+      for (int y = 0; y < a.height; ++y) {
+        if (!rows[y]) continue;
+        const bool on_side = s == 0 ? st.row_first[y] < split_column : st.row_last[y] >= split_column;
+        if (!on_side) continue;
+        if (t < 0) t = y;
+        b = y;
+      }
+      if (t >= 0) side[s] = {true, l, t, r, b};
+    }
+  } else {
+    const int from[2] = {0, split_row}, to[2] = {split_row, a.height};
+    for (int s = 0; s < 2; ++s) {
+      int t, b;
+      if (!flagged_span(rows, from[s], to[s], &t, &b)) continue;
+      int l = a.width, r = -1;
+      for (int y = t; y <= b; ++y) {
+        if (!rows[y]) continue;
+        l = std::min(l, st.row_first[y]);
+        r = std::max(r, st.row_last[y]);
+      }
+      side[s] = {true, l, t, r, b};
+    }
   }
   int n = 0;
   for (const auto& s : side) {
@@ -200,6 +285,10 @@ void compare_frame_buffers(frame_diff_state& st, const uint8_t* current, const u
   if (width <= 0 || height <= 0) return;
   if (st.column_flags.size() < static_cast<size_t>(width)) st.column_flags.resize(width);
   if (st.row_flags.size() < static_cast<size_t>(height)) st.row_flags.resize(height);
+  if (st.row_first.size() < static_cast<size_t>(height)) {
+    st.row_first.resize(height);
+    st.row_last.resize(height);
+  }
   std::memset(st.column_flags.data(), 0, width);
   std::memset(st.row_flags.data(), 0, height);
 
@@ -217,10 +306,10 @@ void compare_frame_buffers(frame_diff_state& st, const uint8_t* current, const u
 
   const compare_args a{current, previous, bytes, width, height, row_pitch};
   switch (bytes) {
-    case 1: flag_changes<1>(a, st.row_flags.data(), st.column_flags.data()); break;
-    case 2: flag_changes<2>(a, st.row_flags.data(), st.column_flags.data()); break;
-    case 3: flag_changes<3>(a, st.row_flags.data(), st.column_flags.data()); break;
-    default: flag_changes<4>(a, st.row_flags.data(), st.column_flags.data()); break;
+    case 1: flag_changes<1>(a, st); break;
+    case 2: flag_changes<2>(a, st); break;
+    case 3: flag_changes<3>(a, st); break;
+    default: flag_changes<4>(a, st); break;
   }
 
   split_changed_area(st, a);

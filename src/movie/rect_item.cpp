@@ -59,7 +59,7 @@ std::unique_ptr<rect_item> rect_item::clone() const {
   return copy;
 }
 
-int rect_item::serialize(platform::Archive& ar) {
+int rect_item::serialize(platform::Archive& ar, bool check) {
   if (ar.is_storing()) {
     // A switched-off frame with more entries than slots is refused like an
     // active one: its entries could not have been held.
@@ -128,30 +128,38 @@ int rect_item::serialize(platform::Archive& ar) {
     }
   }
   if (ar.version() <= 5) ar.skip(ar.read_u8());
-  check_bug();
+  if (check) check_bug();
   return 1;
 }
 
-bool rect_item::check_bug() {
+rect_item::damage rect_item::find_damage(DecodeScratch& scratch) const {
   for (int i = 0; i < count && i < kFrameSlots; ++i) {
     uint32_t raw_size = 0;
     if (images[i] && sizes[i] >= 8) std::memcpy(&raw_size, images[i] + 4, 4);
-    if (!images[i] || sizes[i] == 0 || sizes[i] < kEncodedFrameOverhead || raw_size > kMaxCheckedRawSize) {
-      platform::show_message("Corrupt frame,disable", platform::MB_OK);
-      count = 0;
-      return false;
-    }
-    ImageSurface* surface = lossless_decode(images[i], sizes[i]);
-    if (!surface) {
-      char text[64];
-      std::snprintf(text, sizeof text, "rect_item::check_bug i=%d,type=%d", i, entry_kind[i]);
-      platform::show_message(text, platform::MB_OK);
-      count = 0;
-      return false;
-    }
-    surface_free(surface);
+    if (!images[i] || sizes[i] == 0 || sizes[i] < kEncodedFrameOverhead || raw_size > kMaxCheckedRawSize)
+      return {i, 1};
+    if (const int failed = lossless_verify(images[i], sizes[i], scratch)) return {i, 1 + failed};
   }
-  return true;
+  return {};
+}
+
+std::vector<rect_item::message> rect_item::damage_messages(const damage& d) const {
+  if (d.entry < 0) return {};
+  if (d.verdict == 1) return {{"Corrupt frame,disable", platform::MB_OK}};
+  char text[64];
+  std::snprintf(text, sizeof text, "rect_item::check_bug i=%d,type=%d", d.entry, entry_kind[d.entry]);
+  // the decoder's own message comes first, as when it is decoded
+  return {{lossless_decode_error_text(d.verdict - 1), platform::MB_OK | platform::MB_ICONWARNING},
+          {text, platform::MB_OK}};
+}
+
+bool rect_item::check_bug() {
+  DecodeScratch scratch;
+  const damage d = find_damage(scratch);
+  if (d.entry < 0) return true;
+  for (const auto& m : damage_messages(d)) platform::show_message(m.text, m.flags);
+  count = 0;
+  return false;
 }
 
 void rect_item::switch_off() {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/bitmap.h"
@@ -28,7 +30,26 @@ inline constexpr uint8_t kFrameActive = 255;
 // screen's layout (top row first), waiting in a frame record until the
 // encoding worker encodes them.
 struct captured_pixels {
-  std::vector<uint8_t> bytes;
+  // Not cleared when sized: the capture writes every byte.
+  template <class T>
+  struct uncleared_allocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = uncleared_allocator<U>;
+    };
+    uncleared_allocator() = default;
+    template <class U>
+    uncleared_allocator(const uncleared_allocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+      ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+  };
+  std::vector<uint8_t, uncleared_allocator<uint8_t>> bytes;
   int width = 0, height = 0, pitch = 0, bits = 0;
   uint8_t* row(int y) { return bytes.data() + static_cast<size_t>(y) * pitch; }
 };
@@ -77,11 +98,26 @@ class rect_item {
   // A copy that shares nothing; null when memory runs out.
   std::unique_ptr<rect_item> clone() const;
   // The archive record; 1, or 0 for a refused record (logged). Archive
-  // errors (a short file) pass through.
-  int serialize(platform::Archive& ar);
+  // errors (a short file) pass through. A frame read is checked
+  // (check_bug) unless `check` is false.
+  int serialize(platform::Archive& ar, bool check = true);
   // Decodes every active entry; an entry that cannot be decoded empties
   // the frame (`count` 0) with a message. True when the frame is sound.
   bool check_bug();
+
+  // check_bug in two halves, for checking many frames on other threads:
+  // what it would find (nothing is shown or changed; `scratch` is the
+  // decoding space, kept between calls), then what it would show.
+  struct damage {
+    int entry = -1;   // the first entry found damaged; -1 none
+    int verdict = 0;  // 1 no usable record, 2 and 3 lossless_verify's 1 and 2
+  };
+  damage find_damage(DecodeScratch& scratch) const;
+  struct message {
+    std::string text;
+    unsigned flags;
+  };
+  std::vector<message> damage_messages(const damage& d) const;
 
   // The movie commands that switch a frame off and on again.
   void switch_off();

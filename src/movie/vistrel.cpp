@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "app/translation.h"
@@ -11,6 +13,7 @@
 #include "imaging/image_loaders.h"
 #include "imaging/image_surface.h"
 #include "items/sound_object.h"
+#include "movie/frame_check.h"
 #include "platform/app_folder.h"
 #include "platform/archive.h"
 #include "platform/message_service.h"
@@ -77,7 +80,10 @@ vistrel& recording_movie() {
 
 vistrel::vistrel() { init(); }
 
-vistrel::~vistrel() { remove_all(); }
+vistrel::~vistrel() {
+  wait_frames_checked();
+  remove_all();
+}
 
 int vistrel::init() {
   play_speed = 1.0;
@@ -428,7 +434,7 @@ int vistrel::serialize(platform::Archive& ar) {
           outcome = kNoMemory;
           break;
         }
-        if (!f->serialize(ar)) {
+        if (!f->serialize(ar, !defer_frame_check_)) {
           platform::log_line("vistrel::serialize ERROR[2]");
           outcome = kRefused;
           break;
@@ -508,8 +514,10 @@ int vistrel::load(const std::filesystem::path& path) {
     platform::show_message(system_error_text(errno));
     return 0;
   }
+  wait_frames_checked();
   folder = movie_folder_of(path);
   reading_ = path;
+  defer_frame_check_ = true;
   int result = 0;
   try {
     platform::Archive ar = platform::Archive::file_reader(path);
@@ -523,11 +531,58 @@ int vistrel::load(const std::filesystem::path& path) {
     platform::show_message(TranslateText(kFileErrorsText), platform::MB_OK);
     result = 0;
   }
+  defer_frame_check_ = false;
+  // whatever was read is checked, as each frame was while read
+  start_frame_check();
   reading_.clear();
   folder = movie_folder_of(path);
   name = path.stem().string();
   extension = path.extension().string();
   return result;
+}
+
+void vistrel::start_frame_check() {
+  // The check holds the frame lists from before load returns until the
+  // damaged frames are emptied; the messages are shown after letting go, so
+  // a user-interface thread waiting for the lists can show them.
+  struct handshake {
+    std::mutex m;
+    std::condition_variable cv;
+    bool locked = false;
+  };
+  auto h = std::make_shared<handshake>();
+  auto locked = [h] {
+    {
+      std::lock_guard<std::mutex> g(h->m);
+      h->locked = true;
+    }
+    h->cv.notify_all();
+  };
+  try {
+    frame_check_ = std::thread([this, locked] {
+      std::vector<rect_item::message> messages;
+      {
+        FrameLock lists(&frame_lists);
+        locked();
+        std::vector<rect_item*> frames;
+        frames.reserve(lists->frames.size());
+        for (auto& f : lists->frames) frames.push_back(f.get());
+        check_frames(frames, &messages);
+      }
+      for (const auto& m : messages) platform::show_message(m.text, m.flags);
+    });
+  } catch (const std::system_error&) {
+    // no thread to spare: checked here
+    FrameLock lists(&frame_lists);
+    for (auto& f : lists->frames) f->check_bug();
+    return;
+  }
+  std::unique_lock<std::mutex> g(h->m);
+  h->cv.wait(g, [&] { return h->locked; });
+}
+
+void vistrel::wait_frames_checked() {
+  if (frame_check_.joinable()) frame_check_.join();
 }
 
 std::unique_ptr<rect_item> vistrel::read_preview(platform::Archive& ar) {

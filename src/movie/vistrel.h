@@ -13,6 +13,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imaging/dib.h"
@@ -180,7 +181,14 @@ class vistrel {
   // Project file.
   int serialize(platform::Archive& ar);
   int save();
+  // Reads the project. The pictures of its frames are checked after it
+  // returns, on other threads, while the frame lists stay locked: whoever
+  // locks them next finds damaged frames emptied, as if checked while read;
+  // their messages follow in frame order.
   int load(const std::filesystem::path& path);
+  // Returns once the check that load started has ended and its messages
+  // were shown (at once when none runs).
+  void wait_frames_checked();
   std::unique_ptr<rect_item> read_preview(platform::Archive& ar);
   void fix_folder_from_archive(const std::filesystem::path& file);
   // The pointer set's picture as a 32-bit SWF-form surface the caller
@@ -198,8 +206,11 @@ class vistrel {
  private:
   void read_header(platform::Archive& ar, bool preview);
   void write_frames(platform::Archive& ar, int* result);
+  void start_frame_check();
   // Path of the file being read (fix_folder_from_archive); empty otherwise.
   std::filesystem::path reading_;
+  bool defer_frame_check_ = false;  // load reads the frames unchecked
+  std::thread frame_check_;
 };
 
 // The one movie the recorder fills, alive for the whole program.

@@ -34,6 +34,7 @@ constexpr int kGrabTries = 20;
 
 std::atomic<bool> g_source_lost{false};
 bool g_grab_ok = false;       // the last step one produced a picture
+bool g_have_previous = false;  // a grab was compared: the next one has one to compare with
 bool g_sound_started = false;  // the sound device really records
 
 // Pause between grab steps: set and cleared by the thread that pauses and
@@ -58,23 +59,6 @@ uint32_t clock_now() {
     paused = movie().paused_ms;
   }
   return recording_clock(paused);
-}
-
-// Writes a COLORREF into every pixel of a buffer in the screen's layout.
-void fill_pixels(uint8_t* pixels, int pitch, int width, int height, int bits, const platform::ScreenGeometry& g,
-                 uint32_t colorref) {
-  const uint32_t r = colorref & 0xFF, gr = (colorref >> 8) & 0xFF, b = (colorref >> 16) & 0xFF;
-  auto place = [](uint32_t value8, uint32_t mask) -> uint32_t {
-    if (!mask) return 0;
-    const int shift = mask_shift(mask), width = mask_width(mask);
-    return ((value8 >> (8 - std::min(8, width))) << shift) & mask;
-  };
-  const uint32_t v = place(r, g.red_mask) | place(gr, g.green_mask) | place(b, g.blue_mask);
-  const int bytes = bits / 8;
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = pixels + static_cast<size_t>(y) * pitch;
-    for (int x = 0; x < width; ++x) std::memcpy(row + x * bytes, &v, bytes);
-  }
 }
 
 // Takes every scale-th pixel of every scale-th row (a software stand-in for
@@ -104,6 +88,8 @@ void free_capture_buffers() {
   st.diff.row_flags.shrink_to_fit();
   st.diff.column_flags.clear();
   st.diff.column_flags.shrink_to_fit();
+  st.diff.row_first = {};
+  st.diff.row_last = {};
   st.grabber.reset();
 }
 
@@ -157,6 +143,7 @@ int start_capture(bool gdi, platform::WindowHandle window, const platform::Rect*
   free_capture_buffers();
   g_source_lost = false;
   g_grab_ok = false;
+  g_have_previous = false;
   g_sound_started = false;
 
   // 1
@@ -194,8 +181,8 @@ int start_capture(bool gdi, platform::WindowHandle window, const platform::Rect*
   st.capture_width = r.width();
   st.capture_height = r.height();
 
-  // 6, 7: buffers, pre-filled with two flat colours so the first grab
-  // compares against something that differs everywhere
+  // 6, 7: buffers; the first grab has nothing to compare with and counts
+  // as changed everywhere, so they are not filled
   if (gdi) {
     st.grab_bitmap = st.capture_width > 0 && st.capture_height > 0
                          ? st.grabber->create_surface(st.capture_width, st.capture_height)
@@ -206,10 +193,6 @@ int start_capture(bool gdi, platform::WindowHandle window, const platform::Rect*
     }
     st.dib[0].allocate(st.capture_width, st.capture_height, geo.bits);
     st.dib[1].allocate(st.capture_width, st.capture_height, geo.bits);
-    fill_pixels(st.dib[0].pixels.data(), st.dib[0].pitch, st.capture_width, st.capture_height, geo.bits, geo,
-                0x030201);
-    fill_pixels(st.dib[1].pixels.data(), st.dib[1].pitch, st.capture_width, st.capture_height, geo.bits, geo,
-                0x010203);
   } else {
     // "offscreen_vmem" names a video-memory staging copy; X has none, the key is read and kept
     (void)platform::app_profile().get_int("config", "offscreen_vmem", 1);
@@ -225,10 +208,6 @@ int start_capture(bool gdi, platform::WindowHandle window, const platform::Rect*
       free_capture_buffers();
       return kDxNoSecondBuffer;
     }
-    fill_pixels(st.back[0]->pixels, st.back[0]->pitch, st.capture_width, st.capture_height, geo.bits, geo,
-                0x030201);
-    fill_pixels(st.back[1]->pixels, st.back[1]->pitch, st.capture_width, st.capture_height, geo.bits, geo,
-                0x010203);
   }
 
   // 8, 9: the movie emptied and given the capture's header
@@ -393,14 +372,16 @@ void screen_shot_dx_step_one() {
     const uint32_t t = clock_now();
     st.first_grab_ms = st.last_grab_ms = st.now_ms = t;
   }
-  // 2: pace the grabs against the recording clock
+  // 2: pace the grabs against the recording clock: a grab once more than
+  // the interval has passed since the last, sleeping until then
   while (capture_tuning.wait_interval == 1) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     st.now_ms = clock_now();
-    if (st.now_ms - st.last_grab_ms > capture_tuning.capture_interval_ms) {
+    const uint32_t since = st.now_ms - st.last_grab_ms;
+    if (since > capture_tuning.capture_interval_ms) {
       st.last_grab_ms = st.now_ms;
       break;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(capture_tuning.capture_interval_ms - since + 1));
   }
   g_grab_ok = false;
   if (!st.grabber) return;
@@ -440,6 +421,15 @@ void screen_shot_dx_step_two() {
   auto& st = capture_state;
   st.diff.changed_count = 0;
   if (!g_grab_ok) return;  // nothing new was grabbed
+  if (!g_have_previous) {
+    // the first grab is all new
+    g_have_previous = true;
+    if (st.capture_width > 0 && st.capture_height > 0) {
+      st.diff.changed_count = 1;
+      st.diff.changed_rect[0] = st.capture_rect;
+    }
+    return;
+  }
   if (st.use_gdi == 0) {
     if (st.scale != 0) {
       compare_frame_buffers(st.reduced[0].pixels.data(), st.reduced[1].pixels.data(), st.reduced[0].bits,
@@ -477,7 +467,7 @@ void screen_shot_dx_step_three() {
         raw->bits = src.bits;
         raw->pitch = ((w * src.bits + 31) / 32) * 4;
         try {
-          raw->bytes.resize(static_cast<size_t>(raw->pitch) * h);
+          raw->bytes.resize(static_cast<size_t>(raw->pitch) * h);  // every byte is written below
         } catch (const std::bad_alloc&) {
           raw.reset();
         }
@@ -486,9 +476,13 @@ void screen_shot_dx_step_three() {
         platform::log_line("s_create_surface error!");
         continue;
       }
-      for (int y = 0; y < h; ++y)
+      const size_t row_bytes = static_cast<size_t>(w) * bytes;
+      for (int y = 0; y < h; ++y) {
         std::memcpy(raw->row(y), src.pixels + static_cast<size_t>(y0 + y) * src.pitch + static_cast<size_t>(x0) * bytes,
-                    static_cast<size_t>(w) * bytes);
+                    row_bytes);
+        // the row's padding goes into the project: never stray memory
+        std::memset(raw->row(y) + row_bytes, 0, static_cast<size_t>(raw->pitch) - row_bytes);
+      }
       record->dd_surfaces[i] = std::move(raw);
     } else {
       // a 24-bit bottom-up copy, as the plain capture stores its rectangles
