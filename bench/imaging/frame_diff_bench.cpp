@@ -1,9 +1,14 @@
 // Differencing two full-HD grabs must stay close to the cost of reading them:
-// goal, a small change costs no more than 2x a plain memcmp of the buffers.
-// The large changes (the whole screen, a dragged window, a scrolled pane)
-// show what the splitting of the changed area costs when little is equal.
+// goal, a small change, a dragged window and a scrolled pane cost no more
+// than 2x a plain memcmp of the buffers. The whole screen changed shows what
+// the splitting of the changed area costs when nothing is equal.
+// BM_DiffOverMemcmp times the differencing and the memcmp turn about in the
+// same run and reports their ratio (over_memcmp), so a loaded machine moves
+// both alike:
+//   build/bench/imaging/bench_imaging --benchmark_filter=DiffOverMemcmp
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <random>
@@ -100,6 +105,29 @@ void BM_CompareFrameBuffers(benchmark::State& state, change what) {
   state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(g.now.size()));
 }
 
+// The differencing and the memcmp baseline, one after the other in every
+// iteration; the counter is the differencing's time over memcmp's.
+void BM_DiffOverMemcmp(benchmark::State& state, change what) {
+  pair_of_grabs g(what);
+  const std::vector<uint8_t> copy = g.before;
+  frame_diff_state st;
+  prepare_frame_compare(st, {0, 0, kWidth, kHeight});
+  std::chrono::duration<double> diff_time{0}, memcmp_time{0};
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    compare_frame_buffers(st, g.now.data(), g.before.data(), 32, kWidth, kHeight, kPitch);
+    benchmark::DoNotOptimize(st.changed_count);
+    const auto t1 = std::chrono::steady_clock::now();
+    int r = std::memcmp(copy.data(), g.before.data(), g.before.size());
+    benchmark::DoNotOptimize(r);
+    const auto t2 = std::chrono::steady_clock::now();
+    diff_time += t1 - t0;
+    memcmp_time += t2 - t1;
+  }
+  if (st.changed_count == 0) state.SkipWithError("the change was not found");
+  state.counters["over_memcmp"] = diff_time / memcmp_time;
+}
+
 }  // namespace
 
 BENCHMARK(BM_Memcmp)->Unit(benchmark::kMicrosecond);
@@ -110,3 +138,8 @@ BENCHMARK_CAPTURE(BM_CompareFrameBuffers, text_line, change::text_line)->Unit(be
 BENCHMARK_CAPTURE(BM_CompareFrameBuffers, whole_screen, change::whole_screen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CompareFrameBuffers, dragged_window, change::dragged_window)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CompareFrameBuffers, scrolled_pane, change::scrolled_pane)->Unit(benchmark::kMicrosecond);
+// the goals' ratios, measured turn about
+BENCHMARK_CAPTURE(BM_DiffOverMemcmp, caret, change::caret)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DiffOverMemcmp, text_line, change::text_line)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DiffOverMemcmp, dragged_window, change::dragged_window)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DiffOverMemcmp, scrolled_pane, change::scrolled_pane)->Unit(benchmark::kMicrosecond);

@@ -73,47 +73,29 @@ inline bool scan_row(const compare_args& a, int y, uint8_t* cols, int* first, in
 
 #if defined(__SSE2__)
 // 32-bit pixels, sixteen at a time: one pass over both rows at about the
-// speed of reading them, whether little or much of the row changed.
-inline int differing_lanes(__m128i a, __m128i b) {
-  return ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b))) & 0xF;
-}
-
-inline void flag_four(uint8_t* cols, __m128i a, __m128i b) {
-  // 0xFFFFFFFF per differing pixel, narrowed to one byte each
-  const __m128i ne = _mm_xor_si128(_mm_cmpeq_epi32(a, b), _mm_set1_epi32(-1));
-  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(ne, ne), ne);
-  uint32_t add = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) & 0x01010101u, have;
-  std::memcpy(&have, cols, 4);
-  have |= add;
-  std::memcpy(cols, &have, 4);
-}
-
+// speed of reading them, whether little or much of the row changed. Column
+// flags are OR-ed in sixteen at a time (any non-zero byte flags a column).
 template <>
 inline bool scan_row<4>(const compare_args& a, int y, uint8_t* cols, int* first, int* last) {
   const uint8_t* c = a.current + a.pitch * static_cast<size_t>(y);
   const uint8_t* p = a.previous + a.pitch * static_cast<size_t>(y);
   int lo = -1, hi = -1;
   int x = 0;
+  const __m128i ones = _mm_set1_epi32(-1);
   for (; x + 16 <= a.width; x += 16) {
-    const uint8_t* cx = c + 4 * static_cast<size_t>(x);
-    const uint8_t* px = p + 4 * static_cast<size_t>(x);
-    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cx));
-    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cx + 16));
-    const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cx + 32));
-    const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cx + 48));
-    const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
-    const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 16));
-    const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 32));
-    const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 48));
-    const __m128i eq = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(c0, p0), _mm_cmpeq_epi8(c1, p1)),
-                                     _mm_and_si128(_mm_cmpeq_epi8(c2, p2), _mm_cmpeq_epi8(c3, p3)));
-    if (_mm_movemask_epi8(eq) == 0xFFFF) continue;
-    flag_four(cols + x, c0, p0);
-    flag_four(cols + x + 4, c1, p1);
-    flag_four(cols + x + 8, c2, p2);
-    flag_four(cols + x + 12, c3, p3);
-    const unsigned lanes = static_cast<unsigned>(differing_lanes(c0, p0) | differing_lanes(c1, p1) << 4 |
-                                                 differing_lanes(c2, p2) << 8 | differing_lanes(c3, p3) << 12);
+    const __m128i* cx = reinterpret_cast<const __m128i*>(c + 4 * static_cast<size_t>(x));
+    const __m128i* px = reinterpret_cast<const __m128i*>(p + 4 * static_cast<size_t>(x));
+    const __m128i e0 = _mm_cmpeq_epi32(_mm_loadu_si128(cx), _mm_loadu_si128(px));
+    const __m128i e1 = _mm_cmpeq_epi32(_mm_loadu_si128(cx + 1), _mm_loadu_si128(px + 1));
+    const __m128i e2 = _mm_cmpeq_epi32(_mm_loadu_si128(cx + 2), _mm_loadu_si128(px + 2));
+    const __m128i e3 = _mm_cmpeq_epi32(_mm_loadu_si128(cx + 3), _mm_loadu_si128(px + 3));
+    const __m128i all = _mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3));
+    if (_mm_movemask_epi8(all) == 0xFFFF) continue;
+    // one byte per pixel, 0xFF where equal
+    const __m128i equal = _mm_packs_epi16(_mm_packs_epi32(e0, e1), _mm_packs_epi32(e2, e3));
+    const unsigned lanes = ~static_cast<unsigned>(_mm_movemask_epi8(equal)) & 0xFFFFu;
+    __m128i* flags = reinterpret_cast<__m128i*>(cols + x);
+    _mm_storeu_si128(flags, _mm_or_si128(_mm_loadu_si128(flags), _mm_xor_si128(equal, ones)));
     if (lo < 0) lo = x + __builtin_ctz(lanes);
     hi = x + 31 - __builtin_clz(lanes);
   }

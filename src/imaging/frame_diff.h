@@ -16,8 +16,8 @@ struct frame_diff_state {
   int32_t scale = 0;            // buffers at 0 full size, 2 half, 4 quarter
   int32_t use_gdi = 0;          // 1: rows bottom-up (the plain capture)
   int32_t split_gap = 64;
-  // Scratch: one byte per compared row and column, and per changed row its
-  // first and last changed column.
+  // Scratch: one byte per compared row and column (non-zero: changed), and
+  // per changed row its first and last changed column.
   std::vector<uint8_t> row_flags, column_flags;
   std::vector<int32_t> row_first, row_last;
   int32_t changed_count = 0;
