@@ -14,6 +14,7 @@
 //   capture_cpu <seconds> <rate> <shm|plain> <activity | box side, 0 = whole screen> [copy of the project]
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,7 +31,9 @@
 #include "desktop_activity.h"
 #include "movie/vistrel.h"
 #include "platform/app_folder.h"
+#include "platform/x11/screen_grabber.h"
 #include "recorder/capture_engine.h"
+#include "recorder/capture_state.h"
 #include "recorder/encoding_worker.h"
 #include "recorder/hook_binding.h"
 #include "recorder/hook_receiver.h"
@@ -134,14 +137,31 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
     return 1;
   }
-  // the capture thread's loop, counting the grabs that differed
+  // The capture thread's loop, counting the grabs the differencing found
+  // changed and, independently, those that differ from the grab before
+  // in any byte (a plain memcmp, whose processor time is not counted).
   std::atomic<bool> stop{false};
-  uint64_t grabs = 0, changed = 0;
+  uint64_t grabs = 0, changed = 0, differing = 0;
+  double check_cpu = 0;
   std::thread loop([&] {
+    auto thread_cpu = [] {
+      timespec t{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return t.tv_sec + t.tv_nsec / 1e9;
+    };
     while (!stop && !capture_source_lost()) {
       screen_shot_dx_step_one();
       screen_shot_dx_step_two();
+      const double c0 = thread_cpu();
+      const auto& st = capture_state;
+      const bool differs =
+          grabs == 0 ||
+          (gdi ? std::memcmp(st.dib[0].pixels.data(), st.dib[1].pixels.data(), st.dib[0].pixels.size())
+               : std::memcmp(st.back[0]->pixels, st.back[1]->pixels,
+                             static_cast<size_t>(st.back[0]->pitch) * st.back[0]->height)) != 0;
+      check_cpu += thread_cpu() - c0;
       ++grabs;
+      if (differs) ++differing;
       if (capture_state.diff.changed_count > 0) ++changed;
       screen_shot_dx_step_three();
     }
@@ -159,7 +179,7 @@ int main(int argc, char** argv) {
   const uint64_t rss1 = status_kb("VmRSS:"), hwm = status_kb("VmHWM:");
   gdi ? close_shot_gdi() : close_shot_dx();  // saves the project
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const double cpu = cpu_seconds() - cpu0;
+  const double cpu = cpu_seconds() - cpu0 - check_cpu;
   stop_painter();
 
   // every changed grab must be a frame of the saved project
@@ -175,12 +195,14 @@ int main(int argc, char** argv) {
   }
   if (keep) std::filesystem::copy_file(project, keep, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove_all(folder);
-  std::printf("orvanto %s rate %d %s, input hook bound: %.3f CPU s per s over %.1f s; %llu grabs (%.0f expected), "
-              "%llu changed, %zu frames saved%s\n",
+  const bool lost = saved != changed || changed != differing;
+  std::printf("orvanto %s rate %d %s, input hook bound: %.4f CPU s per s over %.1f s; %llu grabs (%.0f expected), "
+              "%llu differing, %llu found changed, %zu frames saved%s\n",
               plain ? "plain" : "shm", rate, desktop ? "activity" : ("box " + std::to_string(side)).c_str(),
               cpu / wall, wall, static_cast<unsigned long long>(grabs), seconds * rate,
-              static_cast<unsigned long long>(changed), saved, saved == changed ? "" : " - FRAMES LOST");
+              static_cast<unsigned long long>(differing), static_cast<unsigned long long>(changed), saved,
+              lost ? " - FRAMES LOST" : "");
   std::printf("memory: grew %.1f MB while recording (peak %.1f MB) for %.1f MB of encoded frames\n",
               (static_cast<double>(rss1) - static_cast<double>(rss0)) / 1024, hwm / 1024.0, encoded / 1048576.0);
-  return saved == changed ? 0 : 3;
+  return lost ? 3 : 0;
 }

@@ -42,13 +42,13 @@ inline bool pixel_differs(const uint8_t* c, const uint8_t* p) {
 // the first and last of them returned; false when the row is equal.
 // Pixels are compared whole, the equal stretches eight bytes at a time.
 template <int B>
-inline bool scan_row(const compare_args& a, int y, uint8_t* cols, int* first, int* last) {
+inline bool scan_row(const compare_args& a, int y, int x0, int x1, uint8_t* cols, int* first, int* last) {
   const uint8_t* c = a.current + a.pitch * static_cast<size_t>(y);
   const uint8_t* p = a.previous + a.pitch * static_cast<size_t>(y);
-  const size_t row_bytes = static_cast<size_t>(a.width) * B;
+  const size_t row_bytes = static_cast<size_t>(x1) * B;
   int lo = -1, hi = -1;
-  int x = 0;
-  while (x < a.width) {
+  int x = x0;
+  while (x < x1) {
     const size_t byte = static_cast<size_t>(x) * B;
     if (byte + 8 <= row_bytes) {
       uint64_t u, v;
@@ -76,13 +76,13 @@ inline bool scan_row(const compare_args& a, int y, uint8_t* cols, int* first, in
 // speed of reading them, whether little or much of the row changed. Column
 // flags are OR-ed in sixteen at a time (any non-zero byte flags a column).
 template <>
-inline bool scan_row<4>(const compare_args& a, int y, uint8_t* cols, int* first, int* last) {
+inline bool scan_row<4>(const compare_args& a, int y, int x0, int x1, uint8_t* cols, int* first, int* last) {
   const uint8_t* c = a.current + a.pitch * static_cast<size_t>(y);
   const uint8_t* p = a.previous + a.pitch * static_cast<size_t>(y);
   int lo = -1, hi = -1;
-  int x = 0;
+  int x = x0;
   const __m128i ones = _mm_set1_epi32(-1);
-  for (; x + 16 <= a.width; x += 16) {
+  for (; x + 16 <= x1; x += 16) {
     const __m128i* cx = reinterpret_cast<const __m128i*>(c + 4 * static_cast<size_t>(x));
     const __m128i* px = reinterpret_cast<const __m128i*>(p + 4 * static_cast<size_t>(x));
     const __m128i e0 = _mm_cmpeq_epi32(_mm_loadu_si128(cx), _mm_loadu_si128(px));
@@ -99,7 +99,7 @@ inline bool scan_row<4>(const compare_args& a, int y, uint8_t* cols, int* first,
     if (lo < 0) lo = x + __builtin_ctz(lanes);
     hi = x + 31 - __builtin_clz(lanes);
   }
-  for (; x < a.width; ++x) {
+  for (; x < x1; ++x) {
     if (pixel_differs<4>(c + 4 * static_cast<size_t>(x), p + 4 * static_cast<size_t>(x))) {
       cols[x] = 1;
       if (lo < 0) lo = x;
@@ -115,16 +115,31 @@ inline bool scan_row<4>(const compare_args& a, int y, uint8_t* cols, int* first,
 // Flags the changed rows and columns and keeps each changed row's first and
 // last changed column, from which the split rectangles are bounded without
 // comparing again.
+// Scans the given areas of the buffers (all of them when there are none);
+// areas may overlap.
 template <int B>
-void flag_changes(const compare_args& a, frame_diff_state& st) {
+void flag_changes(const compare_args& a, frame_diff_state& st, const platform::Rect* areas, int n) {
   uint8_t* rows = st.row_flags.data();
   uint8_t* cols = st.column_flags.data();
-  for (int y = 0; y < a.height; ++y) {
-    int first, last;
-    if (scan_row<B>(a, y, cols, &first, &last)) {
-      rows[y] = 1;
-      st.row_first[y] = first;
-      st.row_last[y] = last;
+  const platform::Rect whole{0, 0, a.width, a.height};
+  if (n == 0) {
+    areas = &whole;
+    n = 1;
+  }
+  for (int i = 0; i < n; ++i) {
+    const platform::Rect r = areas[i].intersected(whole);
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    for (int y = r.top; y < r.bottom; ++y) {
+      int first, last;
+      if (!scan_row<B>(a, y, r.left, r.right, cols, &first, &last)) continue;
+      if (rows[y]) {
+        st.row_first[y] = std::min(st.row_first[y], first);
+        st.row_last[y] = std::max(st.row_last[y], last);
+      } else {
+        rows[y] = 1;
+        st.row_first[y] = first;
+        st.row_last[y] = last;
+      }
     }
   }
 }
@@ -263,6 +278,11 @@ void check_changed_rects(frame_diff_state& st) {
 
 void compare_frame_buffers(frame_diff_state& st, const uint8_t* current, const uint8_t* previous,
                            int bits, int width, int height, int pitch) {
+  compare_frame_buffers_in(st, current, previous, bits, width, height, pitch, nullptr, 0);
+}
+
+void compare_frame_buffers_in(frame_diff_state& st, const uint8_t* current, const uint8_t* previous, int bits,
+                              int width, int height, int pitch, const platform::Rect* areas, int area_count) {
   st.changed_count = 0;
   if (width <= 0 || height <= 0) return;
   if (st.column_flags.size() < static_cast<size_t>(width)) st.column_flags.resize(width);
@@ -288,10 +308,10 @@ void compare_frame_buffers(frame_diff_state& st, const uint8_t* current, const u
 
   const compare_args a{current, previous, bytes, width, height, row_pitch};
   switch (bytes) {
-    case 1: flag_changes<1>(a, st); break;
-    case 2: flag_changes<2>(a, st); break;
-    case 3: flag_changes<3>(a, st); break;
-    default: flag_changes<4>(a, st); break;
+    case 1: flag_changes<1>(a, st, areas, area_count); break;
+    case 2: flag_changes<2>(a, st, areas, area_count); break;
+    case 3: flag_changes<3>(a, st, areas, area_count); break;
+    default: flag_changes<4>(a, st, areas, area_count); break;
   }
 
   split_changed_area(st, a);

@@ -32,6 +32,13 @@ struct frame_diff_state {
 void compare_frame_buffers(frame_diff_state& state, const uint8_t* current, const uint8_t* previous,
                            int bits, int width, int height, int pitch);
 
+// The same when only `areas` (buffer pixels, rows as the buffers hold them;
+// overlapping or reaching outside is fine) can differ: the result is what
+// comparing everything gives when nothing outside them differs. No areas
+// compares everything.
+void compare_frame_buffers_in(frame_diff_state& state, const uint8_t* current, const uint8_t* previous, int bits,
+                              int width, int height, int pitch, const platform::Rect* areas, int area_count);
+
 // Sets up a state for comparing decoded frames that show `area` (top-down
 // rows, full size, nothing clamped beyond the area), as the movie operations
 // do; the caller then runs compare_frame_buffers on it.

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
@@ -35,6 +36,14 @@ constexpr int kGrabTries = 20;
 std::atomic<bool> g_source_lost{false};
 bool g_grab_ok = false;       // the last step one produced a picture
 bool g_have_previous = false;  // a grab was compared: the next one has one to compare with
+// Where the screen was drawn on, from the server: taken right after each
+// grab. A change between two grabs was drawn either before the earlier
+// grab's taking or after it, so the two grabs are compared over both lists.
+bool g_watching = false;
+bool g_drawn_known = false;      // both lists are complete for the last two grabs
+bool g_last_step_known = false;  // the last grab worked and its list was taken
+std::vector<platform::Rect> g_drawn_before, g_drawn_now, g_compare_areas;
+std::vector<uint8_t> g_drawn_tiles;
 bool g_sound_started = false;  // the sound device really records
 
 // Pause between grab steps: set and cleared by the thread that pauses and
@@ -144,6 +153,9 @@ int start_capture(bool gdi, platform::WindowHandle window, const platform::Rect*
   g_source_lost = false;
   g_grab_ok = false;
   g_have_previous = false;
+  g_watching = false;
+  g_drawn_known = false;
+  g_last_step_known = false;
   g_sound_started = false;
 
   // 1
@@ -163,6 +175,9 @@ int start_capture(bool gdi, platform::WindowHandle window, const platform::Rect*
   st.screen_width = geo.width;
   st.screen_height = geo.height;
   st.screen_bits = geo.bits;
+
+  // 3: the server says where it draws, so unchanged parts are not compared
+  g_watching = st.grabber->watch_changes();
 
   // 4: colour masks of the recorded pixels
   if (gdi) {
@@ -409,6 +424,14 @@ void screen_shot_dx_step_one() {
   }
   if (result == platform::GrabResult::screen_gone) g_source_lost = true;
   g_grab_ok = result == platform::GrabResult::ok;
+  if (g_watching) {
+    // a failed grab leaves the buffers a grab apart: the next comparison
+    // then looks at everything
+    std::swap(g_drawn_before, g_drawn_now);
+    const bool step_ok = st.grabber->take_changes(&g_drawn_now) && g_grab_ok;
+    g_drawn_known = step_ok && g_last_step_known;
+    g_last_step_known = step_ok;
+  }
   // 5: the pointer
   int x = 0, y = 0;
   if (st.grabber->cursor_position(&x, &y)) {
@@ -430,17 +453,60 @@ void screen_shot_dx_step_two() {
     }
     return;
   }
+  // where the server drew since the grab before, in buffer pixels
+  const platform::Rect* areas = nullptr;
+  int area_count = 0;
+  if (g_watching && g_drawn_known && st.scale == 0) {
+    // The drawn rectangles (often hundreds of letters' strokes) are marked
+    // on tiles of the capture area, and runs of marked tiles along each
+    // tile row are compared: few areas, little compared beyond the drawing.
+    constexpr int kTile = 32;
+    const auto& c = st.capture_rect;
+    const int tiles_x = (st.capture_width + kTile - 1) / kTile, tiles_y = (st.capture_height + kTile - 1) / kTile;
+    g_drawn_tiles.assign(static_cast<size_t>(tiles_x) * tiles_y, 0);
+    bool any = false;
+    for (const auto* list : {&g_drawn_before, &g_drawn_now}) {
+      for (const auto& d : *list) {
+        const platform::Rect r = d.intersected(c);
+        if (r.left >= r.right || r.top >= r.bottom) continue;
+        any = true;
+        const int tx0 = (r.left - c.left) / kTile, tx1 = (r.right - 1 - c.left) / kTile;
+        const int ty0 = (r.top - c.top) / kTile, ty1 = (r.bottom - 1 - c.top) / kTile;
+        for (int ty = ty0; ty <= ty1; ++ty)
+          std::memset(&g_drawn_tiles[static_cast<size_t>(ty) * tiles_x + tx0], 1, tx1 - tx0 + 1);
+      }
+    }
+    if (!any) return;  // nothing was drawn: nothing changed
+    g_compare_areas.clear();
+    for (int ty = 0; ty < tiles_y; ++ty) {
+      const uint8_t* row = &g_drawn_tiles[static_cast<size_t>(ty) * tiles_x];
+      for (int tx = 0; tx < tiles_x;) {
+        if (!row[tx]) {
+          ++tx;
+          continue;
+        }
+        const int from = tx;
+        while (tx < tiles_x && row[tx]) ++tx;
+        platform::Rect b{from * kTile, ty * kTile, std::min(tx * kTile, st.capture_width),
+                         std::min((ty + 1) * kTile, st.capture_height)};
+        if (st.use_gdi == 1) b = {b.left, st.capture_height - b.bottom, b.right, st.capture_height - b.top};
+        g_compare_areas.push_back(b);
+      }
+    }
+    areas = g_compare_areas.data();
+    area_count = static_cast<int>(g_compare_areas.size());
+  }
   if (st.use_gdi == 0) {
     if (st.scale != 0) {
       compare_frame_buffers(st.reduced[0].pixels.data(), st.reduced[1].pixels.data(), st.reduced[0].bits,
                             st.reduced[0].width, st.reduced[0].height, st.reduced[0].pitch);
     } else {
-      compare_frame_buffers(st.back[0]->pixels, st.back[1]->pixels, st.back[0]->bits, st.back[0]->width,
-                            st.back[0]->height, st.back[0]->pitch);
+      compare_frame_buffers_in(st.back[0]->pixels, st.back[1]->pixels, st.back[0]->bits, st.back[0]->width,
+                               st.back[0]->height, st.back[0]->pitch, areas, area_count);
     }
   } else {
-    compare_frame_buffers(st.dib[0].pixels.data(), st.dib[1].pixels.data(), st.screen_bits, st.capture_width,
-                          st.capture_height, st.dib[0].pitch);
+    compare_frame_buffers_in(st.dib[0].pixels.data(), st.dib[1].pixels.data(), st.screen_bits, st.capture_width,
+                             st.capture_height, st.dib[0].pitch, areas, area_count);
   }
 }
 

@@ -61,12 +61,17 @@ void capture_state_t::reset() {
 
 void compare_frame_buffers(const uint8_t* current, const uint8_t* previous,
                            int bits, int width, int height, int pitch) {
+  compare_frame_buffers_in(current, previous, bits, width, height, pitch, nullptr, 0);
+}
+
+void compare_frame_buffers_in(const uint8_t* current, const uint8_t* previous, int bits, int width, int height,
+                              int pitch, const platform::Rect* areas, int area_count) {
   frame_diff_state& d = capture_state.diff;
   d.capture_rect = capture_state.capture_rect;
   d.scale = capture_state.scale;
   d.use_gdi = capture_state.use_gdi;
   d.split_gap = capture_tuning.split_gap;
-  compare_frame_buffers(d, current, previous, bits, width, height, pitch);
+  compare_frame_buffers_in(d, current, previous, bits, width, height, pitch, areas, area_count);
 }
 
 uint32_t recording_clock(uint32_t paused_total) { return platform::GetTickCount() - paused_total; }

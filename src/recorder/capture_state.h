@@ -88,6 +88,9 @@ extern recording_format_t recording_format;
 // (capture thread); the result is in capture_state.diff.
 void compare_frame_buffers(const uint8_t* current, const uint8_t* previous,
                            int bits, int width, int height, int pitch);
+// The same over only the areas that can differ (see frame_diff.h).
+void compare_frame_buffers_in(const uint8_t* current, const uint8_t* previous, int bits, int width, int height,
+                              int pitch, const platform::Rect* areas, int area_count);
 
 // The recording clock: the tick count minus the recording movie's paused total.
 uint32_t recording_clock(uint32_t paused_total);

@@ -53,6 +53,33 @@ TEST(ScreenGrabber, BothKindsReadWhatAnIndependentGrabSees) {
   }
 }
 
+// The capture compares only where the server drew: drawing in any window
+// must show up, covering every pixel drawn.
+TEST(ScreenGrabber, DrawingInAWindowIsReportedWhereItWasDrawn) {
+  testsupport::X11Painter painter(40, 30, 300, 200);
+  ASSERT_TRUE(painter.ok());
+  painter.fill(0, 0, 300, 200, 0x102030);
+  auto grabber = ScreenGrabber::open(ScreenGrabber::Kind::shared_memory);
+  ASSERT_TRUE(grabber);
+  ASSERT_TRUE(grabber->watch_changes());
+  std::vector<platform::Rect> drawn;
+  ASSERT_TRUE(grabber->take_changes(&drawn));
+  ASSERT_TRUE(grabber->take_changes(&drawn));
+  EXPECT_TRUE(drawn.empty()) << "nothing was drawn since the last call";
+  painter.fill(10, 20, 30, 40, 0xFF0000);
+  painter.fill(250, 150, 1, 1, 0x00FF00);
+  ASSERT_TRUE(grabber->take_changes(&drawn));
+  auto covered = [&](int x, int y) {
+    for (const auto& r : drawn)
+      if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    return false;
+  };
+  for (int y = 50; y < 90; ++y)
+    for (int x = 50; x < 80; ++x) ASSERT_TRUE(covered(x, y)) << x << "," << y;
+  EXPECT_TRUE(covered(290, 180));
+  EXPECT_FALSE(covered(45, 35)) << "a pixel not drawn on";
+}
+
 TEST(ScreenGrabber, AreaOffTheScreenIsReported) {
   ScreenGrabber::OpenError why;
   auto grabber = ScreenGrabber::open(ScreenGrabber::Kind::shared_memory, &why);

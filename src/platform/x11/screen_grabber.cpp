@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -97,8 +99,12 @@ struct ScreenGrabber::Connection {
   Window root = 0;
   Visual* visual = nullptr;
   int last_error = 0;
+  Damage damage = 0;             // what is drawn on the root window, when watched
+  XserverRegion drawn = 0;       // where take_changes collects it
   ~Connection() {
     if (display) {
+      if (damage) XDamageDestroy(display, damage);
+      if (drawn) XFixesDestroyRegion(display, drawn);
       unwatch_errors(display);
       XCloseDisplay(display);
     }
@@ -230,6 +236,58 @@ GrabResult ScreenGrabber::grab(GrabSurface& into, int x, int y) {
       (attributes.width != geometry_.width || attributes.height != geometry_.height))
     return GrabResult::screen_gone;
   return GrabResult::failed;
+}
+
+bool ScreenGrabber::watch_changes() {
+  Connection& c = *connection_;
+  if (c.damage) return true;
+  int event_base = 0, error_base = 0, major = 1, minor = 1;
+  if (!XDamageQueryExtension(c.display, &event_base, &error_base) || !XDamageQueryVersion(c.display, &major, &minor))
+    return false;
+  int fixes_major = 2, fixes_minor = 0;
+  if (!XFixesQueryExtension(c.display, &event_base, &error_base) ||
+      !XFixesQueryVersion(c.display, &fixes_major, &fixes_minor) || fixes_major < 2)
+    return false;
+  take_error(c.display);
+  // drawing on any window counts: the root window's damage takes in its inferiors
+  c.damage = XDamageCreate(c.display, c.root, XDamageReportNonEmpty);
+  c.drawn = XFixesCreateRegion(c.display, nullptr, 0);
+  XSync(c.display, False);
+  if (take_error(c.display) || !c.damage || !c.drawn) {
+    if (c.damage) XDamageDestroy(c.display, c.damage);
+    if (c.drawn) XFixesDestroyRegion(c.display, c.drawn);
+    c.damage = 0;
+    c.drawn = 0;
+    XSync(c.display, False);
+    take_error(c.display);
+    return false;
+  }
+  return true;
+}
+
+bool ScreenGrabber::take_changes(std::vector<Rect>* areas) {
+  Connection& c = *connection_;
+  areas->clear();
+  if (!c.damage) return false;
+  // the notices are not needed (the damage is asked for): they must not pile
+  // up; those read with earlier replies are dropped without asking the socket
+  while (XEventsQueued(c.display, QueuedAlready) > 0) {
+    XEvent event;
+    XNextEvent(c.display, &event);
+  }
+  take_error(c.display);
+  XDamageSubtract(c.display, c.damage, None, c.drawn);
+  int n = 0;
+  XRectangle* rects = XFixesFetchRegion(c.display, c.drawn, &n);
+  if (take_error(c.display) || (!rects && n != 0)) {
+    if (rects) XFree(rects);
+    return false;
+  }
+  areas->reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    areas->push_back({rects[i].x, rects[i].y, rects[i].x + rects[i].width, rects[i].y + rects[i].height});
+  if (rects) XFree(rects);
+  return true;
 }
 
 bool ScreenGrabber::cursor_position(int* x, int* y) {

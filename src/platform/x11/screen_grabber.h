@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/rect.h"
 
 namespace platform {
 
@@ -54,6 +57,12 @@ class ScreenGrabber {
   std::unique_ptr<GrabSurface> create_surface(int width, int height);
   // Copies the screen rectangle at (x, y) of the surface's size into it.
   GrabResult grab(GrabSurface& into, int x, int y);
+  // Where the screen was drawn on (the DAMAGE extension): once
+  // watch_changes() succeeded, take_changes() gives the screen rectangles
+  // drawn on since its last call (or since watching began). Both false when
+  // the server cannot tell; the caller then compares everything.
+  bool watch_changes();
+  bool take_changes(std::vector<Rect>* areas);
   // The pointer's position on the root window.
   bool cursor_position(int* x, int* y);
   // Name of the last X error seen on this connection ("" when none).
