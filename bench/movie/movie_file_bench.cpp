@@ -5,7 +5,13 @@
 // times the file size. The files live in a temporary folder of this run,
 // removed at exit (and by the next run when a run was killed). Run by hand:
 //   build/bench/movie/bench_movie_file --benchmark_min_time=0.1
-// With ORV_BENCH_QUICK set the recording lasts 10 seconds.
+// With ORV_BENCH_QUICK set the recording lasts 10 seconds. ORV_BENCH_PROJECT
+// names a project to use instead (a real recording, such as the one
+// bench/recorder/capture_cpu keeps of ten minutes of the benchmark desktop).
+// Opening is timed to the return of load; the check of the pictures that
+// goes on after it is timed apart (BM_LoadProjectChecked). BM_OpenOverRead
+// times a plain read and an open turn about and reports their ratio
+// (over_read); on one core: taskset -c 0 build/bench/movie/bench_movie_file
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -13,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -68,7 +75,8 @@ const fs::path& bench_folder() {
 // A recording: a whole first screen, then changed rectangles of various
 // sizes (text-like noise over flat areas, as screens are) every 200 ms.
 const std::filesystem::path& project_file() {
-  static const std::filesystem::path path = [] {
+  static const std::filesystem::path path = []() -> std::filesystem::path {
+    if (const char* given = std::getenv("ORV_BENCH_PROJECT")) return given;
     vistrel m;
     m.name = "bench";
     m.folder = bench_folder().string();
@@ -152,11 +160,64 @@ void BM_LoadProject(benchmark::State& state) {
     state.ResumeTiming();
     auto m = std::make_unique<vistrel>();
     if (m->load(path) != 1) state.SkipWithError("load failed");
+    state.PauseTiming();
+    m->wait_frames_checked();
     peak_over_file = static_cast<double>(peak_rss_kb() - before) / file_kb;
+    m.reset();
+    state.ResumeTiming();
   }
   state.counters["peak_over_file"] = peak_over_file;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
+// The open and the check of every picture after it, until the frames can be
+// used.
+void BM_LoadProjectChecked(benchmark::State& state) {
+  const auto& path = project_file();
+  for (auto _ : state) {
+    auto m = std::make_unique<vistrel>();
+    if (m->load(path) != 1) state.SkipWithError("load failed");
+    m->wait_frames_checked();
+    state.PauseTiming();
+    m.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
+// A plain read of the file and an open of it, turn about in each iteration;
+// over_read is the open's time over the read's (goal: at most 2). The read
+// goes into a buffer this process has used before, as a warm process's
+// memory is: the bare cost of bringing the bytes in.
+void BM_OpenOverRead(benchmark::State& state) {
+  const auto& path = project_file();
+  std::vector<uint8_t> buffer = read_all(path);
+  auto read_into = [&] {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return size_t{0};
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+    std::fclose(f);
+    return n;
+  };
+  std::chrono::duration<double> read_time{0}, open_time{0};
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(read_into());
+    const auto t1 = std::chrono::steady_clock::now();
+    auto m = std::make_unique<vistrel>();
+    if (m->load(path) != 1) state.SkipWithError("load failed");
+    const auto t2 = std::chrono::steady_clock::now();
+    m->wait_frames_checked();
+    m.reset();
+    read_time += t1 - t0;
+    open_time += t2 - t1;
+  }
+  state.counters["over_read"] = open_time / read_time;
+  state.counters["read_ms"] = read_time.count() * 1000 / static_cast<double>(state.iterations());
+  state.counters["open_ms"] = open_time.count() * 1000 / static_cast<double>(state.iterations());
 }
 
 void BM_WriteFileBytes(benchmark::State& state) {
@@ -176,6 +237,7 @@ void BM_SaveProject(benchmark::State& state) {
   vistrel m;
   m.load(project_file());
   m.name = "saved";
+  m.folder = bench_folder().string();  // never beside a project given from outside
   for (auto _ : state)
     if (m.save() != 1) state.SkipWithError("save failed");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -184,6 +246,8 @@ void BM_SaveProject(benchmark::State& state) {
 
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadProjectChecked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenOverRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFileBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "imaging/image_surface.h"
 #include "items/sound_object.h"
 #include "movie_fixtures.h"
@@ -567,4 +570,67 @@ TEST(MovieRecord, TheRecorderAttachesItsSoundCapture) {
   EXPECT_EQ(m.audio->start(1, 1, 22050, 16), 1);
   EXPECT_EQ(m.audio->save("x.wav"), 1);
   EXPECT_EQ(fake->started, 1);
+}
+
+// Opening checks the pictures after the read, on other threads: the frames
+// found damaged, the messages and their order are those of checking each
+// frame as it is read.
+TEST(ProjectFile, DamagedPicturesAreReportedAsWhenCheckedOneByOne) {
+  testsupport::TempDir dir;
+  const Bytes good = encoded_picture(40, 30, 1), other = encoded_picture(40, 30, 2, kMethodZlib9);
+  Bytes corrupt = good;  // the data does not expand
+  for (size_t i = 28; i + 4 < corrupt.size(); ++i) corrupt[i] ^= 0x5A;
+  Bytes lying = good;  // expands to less than the header says
+  const uint16_t height = 31;
+  std::memcpy(&lying[12], &height, 2);
+  const Bytes stub = {1, 2, 3};  // no usable record
+  // per frame its two pictures
+  const std::vector<std::pair<Bytes, Bytes>> frames = {
+      {good, other}, {good, corrupt}, {good, other}, {stub, good},  {good, good},
+      {lying, good}, {other, other},  {corrupt, stub}, {good, good}, {good, lying},
+  };
+  vistrel written;
+  written.name = "damaged";
+  written.folder = dir.path().string();
+  written.capture_rect = written.canvas_rect = written.screen_rect = {0, 0, 100, 100};
+  written.start_ms = 1000;
+  written.end_ms = 9000;
+  std::vector<std::string> expected_boxes;
+  std::vector<int> expected_counts;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    auto f = std::make_unique<rect_item>();
+    f->time_ms = 1000 + 100 * static_cast<uint32_t>(i);
+    f->count = 2;
+    const Bytes* pics[2] = {&frames[i].first, &frames[i].second};
+    for (int e = 0; e < 2; ++e) {
+      f->rects[e] = {0, 0, 40, 30};
+      void* block = std::malloc(pics[e]->size());
+      std::memcpy(block, pics[e]->data(), pics[e]->size());
+      f->set_image(e, block, static_cast<uint32_t>(pics[e]->size()));
+    }
+    {
+      // what checking this frame on its own shows
+      testsupport::RecordingMessages one;
+      auto copy = f->clone();
+      copy->check_bug();
+      for (const auto& b : one.boxes()) expected_boxes.push_back(b);
+      expected_counts.push_back(copy->count);
+    }
+    FrameLock(&written.frame_lists)->frames.push_back(std::move(f));
+  }
+  ASSERT_EQ(written.save(), 1);
+  ASSERT_EQ(expected_boxes.size(), 9u) << "five damaged frames, four with the decoder's message too";
+
+  testsupport::RecordingMessages messages;
+  vistrel m;
+  ASSERT_EQ(m.load(written.project_path()), 1);
+  {
+    // whoever takes the frames next finds the damaged ones emptied
+    ConstFrameLock lists(&m.frame_lists);
+    std::vector<int> counts;
+    for (const auto& f : lists->frames) counts.push_back(f->count);
+    EXPECT_EQ(counts, expected_counts);
+  }
+  m.wait_frames_checked();
+  EXPECT_EQ(messages.boxes(), expected_boxes);
 }
