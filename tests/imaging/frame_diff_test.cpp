@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -202,6 +203,39 @@ TEST(FrameDiff, PaintingTheRectanglesReproducesTheNewPicture) {
     for (int y = 0; y < h; ++y)
       ASSERT_EQ(std::memcmp(painted.at(0, y), now.at(0, y), static_cast<size_t>(w) * bits / 8), 0) << "row " << y;
     EXPECT_EQ(found.empty(), before.bytes == now.bytes);
+  }
+}
+
+// Comparing only areas that hold every change (overlapping, reaching out of
+// the buffers, with areas where nothing changed) finds what comparing
+// everything finds.
+TEST(FrameDiff, AreasHoldingEveryChangeFindWhatTheWholeFinds) {
+  std::mt19937 rng(1217);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int iter = 0; iter < 800; ++iter) {
+    const int bits = std::array{8, 16, 24, 32}[pick(0, 3)];
+    const int w = pick(1, 300), h = pick(1, 120);
+    picture before(w, h, bits);
+    for (auto& b : before.bytes) b = static_cast<uint8_t>(rng());
+    picture now = before;
+    std::vector<platform::Rect> areas;
+    for (int i = pick(1, 4); i > 0; --i) {
+      const int x0 = pick(0, w - 1), y0 = pick(0, h - 1);
+      const int x1 = std::min(w - 1, x0 + pick(0, 40)), y1 = std::min(h - 1, y0 + pick(0, 20));
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+          if (pick(0, 2)) now.at(x, y)[pick(0, bits / 8 - 1)] ^= static_cast<uint8_t>(pick(1, 255));
+      areas.push_back({x0 - pick(0, 20), y0 - pick(0, 3), x1 + 1 + pick(0, 20), y1 + 1 + pick(0, 3)});
+      if (pick(0, 1)) areas.push_back({pick(0, w), pick(0, h), pick(0, w + 10), pick(0, h + 10)});
+    }
+    const int use_gdi = pick(0, 1);
+    const platform::Rect full{7, 9, 7 + w, 9 + h};
+    differ whole(full, use_gdi), part(full, use_gdi);
+    const rects expected = whole.run(now, before);
+    compare_frame_buffers_in(part.state, now.bytes.data(), before.bytes.data(), bits, w, h, now.pitch, areas.data(),
+                             static_cast<int>(areas.size()));
+    const rects found(part.state.changed_rect, part.state.changed_rect + part.state.changed_count);
+    ASSERT_EQ(found, expected) << "iteration " << iter << " bits " << bits << " " << w << "x" << h;
   }
 }
 
