@@ -583,8 +583,11 @@ void screen_shot_dx_step_three() {
       }
     }
   }
-  FrameLock lists(&movie().frame_lists);
-  lists->pending_frames.push_back(std::move(record_owner));
+  {
+    FrameLock lists(&movie().frame_lists);
+    lists->pending_frames.push_back(std::move(record_owner));
+  }
+  notify_encode_worker();
 }
 
 int close_shot_gdi() {

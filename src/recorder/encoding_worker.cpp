@@ -1,6 +1,7 @@
 #include "recorder/encoding_worker.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <thread>
 
 #include "imaging/frame_codec.h"
@@ -13,7 +14,13 @@ namespace {
 std::atomic<vistrel*> g_movie{nullptr};
 std::atomic<void (*)(rect_item*)> g_encode_hook{nullptr};
 std::atomic<unsigned> g_sleeps{0};
+// Rung by the capture thread for each new record and by stop; a record left
+// without a ring is still taken within kIdleWait.
+std::condition_variable g_wake;
+constexpr auto kIdleWait = std::chrono::milliseconds(100);
 }  // namespace
+
+void notify_encode_worker() { g_wake.notify_one(); }
 
 void set_encode_hook(void (*hook)(rect_item* record)) { g_encode_hook = hook; }
 unsigned encode_worker_sleeps() { return g_sleeps; }
@@ -47,6 +54,7 @@ bool start_encode_worker() {
 void stop_encode_worker() {
   auto& st = capture_state;
   st.worker_stop = 1;
+  g_wake.notify_all();
   if (st.worker_thread.joinable()) st.worker_thread.join();
 }
 
@@ -57,6 +65,11 @@ void encode_worker_proc() {
     rect_item* record = nullptr;
     {
       FrameLock lists(&m.frame_lists);
+      if (lists->pending_frames.empty() && st.worker_stop == 0) {
+        // nothing to do: wait for the next record rather than polling
+        ++g_sleeps;
+        lists.wait_for(g_wake, kIdleWait);
+      }
       if (!lists->pending_frames.empty()) {
         record = lists->pending_frames.front().get();
         lists->frames.push_back(std::move(lists->pending_frames.front()));
@@ -73,10 +86,7 @@ void encode_worker_proc() {
         lists->frames.remove_if([record](const std::unique_ptr<rect_item>& f) { return f.get() == record; });
         platform::log_line("encode_rect_item: empty frame dropped");
       }
-      continue;  // more may be waiting: sleep only when the list was empty
     }
-    ++g_sleeps;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 

@@ -21,9 +21,12 @@ bool start_encode_worker();
 void stop_encode_worker();
 
 // The worker's body: while worker_stop is 0, takes the head of the pending
-// list onto the frame list and encodes it; sleeps 10 ms only when the list
-// was empty, so a burst of grabs never piles up raw pixels.
+// list onto the frame list and encodes it; waits only when the list is
+// empty, until notify_encode_worker (or at most 100 ms), so a burst of grabs
+// never piles up raw pixels and an idle worker does not poll.
 void encode_worker_proc();
+// Wakes the waiting worker: called after adding to the pending list.
+void notify_encode_worker();
 
 // Compresses every entry of the record (method 10) and releases its raw
 // pixels; entries whose pixels were never made are dropped from the record
@@ -34,5 +37,5 @@ void encode_rect_item(rect_item* record);
 // record was moved to the frame list and the frame lists let go (tests
 // observe the order of things and slow the encoder down). Null: none.
 void set_encode_hook(void (*hook)(rect_item* record));
-// Times the worker has slept since it started (it sleeps only on an empty list).
+// Times the worker has waited since it started (it waits only on an empty list).
 unsigned encode_worker_sleeps();
