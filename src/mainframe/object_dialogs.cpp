@@ -5,6 +5,9 @@
 
 #include "editor/ui/editor_pointers.h"
 #include "movie/vistrel.h"
+#include "items/text_objects.h"
+#include "objectui/ui/action_page.h"
+#include "objectui/ui/button_wizard.h"
 #include "objectui/ui/image_dlg.h"
 #include "objectui/ui/loading_dlgs.h"
 #include "objectui/ui/shape_dlgs.h"
@@ -53,6 +56,22 @@ int ObjectDialogs::RunTextDlg(TextDlgData& data, platform::WindowHandle parent) 
 
 int ObjectDialogs::RunTextFieldDlg(TextFieldDlgData& data, platform::WindowHandle parent) {
   return RunTyped<CEditDlg>(DialogParent(parent), data);
+}
+
+int ObjectDialogs::RunButtonSheet(ButtonDlgData& data, platform::WindowHandle parent) {
+  if (!data.button) return platform::IDCANCEL;
+  vistrel* movie = g_active_view ? g_active_view->GetMovie() : nullptr;
+  CButtonSheet sheet(data.button, DialogParent(parent));
+  if (movie) {
+    // The action page offers the movie's text-field variables and frame labels.
+    std::vector<std::string> variables;
+    for (const auto& object : movie->objects.objects())
+      if (object->type() == OBJ_TEXT_FIELD)
+        variables.push_back(static_cast<const text_field_object&>(*object).variable_name);
+    sheet.ActionPage()->SetVariables(variables);
+    sheet.ActionPage()->SetMovieFrames(&movie->events, movie->start_ms, movie->end_ms);
+  }
+  return sheet.DoModal();
 }
 
 int ObjectDialogs::RunImageDlg(ImageDlgData& data, platform::WindowHandle parent) {

@@ -25,6 +25,7 @@ class ObjectDialogs final : public PropertyDialogs {
   int RunLoadingBarDlg(LoadingBarDlgData& data, platform::WindowHandle parent) override;
   // Over the pictures of the active view's movie.
   int RunImageDlg(ImageDlgData& data, platform::WindowHandle parent) override;
+  int RunButtonSheet(ButtonDlgData& data, platform::WindowHandle parent) override;
   int RunTextDlg(TextDlgData& data, platform::WindowHandle parent) override;
   int RunTextFieldDlg(TextFieldDlgData& data, platform::WindowHandle parent) override;
   // CSoundDlg over the active project (object_dialogs_sound.cpp).

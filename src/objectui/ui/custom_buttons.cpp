@@ -8,6 +8,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "items/image_cache.h"
 #include "platform/app_folder.h"
 #include "platform/archive.h"
 #include "platform/safe_file.h"
@@ -83,11 +84,17 @@ QImage Preview(const fs::path& images, const std::string& up) {
   if (up.size() < 3) return {};
   std::string ext = up.substr(up.size() - 3);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  const char* format = ext == "tga" ? "TGA" : ext == "jpg" ? "JPG" : ext == "bmp" ? "BMP" : ext == "png" ? "PNG" : nullptr;
-  if (!format) return {};
-  QImage image;
-  if (!image.load(QString::fromStdString((images / up).string()), format)) return {};
-  return image;
+  if (ext != "tga" && ext != "jpg" && ext != "bmp" && ext != "png") return {};
+  return LoadPicture(images / up);
+}
+
+QImage LoadPicture(const fs::path& file) {
+  image_cache_entry entry;
+  entry.path = file.string();
+  if (!load_image_file(entry)) return {};
+  entry.make_bitmap();
+  const QImage* picture = entry.bitmap();
+  return picture ? picture->copy() : QImage();
 }
 
 namespace {

@@ -34,6 +34,10 @@ bool Load(const std::filesystem::path& file, std::vector<CustomButtonEntry>* ent
 // Written so that a failure leaves the previous file whole.
 bool Save(const std::filesystem::path& file, const std::vector<CustomButtonEntry>& entries, std::string* error);
 
+// A picture file through the program's own loaders (by extension); null
+// when it does not load.
+QImage LoadPicture(const std::filesystem::path& file);
+
 // The Up picture of an entry (tga, jpg, bmp or png by its last three
 // letters), null otherwise.
 QImage Preview(const std::filesystem::path& images, const std::string& up);

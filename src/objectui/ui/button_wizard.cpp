@@ -1,0 +1,445 @@
+#include "objectui/ui/button_wizard.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/translation.h"
+#include "app/ui/translate_window.h"
+#include "items/button_object.h"
+#include "items/property_dialogs.h"
+#include "objectui/ui/action_page.h"
+#include "objectui/ui/color_button.h"
+#include "objectui/ui/image_dlg.h"
+#include "platform/app_folder.h"
+#include "platform/message_service.h"
+
+namespace {
+
+QString Tr(const char* text) {
+  QString s = QString::fromUtf8(text);
+  TranslateString(s);
+  return s;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr int kMaxSpin = 9999999;
+
+QSpinBox* Spin(const char* id, QWidget* parent) {
+  auto* s = new QSpinBox(parent);
+  s->setObjectName(QString::fromLatin1(id));
+  // Widths and offsets are never negative and stay in the up-down range.
+  s->setRange(0, kMaxSpin);
+  return s;
+}
+
+QLineEdit* Caption(QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QStringLiteral("1118"));
+  return e;
+}
+
+uint32_t Word(uint32_t colorref, uint8_t alpha) { return colorref << 8 | alpha; }
+
+// The caption a new button gets.
+void DefaultCaption(button_object* b, QLineEdit* field) {
+  if (b->caption.empty()) b->caption = Tr("Play").toStdString();
+  field->setText(Q(b->caption));
+}
+
+}  // namespace
+
+// ---- kind --------------------------------------------------------------------------
+
+CButtonPage0::CButtonPage0(button_object* button, QWidget* parent) : QWizardPage(parent), button_(button) {
+  kinds_ = new QButtonGroup(this);
+  auto* layout = new QVBoxLayout(this);
+  const std::pair<int, const char*> radios[] = {
+      {1150, "Simple Button"}, {1151, "Special Button"}, {1152, "Custom Button"}, {1214, "Invisible Button"}};
+  for (const auto& [id, text] : radios) {
+    auto* r = new QRadioButton(QString::fromLatin1(text), this);
+    r->setObjectName(QString::number(id));
+    kinds_->addButton(r, id);
+    layout->addWidget(r);
+  }
+}
+
+void CButtonPage0::initializePage() {
+  setTitle(Tr("Button"));
+  int id = -1;
+  switch (button_->style) {
+    case BUTTON_RECT:
+    case BUTTON_ROUNDED: id = 1150; break;
+    case BUTTON_IMAGES: id = 1152; break;
+    case BUTTON_STOCK_IMAGES: id = 1151; break;
+    case BUTTON_HOT_AREA: id = 1214; break;
+  }
+  if (id >= 0 && !kinds_->checkedButton()) kinds_->button(id)->setChecked(true);
+}
+
+int CButtonPage0::nextId() const {
+  switch (kinds_->checkedId()) {
+    case 1150: return kSimplePage;
+    case 1151: return kSpecialPage;
+    case 1152: return kCustomPage;
+    case 1214: return kActionPage;
+  }
+  return -1;
+}
+
+bool CButtonPage0::validatePage() {
+  switch (kinds_->checkedId()) {
+    case 1150:
+      if (button_->style != BUTTON_RECT && button_->style != BUTTON_ROUNDED) button_->style = BUTTON_RECT;
+      break;
+    case 1151: button_->style = BUTTON_STOCK_IMAGES; break;
+    case 1152: button_->style = BUTTON_IMAGES; break;
+    case 1214: button_->style = BUTTON_HOT_AREA; break;
+    default: return false;
+  }
+  return true;
+}
+
+// ---- simple ------------------------------------------------------------------------
+
+CButtonPage2::CButtonPage2(button_object* button, QWidget* parent) : QWizardPage(parent), button_(button) {
+  caption_ = Caption(this);
+  width_ = Spin("1131", this);
+  off_x_ = Spin("1115", this);
+  off_y_ = Spin("1117", this);
+  shape_ = new QButtonGroup(this);
+  auto* rect = new QRadioButton(Tr("Rectangle"), this);
+  rect->setObjectName(QStringLiteral("1122"));
+  auto* round = new QRadioButton(Tr("Rounded"), this);
+  round->setObjectName(QStringLiteral("1123"));
+  shape_->addButton(rect, BUTTON_RECT);
+  shape_->addButton(round, BUTTON_ROUNDED);
+  const int ids[9] = {1106, 1107, 1109, 1111, 1112, 1113, 1120, 1108, 1110};
+  const char* states[3] = {"Up", "Over", "Down"};
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(QStringLiteral("Caption"), this));
+  top->addWidget(caption_);
+  layout->addLayout(top);
+  auto* groups = new QHBoxLayout;
+  const char* titles[3] = {"Label Color", "Fill Color", "Border"};
+  for (int g = 0; g < 3; ++g) {
+    auto* box = new QGroupBox(QString::fromLatin1(titles[g]), this);
+    auto* v = new QVBoxLayout(box);
+    for (int s = 0; s < 3; ++s) {
+      auto* c = new CColorButton(QString::fromLatin1(states[s]), ids[g * 3 + s], true, box);
+      colours_[g * 3 + s] = c;
+      v->addWidget(c);
+    }
+    if (g == 2) {
+      v->addWidget(rect);
+      v->addWidget(round);
+      v->addWidget(new QLabel(QStringLiteral("Width"), box));
+      v->addWidget(width_);
+    }
+    groups->addWidget(box);
+  }
+  layout->addLayout(groups);
+  auto* offsets = new QHBoxLayout;
+  offsets->addWidget(new QLabel(QStringLiteral("Offset X"), this));
+  offsets->addWidget(off_x_);
+  offsets->addWidget(new QLabel(QStringLiteral("Offset Y"), this));
+  offsets->addWidget(off_y_);
+  layout->addLayout(offsets);
+
+  connect(caption_, &QLineEdit::textChanged, this, [this](const QString& t) { button_->caption = t.toStdString(); });
+  connect(width_, &QSpinBox::valueChanged, this, [this](int v) { button_->line_width = v; });
+  connect(off_x_, &QSpinBox::valueChanged, this, [this](int v) { button_->down_dx = v; });
+  connect(off_y_, &QSpinBox::valueChanged, this, [this](int v) { button_->down_dy = v; });
+  connect(shape_, &QButtonGroup::idClicked, this, [this](int id) { button_->style = uint8_t(id); });
+  uint32_t button_object::*words[9] = {
+      &button_object::text_color,      &button_object::over_text_color, &button_object::down_text_color,
+      &button_object::fill_color,      &button_object::over_fill_color, &button_object::down_fill_color,
+      &button_object::line_color,      &button_object::over_line_color, &button_object::down_line_color};
+  for (int i = 0; i < 9; ++i) {
+    auto* c = colours_[i];
+    auto word = words[i];
+    c->on_chosen = [this, c, word] { button_->*word = Word(c->colour(), c->alpha()); };
+  }
+}
+
+void CButtonPage2::initializePage() {
+  setTitle(Tr("Simple Button"));
+  TranslateWindow(this);
+  DefaultCaption(button_, caption_);
+  // Values outside the range are shown at its edge; they are stored only
+  // when the author changes them.
+  const QSignalBlocker b1(width_), b2(off_x_), b3(off_y_);
+  width_->setValue(button_->line_width);
+  off_x_->setValue(button_->down_dx);
+  off_y_->setValue(button_->down_dy);
+  if (auto* r = shape_->button(button_->style)) r->setChecked(true);
+  const uint32_t words[9] = {button_->text_color,      button_->over_text_color, button_->down_text_color,
+                             button_->fill_color,      button_->over_fill_color, button_->down_fill_color,
+                             button_->line_color,      button_->over_line_color, button_->down_line_color};
+  for (int i = 0; i < 9; ++i) colours_[i]->SetColour(colour_value(words[i]), uint8_t(words[i] & 0xFF));
+}
+
+bool CButtonPage2::validatePage() {
+  if (shape_->checkedId() >= 0) button_->style = uint8_t(shape_->checkedId());
+  button_->caption = caption_->text().toStdString();
+  button_->line_width = width_->value();
+  button_->down_dx = off_x_->value();
+  button_->down_dy = off_y_->value();
+  return true;
+}
+
+// ---- special -----------------------------------------------------------------------
+
+namespace {
+
+std::string StyleImageName(int style, int image) {
+  return "button" + std::to_string(style) + "_" + std::to_string(image) + ".tga";
+}
+
+std::filesystem::path StyleImagePath(int style, int image) {
+  return platform::find_data_file("images\\" + StyleImageName(style, image));
+}
+
+}  // namespace
+
+CButtonPage3::CButtonPage3(button_object* button, QWidget* parent) : QWizardPage(parent), button_(button) {
+  caption_ = Caption(this);
+  styles_ = new QComboBox(this);
+  styles_->setObjectName(QStringLiteral("1062"));
+  styles_->setIconSize(QSize(64, 24));
+  shadow_ = new QCheckBox(QStringLiteral("&Shadow"), this);
+  shadow_->setObjectName(QStringLiteral("1149"));
+  shadow_colour_ = new CColorButton(QStringLiteral("Color"), 1110, false, this);
+  const int ids[3] = {1106, 1107, 1109};
+  const char* states[3] = {"Up", "Over", "Down"};
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(QStringLiteral("Caption"), this));
+  layout->addWidget(caption_);
+  layout->addWidget(new QLabel(QStringLiteral("Style"), this));
+  layout->addWidget(styles_);
+  auto* box = new QGroupBox(QStringLiteral("Label Color"), this);
+  auto* row = new QHBoxLayout(box);
+  uint32_t button_object::*words[3] = {&button_object::text_color, &button_object::over_text_color,
+                                       &button_object::down_text_color};
+  for (int s = 0; s < 3; ++s) {
+    auto* c = new CColorButton(QString::fromLatin1(states[s]), ids[s], false, box);
+    labels_[s] = c;
+    row->addWidget(c);
+    auto word = words[s];
+    // Labels on style images are always opaque.
+    c->on_chosen = [this, c, word] { button_->*word = Word(c->colour(), 255); };
+  }
+  row->addWidget(shadow_);
+  row->addWidget(shadow_colour_);
+  layout->addWidget(box);
+  off_x_ = Spin("1115", this);
+  off_y_ = Spin("1117", this);
+  off_x_->hide();
+  off_y_->hide();
+
+  connect(caption_, &QLineEdit::textChanged, this, [this](const QString& t) { button_->caption = t.toStdString(); });
+  connect(styles_, &QComboBox::activated, this, [this](int row) {
+    if (row >= 0) ChooseStyle(styles_->itemData(row).toInt());
+  });
+  connect(shadow_, &QCheckBox::clicked, this, [this](bool on) {
+    button_->shadow_color = on ? 200u : NO_COLOR;
+    shadow_colour_->setEnabled(on);
+    shadow_colour_->SetColour(colour_value(button_->shadow_color), 255);
+  });
+  shadow_colour_->on_chosen = [this] { button_->shadow_color = Word(shadow_colour_->colour(), 255); };
+}
+
+void CButtonPage3::initializePage() {
+  setTitle(Tr("Special button"));
+  TranslateWindow(this);
+  styles_->clear();
+  // Each row carries its style number: a style whose picture is missing
+  // leaves a gap, not a shift of the later styles.
+  for (int s = 0; s < 30; ++s) {
+    const std::filesystem::path p = StyleImagePath(s, 0);
+    const QImage image = p.empty() ? QImage() : custom_buttons::LoadPicture(p);
+    if (image.isNull()) continue;
+    styles_->addItem(QIcon(QPixmap::fromImage(image.copy(0, 0, 64, 24))), QString(), s);
+  }
+  if (button_->image_names[0].empty()) {
+    styles_->setCurrentIndex(styles_->count() > 0 ? 0 : -1);
+    if (styles_->count() > 0) ChooseStyle(styles_->itemData(0).toInt());
+  } else {
+    int row = -1;
+    for (int i = 0; i < styles_->count(); ++i)
+      if (StyleImageName(styles_->itemData(i).toInt(), 0) == button_->image_names[0]) row = i;
+    styles_->setCurrentIndex(row);
+  }
+  {
+    const QSignalBlocker b1(off_x_), b2(off_y_);
+    off_x_->setValue(button_->down_dx);
+    off_y_->setValue(button_->down_dy);
+  }
+  DefaultCaption(button_, caption_);
+  const bool shadow = button_->shadow_color != NO_COLOR;
+  shadow_->setChecked(shadow);
+  shadow_colour_->setEnabled(shadow);
+  shadow_colour_->SetColour(colour_value(button_->shadow_color), 255);
+  const uint32_t words[3] = {button_->text_color, button_->over_text_color, button_->down_text_color};
+  for (int i = 0; i < 3; ++i) labels_[i]->SetColour(colour_value(words[i]), 255);
+}
+
+void CButtonPage3::ChooseStyle(int style) {
+  for (int k = 0; k < 4; ++k) {
+    const std::filesystem::path p = StyleImagePath(style, k);
+    if (!p.empty() && !custom_buttons::LoadPicture(p).isNull()) {
+      button_->image_names[k] = StyleImageName(style, k);
+    } else {
+      button_->image_names[k].clear();
+    }
+    // The movie's picture for the slot is found again by name when the
+    // button is drawn or inserted.
+    button_->state_images[k] = nullptr;
+  }
+}
+
+bool CButtonPage3::validatePage() {
+  button_->style = BUTTON_STOCK_IMAGES;
+  button_->caption = caption_->text().toStdString();
+  button_->down_dx = off_x_->value();
+  button_->down_dy = off_y_->value();
+  return true;
+}
+
+// ---- custom ------------------------------------------------------------------------
+
+CButtonPage4::CButtonPage4(button_object* button, QWidget* parent) : QWizardPage(parent), button_(button) {
+  auto* layout = new QGridLayout(this);
+  const std::pair<int, const char*> slots_[3] = {{1091, "Up"}, {1092, "Over"}, {1093, "Down"}};
+  for (int i = 0; i < 3; ++i) {
+    layout->addWidget(new QLabel(QString::fromLatin1(slots_[i].second), this), i, 0);
+    auto* browse = new QPushButton(QStringLiteral("Browse..."), this);
+    browse->setObjectName(QString::number(slots_[i].first));
+    layout->addWidget(browse, i, 1);
+    connect(browse, &QPushButton::clicked, this, [this, i] { Browse(i); });
+  }
+  auto* add = new QPushButton(QStringLiteral("&Add"), this);
+  add->setObjectName(QStringLiteral("1076"));
+  auto* remove = new QPushButton(QStringLiteral("&Remove"), this);
+  remove->setObjectName(QStringLiteral("1043"));
+  list_ = new QListWidget(this);
+  list_->setObjectName(QStringLiteral("1062"));
+  list_->setIconSize(QSize(64, 24));
+  layout->addWidget(add, 3, 0);
+  layout->addWidget(remove, 3, 1);
+  layout->addWidget(list_, 4, 0, 1, 2);
+  connect(add, &QPushButton::clicked, this, [this] { OnAddCustom(); });
+  connect(remove, &QPushButton::clicked, this, [this] { OnRemoveCustom(); });
+  connect(list_, &QListWidget::itemClicked, this, [this] { OnCustomChosen(list_->currentRow()); });
+}
+
+void CButtonPage4::initializePage() {
+  setTitle(Tr("Custom Button"));
+  TranslateWindow(this);
+  entries_.clear();
+  list_->clear();
+  std::string error;
+  if (!custom_buttons::Load(custom_buttons::ListFile(), &entries_, &error))
+    platform::log_line(error);
+  for (const auto& e : entries_) list_->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(e.preview)), QString()));
+  loaded_ = true;
+}
+
+void CButtonPage4::SetSlot(int slot, const std::string& path) {
+  // Kept as chosen: on Linux a lower-cased path is usually another file.
+  button_->image_names[slot] = path;
+  button_->state_images[slot] = nullptr;
+}
+
+void CButtonPage4::Browse(int slot) {
+  CImageDlg dlg(this, nullptr);
+  dlg.data.path = button_->image_names[slot];
+  if (dlg.DoModal() != platform::IDOK) return;
+  SetSlot(slot, dlg.data.path);
+  button_->state_images[slot] = dlg.data.entry;
+}
+
+void CButtonPage4::OnAddCustom() {
+  if (button_->image_names[0].empty() || button_->image_names[1].empty() || button_->image_names[2].empty()) return;
+  error_.clear();
+  if (!custom_buttons::Add(button_->image_names[0], button_->image_names[1], button_->image_names[2],
+                           custom_buttons::ImagesFolder(), &entries_, &error_)) {
+    platform::show_message(error_);
+    return;
+  }
+  list_->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(entries_.back().preview)), QString()));
+}
+
+void CButtonPage4::OnRemoveCustom() {
+  const int row = list_->currentRow();
+  if (row < 0 || row >= static_cast<int>(entries_.size())) return;
+  entries_.erase(entries_.begin() + row);
+  delete list_->takeItem(row);
+}
+
+void CButtonPage4::OnCustomChosen(int row) {
+  if (row < 0 || row >= static_cast<int>(entries_.size())) return;
+  const std::filesystem::path images = custom_buttons::ImagesFolder();
+  const CustomButtonEntry& e = entries_[row];
+  SetSlot(0, (images / e.up).string());
+  SetSlot(1, (images / e.over).string());
+  SetSlot(2, (images / e.down).string());
+}
+
+void CButtonPage4::SaveAndFree() {
+  if (!loaded_) return;
+  std::string error;
+  if (!custom_buttons::Save(custom_buttons::WritableListFile(), entries_, &error))
+    platform::log_line(error);
+  entries_.clear();
+  list_->clear();
+  loaded_ = false;
+}
+
+bool CButtonPage4::validatePage() {
+  button_->style = BUTTON_IMAGES;
+  SaveAndFree();
+  return true;
+}
+
+void CButtonPage4::cleanupPage() { SaveAndFree(); }
+
+// ---- sheet -------------------------------------------------------------------------
+
+CButtonSheet::CButtonSheet(button_object* button, QWidget* parent) : QWizard(parent) {
+  setPage(kKindPage, new CButtonPage0(button, this));
+  setPage(kSimplePage, new CButtonPage2(button, this));
+  special_ = new CButtonPage3(button, this);
+  setPage(kSpecialPage, special_);
+  custom_ = new CButtonPage4(button, this);
+  setPage(kCustomPage, custom_);
+  actions_ = new CButtonPageEvent(this);
+  actions_->SetButton(button);
+  setPage(kActionPage, actions_);
+  setStartId(kKindPage);
+}
+
+void CButtonSheet::reject() {
+  // An Add or Remove on the custom page stands even when the wizard is
+  // cancelled.
+  custom_->SaveAndFree();
+  QWizard::reject();
+}
+
+int CButtonSheet::DoModal() {
+  setWindowTitle(Tr("Button"));
+  return exec() == QDialog::Accepted ? PropertyDialogs::WIZARD_FINISH : platform::IDCANCEL;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The button wizard: the kind of button, its look, its actions. It edits a
+// copy of the button; the caller takes the values over after Finish.
+#include <QWizard>
+#include <QWizardPage>
+
+#include <array>
+#include <filesystem>
+#include <vector>
+
+#include "objectui/ui/custom_buttons.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QSpinBox;
+class CColorButton;
+class CButtonPageEvent;
+class button_object;
+
+enum ButtonWizardPageId { kKindPage = 0, kSimplePage = 1, kSpecialPage = 2, kCustomPage = 3, kActionPage = 4 };
+
+// The kind of button (template 269).
+class CButtonPage0 : public QWizardPage {
+ public:
+  CButtonPage0(button_object* button, QWidget* parent);
+  void initializePage() override;
+  bool validatePage() override;
+  int nextId() const override;
+
+ private:
+  button_object* button_;
+  QButtonGroup* kinds_;  // 1150 simple, 1151 special, 1152 custom, 1214 invisible
+};
+
+// A rectangle or rounded button with colours per state (template 271).
+class CButtonPage2 : public QWizardPage {
+ public:
+  CButtonPage2(button_object* button, QWidget* parent);
+  void initializePage() override;
+  bool validatePage() override;
+  int nextId() const override { return kActionPage; }
+
+ private:
+  button_object* button_;
+  QLineEdit* caption_;                    // 1118
+  QSpinBox *width_, *off_x_, *off_y_;     // 1131, 1115, 1117: 0..9999999
+  QButtonGroup* shape_;                   // 1122 rectangle, 1123 rounded
+  std::array<CColorButton*, 9> colours_;  // label, fill, border; Up, Over, Down
+};
+
+// A built-in style image per state (template 273).
+class CButtonPage3 : public QWizardPage {
+ public:
+  CButtonPage3(button_object* button, QWidget* parent);
+  void initializePage() override;
+  bool validatePage() override;
+  int nextId() const override { return kActionPage; }
+  // Fills the four image slots from style s ("button<s>_<k>.tga").
+  void ChooseStyle(int style);
+
+ private:
+  button_object* button_;
+  QLineEdit* caption_;                    // 1118
+  QComboBox* styles_;                     // 1062, item data = style number
+  QCheckBox* shadow_;                     // 1149
+  CColorButton* shadow_colour_;           // 1110
+  std::array<CColorButton*, 3> labels_;   // 1106, 1107, 1109
+  QSpinBox *off_x_, *off_y_;              // 1115, 1117 (hidden)
+};
+
+// Three pictures of the author's own, and the saved custom buttons
+// (template 274). The list is saved whichever way the page is left.
+class CButtonPage4 : public QWizardPage {
+ public:
+  CButtonPage4(button_object* button, QWidget* parent);
+  void initializePage() override;
+  bool validatePage() override;
+  void cleanupPage() override;
+  int nextId() const override { return kActionPage; }
+  // Slot 0 Up, 1 Over, 2 Down: the picture as chosen.
+  void SetSlot(int slot, const std::string& path);
+  void OnAddCustom();
+  void OnRemoveCustom();
+  void OnCustomChosen(int row);
+  void SaveAndFree();
+  const std::string& LastError() const { return error_; }
+
+ private:
+  void Browse(int slot);
+  button_object* button_;
+  QListWidget* list_;  // 1062
+  std::vector<CustomButtonEntry> entries_;
+  bool loaded_ = false;
+  std::string error_;
+};
+
+class CButtonSheet : public QWizard {
+ public:
+  CButtonSheet(button_object* button, QWidget* parent = nullptr);
+  // PropertyDialogs::WIZARD_FINISH after Finish, else platform::IDCANCEL.
+  int DoModal();
+  CButtonPageEvent* ActionPage() const { return actions_; }
+  CButtonPage3* SpecialPage() const { return special_; }
+  CButtonPage4* CustomPage() const { return custom_; }
+  void reject() override;
+
+ private:
+  CButtonPage3* special_;
+  CButtonPage4* custom_;
+  CButtonPageEvent* actions_;
+};

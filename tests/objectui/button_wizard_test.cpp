@@ -1,0 +1,250 @@
+// The button wizard driven through its pages: the page after the kind, the
+// style rows, ranges, Finish and Cancel, and the saved custom buttons.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTest>
+
+#include <fstream>
+
+#include "items/button_object.h"
+#include "items/object_profile.h"
+#include "items/property_dialogs.h"
+#include "objectui/ui/action_page.h"
+#include "objectui/ui/button_wizard.h"
+#include "objectui/ui/custom_buttons.h"
+#include "platform/app_folder.h"
+#include "platform/profile.h"
+#include "qt_app_environment.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const auto* const g_qt = testsupport::AddQtEnvironment("objectui_ui_tests");
+
+// An uncompressed 32-bit TGA, top row first.
+void WriteTga(const fs::path& p, uint8_t shade) {
+  std::vector<uint8_t> b(18, 0);
+  b[2] = 2;
+  b[12] = 64;
+  b[14] = 24;
+  b[16] = 32;
+  b[17] = 0x28;
+  for (int i = 0; i < 64 * 24; ++i) b.insert(b.end(), {shade, shade, shade, 255});
+  testsupport::write_file(p, b);
+}
+
+class ButtonWizard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_ / "images");
+    platform::set_app_folder(dir_.path());
+    // Styles 0 and 2 (2 without its fourth image); style 1 is missing.
+    for (int k = 0; k < 4; ++k) WriteTga(dir_ / ("images/button0_" + std::to_string(k) + ".tga"), 10);
+    for (int k = 0; k < 3; ++k) WriteTga(dir_ / ("images/button2_" + std::to_string(k) + ".tga"), 90);
+  }
+  void TearDown() override { platform::set_app_folder({}); }
+  template <class T>
+  T* Find(QWidget* in, const char* id) {
+    T* w = in->findChild<T*>(QString::fromLatin1(id));
+    EXPECT_NE(w, nullptr) << id;
+    return w;
+  }
+  void Next(CButtonSheet& s) { s.button(QWizard::NextButton)->click(); }
+  void Back(CButtonSheet& s) { s.button(QWizard::BackButton)->click(); }
+
+  testsupport::TempDir dir_;
+  button_object button_{0, 1000};
+};
+
+TEST_F(ButtonWizard, NextPageFollowsTheKind) {
+  struct Case {
+    uint8_t style;
+    const char* radio;
+    int page;
+    uint8_t style_after;
+  } cases[] = {{BUTTON_ROUNDED, "1150", kSimplePage, BUTTON_ROUNDED},
+               {BUTTON_STOCK_IMAGES, "1150", kSimplePage, BUTTON_RECT},
+               {BUTTON_RECT, "1151", kSpecialPage, BUTTON_STOCK_IMAGES},
+               {BUTTON_RECT, "1152", kCustomPage, BUTTON_IMAGES},
+               {BUTTON_RECT, "1214", kActionPage, BUTTON_HOT_AREA}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radio);
+    button_.style = c.style;
+    CButtonSheet sheet(&button_);
+    sheet.show();
+    Find<QRadioButton>(&sheet, c.radio)->click();
+    Next(sheet);
+    EXPECT_EQ(sheet.currentId(), c.page);
+    EXPECT_EQ(button_.style, c.style_after);
+    if (c.page != kActionPage) {
+      Next(sheet);
+      EXPECT_EQ(sheet.currentId(), kActionPage);
+      Back(sheet);
+      Next(sheet);
+      EXPECT_EQ(sheet.visitedIds(), (QList<int>{kKindPage, c.page, kActionPage}));
+    }
+  }
+  // Invisible, Back, Simple: the simple page comes after the kind page.
+  CButtonSheet sheet(&button_);
+  sheet.show();
+  Find<QRadioButton>(&sheet, "1214")->click();
+  Next(sheet);
+  Back(sheet);
+  Find<QRadioButton>(&sheet, "1150")->click();
+  Next(sheet);
+  EXPECT_EQ(sheet.currentId(), kSimplePage);
+}
+
+TEST_F(ButtonWizard, StyleRowsCarryTheirStyleNumber) {
+  CButtonSheet sheet(&button_);
+  sheet.show();
+  Find<QRadioButton>(&sheet, "1151")->click();
+  Next(sheet);
+  auto* styles = Find<QComboBox>(sheet.SpecialPage(), "1062");
+  ASSERT_EQ(styles->count(), 2);
+  EXPECT_EQ(styles->itemData(1).toInt(), 2);
+  // A new button takes the first style and the caption "Play".
+  EXPECT_EQ(button_.image_names[0], "button0_0.tga");
+  EXPECT_EQ(Find<QLineEdit>(sheet.SpecialPage(), "1118")->text(), QStringLiteral("Play"));
+  styles->setFocus();
+  QTest::keyClick(styles, Qt::Key_Down);
+  EXPECT_EQ(button_.image_names[0], "button2_0.tga");
+  EXPECT_EQ(button_.image_names[2], "button2_2.tga");
+  EXPECT_EQ(button_.image_names[3], "");
+
+  // Opening on a button of style 2 selects the row of style 2; an unknown
+  // name selects none and keeps the images.
+  for (auto [name, row] : {std::pair<std::string, int>{"button2_0.tga", 1}, {"mine.tga", -1}}) {
+    button_object b(0, 1000);
+    b.style = BUTTON_STOCK_IMAGES;
+    b.image_names = {name, "x", "y", "z"};
+    CButtonSheet s(&b);
+    s.show();
+    Next(s);
+    EXPECT_EQ(Find<QComboBox>(s.SpecialPage(), "1062")->currentIndex(), row) << name;
+    EXPECT_EQ(b.image_names[0], name);
+  }
+}
+
+TEST_F(ButtonWizard, ShadowAndRanges) {
+  CButtonSheet sheet(&button_);
+  sheet.show();
+  Find<QRadioButton>(&sheet, "1151")->click();
+  Next(sheet);
+  auto* shadow = Find<QCheckBox>(sheet.SpecialPage(), "1149");
+  shadow->click();
+  EXPECT_EQ(button_.shadow_color, 200u);
+  shadow->click();
+  EXPECT_EQ(button_.shadow_color, NO_COLOR);
+  Back(sheet);
+
+  button_.line_width = -4;
+  Find<QRadioButton>(&sheet, "1150")->click();
+  Next(sheet);
+  QWidget* page = sheet.currentPage();
+  for (const char* id : {"1131", "1115", "1117"}) {
+    auto* spin = Find<QSpinBox>(page, id);
+    EXPECT_EQ(spin->minimum(), 0) << id;
+    EXPECT_EQ(spin->maximum(), 9999999) << id;
+  }
+  EXPECT_EQ(Find<QSpinBox>(page, "1131")->value(), 0);
+  auto* width = Find<QSpinBox>(page, "1131");
+  width->setFocus();
+  width->selectAll();
+  QTest::keyClicks(width, "-7");
+  QTest::keyClick(width, Qt::Key_Up);
+  Next(sheet);
+  EXPECT_GE(button_.line_width, 0);
+}
+
+// A dialog service that runs the wizard and presses Finish or Cancel.
+class WizardDialogs : public PropertyDialogs {
+ public:
+  bool finish = true;
+  int RunButtonSheet(ButtonDlgData& data, platform::WindowHandle) override {
+    CButtonSheet sheet(data.button);
+    sheet.show();
+    sheet.findChild<QRadioButton*>(QStringLiteral("1150"))->click();
+    sheet.button(QWizard::NextButton)->click();
+    sheet.currentPage()->findChild<QLineEdit*>(QStringLiteral("1118"))->setText(QStringLiteral("Go"));
+    sheet.button(QWizard::NextButton)->click();
+    if (!finish) {
+      sheet.reject();
+      return platform::IDCANCEL;
+    }
+    sheet.button(QWizard::FinishButton)->click();
+    return sheet.result() == QDialog::Accepted ? WIZARD_FINISH : platform::IDCANCEL;
+  }
+};
+
+TEST_F(ButtonWizard, FinishWritesExactlyTheButtonKeysAndCancelNothing) {
+  platform::Profile profile(dir_ / "objects.ini");
+  set_object_profile(&profile);
+  WizardDialogs dialogs;
+  PropertyDialogs* old = set_property_dialogs(&dialogs);
+  dialogs.finish = false;
+  EXPECT_FALSE(button_.edit_properties(0));
+  profile.sync();
+  EXPECT_FALSE(fs::exists(dir_ / "objects.ini") && fs::file_size(dir_ / "objects.ini") > 0);
+  EXPECT_EQ(button_.caption, "");
+
+  dialogs.finish = true;
+  EXPECT_TRUE(button_.edit_properties(0));
+  EXPECT_EQ(button_.caption, "Go");
+  EXPECT_EQ(button_.wizard_done, 1u);
+  profile.sync();
+  set_property_dialogs(old);
+  set_object_profile(nullptr);
+  QSettings ini(QString::fromStdString((dir_ / "objects.ini").string()), QSettings::IniFormat);
+  QStringList keys = ini.allKeys();
+  for (const QString& k : keys) EXPECT_TRUE(k.contains(QStringLiteral("/button_"))) << k.toStdString();
+  for (const char* k : {"_tcolor", "_offx", "_type", "_width", "_name0", "_shadowcolor"})
+    EXPECT_TRUE(keys.filter(QStringLiteral("/button") + k).size() == 1) << k;
+}
+
+TEST_F(ButtonWizard, CustomAddThenCancelKeepsTheEntry) {
+  for (const char* n : {"u.png", "o.png", "d.png"}) {
+    QImage img(64, 24, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(QString::fromStdString((dir_ / n).string()), "PNG"));
+  }
+  {
+    CButtonSheet sheet(&button_);
+    sheet.show();
+    Find<QRadioButton>(&sheet, "1152")->click();
+    Next(sheet);
+    ASSERT_EQ(sheet.currentId(), kCustomPage);
+    sheet.CustomPage()->SetSlot(0, (dir_ / "u.png").string());
+    sheet.CustomPage()->SetSlot(1, (dir_ / "o.png").string());
+    sheet.CustomPage()->SetSlot(2, (dir_ / "d.png").string());
+    Find<QPushButton>(sheet.CustomPage(), "1076")->click();
+    EXPECT_EQ(Find<QListWidget>(sheet.CustomPage(), "1062")->count(), 1);
+    sheet.reject();
+  }
+  std::vector<CustomButtonEntry> entries;
+  ASSERT_TRUE(custom_buttons::Load(custom_buttons::ListFile(), &entries, nullptr));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].over, "o.png");
+  // The next wizard shows it, and choosing it fills the slots.
+  button_object b(0, 1000);
+  CButtonSheet sheet(&b);
+  sheet.show();
+  Find<QRadioButton>(&sheet, "1152")->click();
+  Next(sheet);
+  auto* list = Find<QListWidget>(sheet.CustomPage(), "1062");
+  ASSERT_EQ(list->count(), 1);
+  sheet.CustomPage()->OnCustomChosen(0);
+  EXPECT_EQ(fs::path(b.image_names[1]).filename(), "o.png");
+}
+
+}  // namespace
