@@ -70,6 +70,7 @@ int ObjectDialogs::RunButtonSheet(ButtonDlgData& data, platform::WindowHandle pa
         variables.push_back(static_cast<const text_field_object&>(*object).variable_name);
     sheet.ActionPage()->SetVariables(variables);
     sheet.ActionPage()->SetMovieFrames(&movie->events, movie->start_ms, movie->end_ms);
+    sheet.SetImageCache(&movie->objects.cache());
   }
   return sheet.DoModal();
 }

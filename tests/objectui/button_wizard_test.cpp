@@ -14,7 +14,11 @@
 
 #include <fstream>
 
+#include "export/swf_bitmap_writer.h"
 #include "items/button_object.h"
+#include "items/object_store.h"
+#include "movie/vistrel.h"
+#include "swf_test_util.h"
 #include "items/object_profile.h"
 #include "items/property_dialogs.h"
 #include "objectui/ui/action_page.h"
@@ -245,6 +249,59 @@ TEST_F(ButtonWizard, CustomAddThenCancelKeepsTheEntry) {
   ASSERT_EQ(list->count(), 1);
   sheet.CustomPage()->OnCustomChosen(0);
   EXPECT_EQ(fs::path(b.image_names[1]).filename(), "o.png");
+}
+
+// A special button made in the wizard, IF / ELSE / END IF from its action
+// page, exported; swf-parser reads one button with its actions.
+class SpecialWithIfElse : public PropertyDialogs {
+ public:
+  image_cache* cache = nullptr;
+  int RunButtonSheet(ButtonDlgData& data, platform::WindowHandle) override {
+    CButtonSheet sheet(data.button);
+    sheet.SetImageCache(cache);
+    sheet.ActionPage()->SetVariables({"answer"});
+    sheet.show();
+    sheet.findChild<QRadioButton*>(QStringLiteral("1151"))->click();
+    sheet.button(QWizard::NextButton)->click();
+    sheet.button(QWizard::NextButton)->click();
+    sheet.ActionPage()->OnInsert(ACTION_IF);
+    sheet.ActionPage()->OnInsert(ACTION_PLAY);
+    sheet.button(QWizard::FinishButton)->click();
+    return sheet.result() == QDialog::Accepted ? WIZARD_FINISH : platform::IDCANCEL;
+  }
+};
+
+TEST_F(ButtonWizard, SpecialButtonWithIfElseExports) {
+  ORV_REQUIRE_SWF_PARSER();
+  platform::Profile profile(dir_ / "objects.ini");
+  set_object_profile(&profile);
+  auto movie = std::make_unique<vistrel>();
+  movie->init();
+  movie->canvas_rect = movie->screen_rect = movie->capture_rect = {0, 0, 160, 120};
+  movie->control_bar_kind = 0;
+  movie->track.show_pointer = 0;
+  movie->end_ms = 1000;
+  auto* button = new button_object(0, 1000);
+  button->x1 = 20, button->y1 = 40, button->x2 = 140, button->y2 = 70;
+  movie->objects.add_object(ObjectPtr(button));
+  SpecialWithIfElse dialogs;
+  dialogs.cache = &movie->objects.cache();
+  PropertyDialogs* old = set_property_dialogs(&dialogs);
+  const bool finished = button->edit_properties(0);
+  set_property_dialogs(old);
+  set_object_profile(nullptr);
+  ASSERT_TRUE(finished);
+  std::vector<int> kinds;
+  for (auto& a : button->click.actions) kinds.push_back(a->kind);
+  EXPECT_EQ(kinds, (std::vector<int>{ACTION_IF, ACTION_PLAY, ACTION_ELSE, ACTION_END_IF}));
+  EXPECT_EQ(button->click.actions.front()->variable, "answer");
+  EXPECT_EQ(button->style, BUTTON_STOCK_IMAGES);
+  EXPECT_NE(button->state_images[0], nullptr);
+
+  const auto path = dir_ / "wizard-button.swf";
+  ASSERT_EQ(ExportProjectAsSwf(*movie, path, 1, nullptr), 1);
+  testsupport::keep_artefact(path, "wizard-button.swf");
+  EXPECT_EQ(swftest::TagsOfType(swftest::ParseSwf(path), "DefineButton").size(), 1u);
 }
 
 }  // namespace

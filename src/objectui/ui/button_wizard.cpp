@@ -18,6 +18,7 @@
 #include "app/translation.h"
 #include "app/ui/translate_window.h"
 #include "items/button_object.h"
+#include "items/image_cache.h"
 #include "items/property_dialogs.h"
 #include "objectui/ui/action_page.h"
 #include "objectui/ui/color_button.h"
@@ -300,14 +301,11 @@ void CButtonPage3::initializePage() {
 void CButtonPage3::ChooseStyle(int style) {
   for (int k = 0; k < 4; ++k) {
     const std::filesystem::path p = StyleImagePath(style, k);
-    if (!p.empty() && !custom_buttons::LoadPicture(p).isNull()) {
-      button_->image_names[k] = StyleImageName(style, k);
-    } else {
-      button_->image_names[k].clear();
-    }
-    // The movie's picture for the slot is found again by name when the
-    // button is drawn or inserted.
-    button_->state_images[k] = nullptr;
+    image_cache_entry* entry = nullptr;
+    bool loads = !p.empty() && !custom_buttons::LoadPicture(p).isNull();
+    if (loads && cache) entry = cache->find_image(p.string(), true);
+    button_->image_names[k] = loads ? StyleImageName(style, k) : std::string();
+    button_->state_images[k] = entry;
   }
 }
 
@@ -361,7 +359,7 @@ void CButtonPage4::initializePage() {
 void CButtonPage4::SetSlot(int slot, const std::string& path) {
   // Kept as chosen: on Linux a lower-cased path is usually another file.
   button_->image_names[slot] = path;
-  button_->state_images[slot] = nullptr;
+  button_->state_images[slot] = cache && !path.empty() ? cache->find_image(path, true) : nullptr;
 }
 
 void CButtonPage4::Browse(int slot) {
@@ -430,6 +428,11 @@ CButtonSheet::CButtonSheet(button_object* button, QWidget* parent) : QWizard(par
   actions_->SetButton(button);
   setPage(kActionPage, actions_);
   setStartId(kKindPage);
+}
+
+void CButtonSheet::SetImageCache(image_cache* cache) {
+  special_->cache = cache;
+  custom_->cache = cache;
 }
 
 void CButtonSheet::reject() {

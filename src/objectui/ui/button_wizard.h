@@ -20,6 +20,7 @@ class QSpinBox;
 class CColorButton;
 class CButtonPageEvent;
 class button_object;
+class image_cache;
 
 enum ButtonWizardPageId { kKindPage = 0, kSimplePage = 1, kSpecialPage = 2, kCustomPage = 3, kActionPage = 4 };
 
@@ -61,6 +62,8 @@ class CButtonPage3 : public QWizardPage {
   int nextId() const override { return kActionPage; }
   // Fills the four image slots from style s ("button<s>_<k>.tga").
   void ChooseStyle(int style);
+  // The current movie's pictures, where chosen images are found or added.
+  image_cache* cache = nullptr;
 
  private:
   button_object* button_;
@@ -88,6 +91,7 @@ class CButtonPage4 : public QWizardPage {
   void OnCustomChosen(int row);
   void SaveAndFree();
   const std::string& LastError() const { return error_; }
+  image_cache* cache = nullptr;
 
  private:
   void Browse(int slot);
@@ -107,6 +111,8 @@ class CButtonSheet : public QWizard {
   CButtonPage3* SpecialPage() const { return special_; }
   CButtonPage4* CustomPage() const { return custom_; }
   void reject() override;
+  // The current movie's pictures (null without a movie).
+  void SetImageCache(image_cache* cache);
 
  private:
   CButtonPage3* special_;
