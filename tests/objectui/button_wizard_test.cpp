@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 #include <fstream>
 
@@ -23,6 +25,8 @@
 #include "items/property_dialogs.h"
 #include "objectui/ui/action_page.h"
 #include "objectui/ui/button_wizard.h"
+#include "objectui/ui/color_button.h"
+#include "objectui/ui/more_colors_dlg.h"
 #include "objectui/ui/custom_buttons.h"
 #include "platform/app_folder.h"
 #include "platform/profile.h"
@@ -169,6 +173,46 @@ TEST_F(ButtonWizard, ShadowAndRanges) {
   QTest::keyClick(width, Qt::Key_Up);
   Next(sheet);
   EXPECT_GE(button_.line_width, 0);
+}
+
+// Picks green at alpha 100 in the "Colors" dialog the colour button opens.
+void PickGreen(CColorButton* button) {
+  QTimer::singleShot(0, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* colours = dynamic_cast<MoreColorsDlg*>(w); colours && colours->isVisible()) {
+        colours->CustomPage()->red->setValue(0);
+        colours->CustomPage()->green->setValue(255);
+        colours->CustomPage()->blue->setValue(0);
+        colours->CustomPage()->alpha->setValue(100);
+        colours->accept();
+      }
+  });
+  button->click();
+}
+
+TEST_F(ButtonWizard, ColoursKeepAlphaOnlyOnTheSimplePage) {
+  constexpr uint32_t green = 0x00FF00u << 8;
+  struct Case {
+    const char* kind;
+    const char* id;
+    uint32_t button_object::*word;
+    uint32_t expected;
+  } cases[] = {{"1150", "1106", &button_object::text_color, green | 100},
+               {"1150", "1112", &button_object::over_fill_color, green | 100},
+               {"1150", "1110", &button_object::down_line_color, green | 100},
+               {"1151", "1107", &button_object::over_text_color, green | 255},
+               {"1151", "1110", &button_object::shadow_color, green | 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + "/" + c.id);
+    button_object b(0, 1000);
+    b.shadow_color = 200;
+    CButtonSheet sheet(&b);
+    sheet.show();
+    Find<QRadioButton>(&sheet, c.kind)->click();
+    Next(sheet);
+    PickGreen(Find<CColorButton>(sheet.currentPage(), c.id));
+    EXPECT_EQ(b.*c.word, c.expected);
+  }
 }
 
 // A dialog service that runs the wizard and presses Finish or Cancel.
