@@ -215,6 +215,26 @@ TEST_F(ButtonWizard, ColoursKeepAlphaOnlyOnTheSimplePage) {
   }
 }
 
+TEST_F(ButtonWizard, PreviewFollowsThePointerAndDrawsTheState) {
+  button_.fill_color = 0xFF000000u | 255;        // blue up (COLORREF 0xFF0000)
+  button_.down_fill_color = 0x0000FF00u | 255;   // red down
+  button_.line_width = 0;
+  CButtonSheet sheet(&button_);
+  sheet.show();
+  Find<QRadioButton>(&sheet, "1150")->click();
+  Next(sheet);
+  auto* preview = Find<ButtonPreview>(sheet.currentPage(), "1133");
+  const QPoint inside = preview->PreviewRect().center();
+  EXPECT_EQ(preview->grab().toImage().pixel(inside + QPoint(-20, 0)), qRgb(0, 0, 255));
+  QTest::mousePress(preview, Qt::LeftButton, {}, inside);
+  EXPECT_EQ(preview->Hover(), 2);
+  EXPECT_EQ(preview->grab().toImage().pixel(inside + QPoint(-20, 0)), qRgb(255, 0, 0));
+  QTest::mouseRelease(preview, Qt::LeftButton, {}, inside);
+  EXPECT_EQ(preview->Hover(), 1);
+  QTest::mouseMove(preview, QPoint(2, 2));
+  EXPECT_EQ(preview->Hover(), 0);
+}
+
 // A dialog service that runs the wizard and presses Finish or Cancel.
 class WizardDialogs : public PropertyDialogs {
  public:

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,6 +63,56 @@ void DefaultCaption(button_object* b, QLineEdit* field) {
 }
 
 }  // namespace
+
+// ---- preview ----------------------------------------------------------------------
+
+ButtonPreview::ButtonPreview(button_object* button, Look look, QWidget* parent)
+    : QWidget(parent), button_(button), look_(look) {
+  setObjectName(QStringLiteral("1133"));
+  setMinimumSize(147, 54);
+  setMouseTracking(true);
+  setCursor(Qt::PointingHandCursor);
+}
+
+QRect ButtonPreview::PreviewRect() const {
+  QRect r = rect().adjusted(10, 10, -10, -10);
+  if (look_ != kFace) r = QRect(r.left(), r.center().y() - 11, r.width(), 24);
+  return r;
+}
+
+void ButtonPreview::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  const QRect r = PreviewRect();
+  // The button's rectangle is borrowed for the drawing and put back.
+  const int x1 = button_->x1, y1 = button_->y1, x2 = button_->x2, y2 = button_->y2;
+  button_->x1 = r.left(), button_->y1 = r.top(), button_->x2 = r.right() + 1, button_->y2 = r.bottom() + 1;
+  switch (look_) {
+    case kFace: button_->draw_face(&p, 0, 0, 100, true, hover_); break;
+    case kSliced: button_->draw_image_sliced(&p, 0, 0, 100, 1, hover_); break;
+    case kScaled: button_->draw_image(&p, 0, 0, 100, 1, hover_); break;
+  }
+  button_->x1 = x1, button_->y1 = y1, button_->x2 = x2, button_->y2 = y2;
+}
+
+void ButtonPreview::SetHover(int state) {
+  if (state == hover_) return;
+  hover_ = state;
+  update();
+}
+
+void ButtonPreview::mousePressEvent(QMouseEvent* e) {
+  SetHover(PreviewRect().contains(e->position().toPoint()) ? BUTTON_STATE_DOWN : BUTTON_STATE_UP);
+}
+void ButtonPreview::mouseMoveEvent(QMouseEvent* e) {
+  if (e->buttons() & Qt::LeftButton) return;
+  SetHover(PreviewRect().contains(e->position().toPoint()) ? BUTTON_STATE_OVER : BUTTON_STATE_UP);
+}
+void ButtonPreview::mouseReleaseEvent(QMouseEvent* e) {
+  SetHover(PreviewRect().contains(e->position().toPoint()) ? BUTTON_STATE_OVER : BUTTON_STATE_UP);
+}
+void ButtonPreview::leaveEvent(QEvent*) { SetHover(BUTTON_STATE_UP); }
 
 // ---- kind --------------------------------------------------------------------------
 
@@ -159,12 +211,30 @@ CButtonPage2::CButtonPage2(button_object* button, QWidget* parent) : QWizardPage
   offsets->addWidget(new QLabel(QStringLiteral("Offset Y"), this));
   offsets->addWidget(off_y_);
   layout->addLayout(offsets);
+  preview_ = new ButtonPreview(button, ButtonPreview::kFace, this);
+  offsets->addWidget(new QLabel(QStringLiteral("Test Button"), this));
+  offsets->addWidget(preview_);
 
-  connect(caption_, &QLineEdit::textChanged, this, [this](const QString& t) { button_->caption = t.toStdString(); });
-  connect(width_, &QSpinBox::valueChanged, this, [this](int v) { button_->line_width = v; });
-  connect(off_x_, &QSpinBox::valueChanged, this, [this](int v) { button_->down_dx = v; });
-  connect(off_y_, &QSpinBox::valueChanged, this, [this](int v) { button_->down_dy = v; });
-  connect(shape_, &QButtonGroup::idClicked, this, [this](int id) { button_->style = uint8_t(id); });
+  connect(caption_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    button_->caption = t.toStdString();
+    preview_->update();
+  });
+  connect(width_, &QSpinBox::valueChanged, this, [this](int v) {
+    button_->line_width = v;
+    preview_->update();
+  });
+  connect(off_x_, &QSpinBox::valueChanged, this, [this](int v) {
+    button_->down_dx = v;
+    preview_->update();
+  });
+  connect(off_y_, &QSpinBox::valueChanged, this, [this](int v) {
+    button_->down_dy = v;
+    preview_->update();
+  });
+  connect(shape_, &QButtonGroup::idClicked, this, [this](int id) {
+    button_->style = uint8_t(id);
+    preview_->update();
+  });
   uint32_t button_object::*words[9] = {
       &button_object::text_color,      &button_object::over_text_color, &button_object::down_text_color,
       &button_object::fill_color,      &button_object::over_fill_color, &button_object::down_fill_color,
@@ -172,7 +242,10 @@ CButtonPage2::CButtonPage2(button_object* button, QWidget* parent) : QWizardPage
   for (int i = 0; i < 9; ++i) {
     auto* c = colours_[i];
     auto word = words[i];
-    c->on_chosen = [this, c, word] { button_->*word = Word(c->colour(), c->alpha()); };
+    c->on_chosen = [this, c, word] {
+      button_->*word = Word(c->colour(), c->alpha());
+      preview_->update();
+    };
   }
 }
 
@@ -241,7 +314,10 @@ CButtonPage3::CButtonPage3(button_object* button, QWidget* parent) : QWizardPage
     row->addWidget(c);
     auto word = words[s];
     // Labels on style images are always opaque.
-    c->on_chosen = [this, c, word] { button_->*word = Word(c->colour(), 255); };
+    c->on_chosen = [this, c, word] {
+      button_->*word = Word(c->colour(), 255);
+      preview_->update();
+    };
   }
   row->addWidget(shadow_);
   row->addWidget(shadow_colour_);
@@ -250,8 +326,14 @@ CButtonPage3::CButtonPage3(button_object* button, QWidget* parent) : QWizardPage
   off_y_ = Spin("1117", this);
   off_x_->hide();
   off_y_->hide();
+  preview_ = new ButtonPreview(button, ButtonPreview::kSliced, this);
+  layout->addWidget(new QLabel(QStringLiteral("Test Button"), this));
+  layout->addWidget(preview_);
 
-  connect(caption_, &QLineEdit::textChanged, this, [this](const QString& t) { button_->caption = t.toStdString(); });
+  connect(caption_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    button_->caption = t.toStdString();
+    preview_->update();
+  });
   connect(styles_, &QComboBox::activated, this, [this](int row) {
     if (row >= 0) ChooseStyle(styles_->itemData(row).toInt());
   });
@@ -259,8 +341,12 @@ CButtonPage3::CButtonPage3(button_object* button, QWidget* parent) : QWizardPage
     button_->shadow_color = on ? 200u : NO_COLOR;
     shadow_colour_->setEnabled(on);
     shadow_colour_->SetColour(colour_value(button_->shadow_color), 255);
+    preview_->update();
   });
-  shadow_colour_->on_chosen = [this] { button_->shadow_color = Word(shadow_colour_->colour(), 255); };
+  shadow_colour_->on_chosen = [this] {
+    button_->shadow_color = Word(shadow_colour_->colour(), 255);
+    preview_->update();
+  };
 }
 
 void CButtonPage3::initializePage() {
@@ -307,6 +393,7 @@ void CButtonPage3::ChooseStyle(int style) {
     button_->image_names[k] = loads ? StyleImageName(style, k) : std::string();
     button_->state_images[k] = entry;
   }
+  preview_->update();
 }
 
 bool CButtonPage3::validatePage() {
@@ -339,6 +426,9 @@ CButtonPage4::CButtonPage4(button_object* button, QWidget* parent) : QWizardPage
   layout->addWidget(add, 3, 0);
   layout->addWidget(remove, 3, 1);
   layout->addWidget(list_, 4, 0, 1, 2);
+  preview_ = new ButtonPreview(button, ButtonPreview::kScaled, this);
+  layout->addWidget(new QLabel(QStringLiteral("Test Button"), this), 5, 0);
+  layout->addWidget(preview_, 5, 1);
   connect(add, &QPushButton::clicked, this, [this] { OnAddCustom(); });
   connect(remove, &QPushButton::clicked, this, [this] { OnRemoveCustom(); });
   connect(list_, &QListWidget::itemClicked, this, [this] { OnCustomChosen(list_->currentRow()); });
@@ -360,6 +450,7 @@ void CButtonPage4::SetSlot(int slot, const std::string& path) {
   // Kept as chosen: on Linux a lower-cased path is usually another file.
   button_->image_names[slot] = path;
   button_->state_images[slot] = cache && !path.empty() ? cache->find_image(path, true) : nullptr;
+  preview_->update();
 }
 
 void CButtonPage4::Browse(int slot) {

@@ -22,6 +22,30 @@ class CButtonPageEvent;
 class button_object;
 class image_cache;
 
+// The test button of an appearance page: the edited button drawn into the
+// frame less 10 pixels (a 24-pixel strip for image buttons), in the state
+// the pointer gives it (2 pressed, 1 over, 0 outside).
+class ButtonPreview : public QWidget {
+ public:
+  enum Look { kFace, kSliced, kScaled };
+  ButtonPreview(button_object* button, Look look, QWidget* parent);
+  int Hover() const { return hover_; }
+  QRect PreviewRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  void SetHover(int state);
+  button_object* button_;
+  Look look_;
+  int hover_ = 0;
+};
+
 enum ButtonWizardPageId { kKindPage = 0, kSimplePage = 1, kSpecialPage = 2, kCustomPage = 3, kActionPage = 4 };
 
 // The kind of button (template 269).
@@ -49,6 +73,7 @@ class CButtonPage2 : public QWizardPage {
   button_object* button_;
   QLineEdit* caption_;                    // 1118
   QSpinBox *width_, *off_x_, *off_y_;     // 1131, 1115, 1117: 0..9999999
+  ButtonPreview* preview_;                // 1133
   QButtonGroup* shape_;                   // 1122 rectangle, 1123 rounded
   std::array<CColorButton*, 9> colours_;  // label, fill, border; Up, Over, Down
 };
@@ -73,6 +98,7 @@ class CButtonPage3 : public QWizardPage {
   CColorButton* shadow_colour_;           // 1110
   std::array<CColorButton*, 3> labels_;   // 1106, 1107, 1109
   QSpinBox *off_x_, *off_y_;              // 1115, 1117 (hidden)
+  ButtonPreview* preview_;                // 1133
 };
 
 // Three pictures of the author's own, and the saved custom buttons
@@ -97,6 +123,7 @@ class CButtonPage4 : public QWizardPage {
   void Browse(int slot);
   button_object* button_;
   QListWidget* list_;  // 1062
+  ButtonPreview* preview_;  // 1133
   std::vector<CustomButtonEntry> entries_;
   bool loaded_ = false;
   std::string error_;
