@@ -235,6 +235,32 @@ TEST_F(ButtonWizard, PreviewFollowsThePointerAndDrawsTheState) {
   EXPECT_EQ(preview->Hover(), 0);
 }
 
+TEST_F(ButtonWizard, FontButtonTakesTheChosenFontOnlyOnOk) {
+  std::optional<QFont> answer;
+  SetButtonWizardFontDialog([&](QWidget*, const QFont&) { return answer; });
+  button_.font.weight = 400;
+  for (const char* kind : {"1150", "1151"}) {
+    SCOPED_TRACE(kind);
+    CButtonSheet sheet(&button_);
+    sheet.show();
+    Find<QRadioButton>(&sheet, kind)->click();
+    Next(sheet);
+    answer.reset();
+    Find<QPushButton>(sheet.currentPage(), "1114")->click();
+    EXPECT_EQ(button_.font.weight, 400);
+    QFont bold(QStringLiteral("DejaVu Sans"));
+    bold.setPixelSize(20);
+    bold.setBold(true);
+    answer = bold;
+    Find<QPushButton>(sheet.currentPage(), "1114")->click();
+    EXPECT_EQ(button_.font.weight, 700);
+    EXPECT_EQ(button_.font.height, -20);
+    EXPECT_TRUE(Find<QLineEdit>(sheet.currentPage(), "1118")->font().bold());
+    button_.font.weight = 400;
+  }
+  SetButtonWizardFontDialog(nullptr);
+}
+
 // A dialog service that runs the wizard and presses Finish or Cancel.
 class WizardDialogs : public PropertyDialogs {
  public:

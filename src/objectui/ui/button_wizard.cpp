@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 #include "objectui/ui/action_page.h"
 #include "objectui/ui/color_button.h"
 #include "objectui/ui/image_dlg.h"
+#include "objectui/ui/text_dlgs.h"
 #include "platform/app_folder.h"
 #include "platform/message_service.h"
 
@@ -56,13 +58,44 @@ QLineEdit* Caption(QWidget* parent) {
 
 uint32_t Word(uint32_t colorref, uint8_t alpha) { return colorref << 8 | alpha; }
 
+std::optional<QFont> SystemFontDialog(QWidget* parent, const QFont& start) {
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, start, parent, QString(), QFontDialog::ScalableFonts);
+  if (!ok) return std::nullopt;
+  return chosen;
+}
+
+AskFontFn& FontDialog() {
+  static AskFontFn ask = SystemFontDialog;
+  return ask;
+}
+
+// "&Font" (1114): the label font from the font dialog; the caption field
+// shows it and takes the focus back.
+QPushButton* FontButton(QWidget* page, button_object* b, QLineEdit* caption, QWidget* preview) {
+  auto* font = new QPushButton(QStringLiteral("&Font"), page);
+  font->setObjectName(QStringLiteral("1114"));
+  QObject::connect(font, &QPushButton::clicked, page, [=] {
+    const std::optional<QFont> chosen = FontDialog()(page, QFontFromLogFont(b->font));
+    if (!chosen) return;
+    b->font = LogFontFromQFont(*chosen, b->font);
+    caption->setFont(QFontFromLogFont(b->font));
+    preview->update();
+    caption->setFocus();
+  });
+  return font;
+}
+
 // The caption a new button gets.
 void DefaultCaption(button_object* b, QLineEdit* field) {
   if (b->caption.empty()) b->caption = Tr("Play").toStdString();
   field->setText(Q(b->caption));
+  field->setFont(QFontFromLogFont(b->font));
 }
 
 }  // namespace
+
+void SetButtonWizardFontDialog(AskFontFn ask) { FontDialog() = ask ? std::move(ask) : AskFontFn(SystemFontDialog); }
 
 // ---- preview ----------------------------------------------------------------------
 
@@ -212,6 +245,7 @@ CButtonPage2::CButtonPage2(button_object* button, QWidget* parent) : QWizardPage
   offsets->addWidget(off_y_);
   layout->addLayout(offsets);
   preview_ = new ButtonPreview(button, ButtonPreview::kFace, this);
+  top->addWidget(FontButton(this, button, caption_, preview_));
   offsets->addWidget(new QLabel(QStringLiteral("Test Button"), this));
   offsets->addWidget(preview_);
 
@@ -327,6 +361,7 @@ CButtonPage3::CButtonPage3(button_object* button, QWidget* parent) : QWizardPage
   off_x_->hide();
   off_y_->hide();
   preview_ = new ButtonPreview(button, ButtonPreview::kSliced, this);
+  layout->insertWidget(2, FontButton(this, button, caption_, preview_));
   layout->addWidget(new QLabel(QStringLiteral("Test Button"), this));
   layout->addWidget(preview_);
 

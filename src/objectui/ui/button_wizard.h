@@ -6,6 +6,10 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <QFont>
 #include <vector>
 
 #include "objectui/ui/custom_buttons.h"
@@ -45,6 +49,11 @@ class ButtonPreview : public QWidget {
   Look look_;
   int hover_ = 0;
 };
+
+// The font dialog of the "&Font" buttons; tests put their own (null puts
+// the system's back). Empty when cancelled.
+using AskFontFn = std::function<std::optional<QFont>(QWidget* parent, const QFont& start)>;
+void SetButtonWizardFontDialog(AskFontFn ask);
 
 enum ButtonWizardPageId { kKindPage = 0, kSimplePage = 1, kSpecialPage = 2, kCustomPage = 3, kActionPage = 4 };
 
