@@ -9,7 +9,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include "items/button_object.h"
 #include "items/property_dialogs.h"
@@ -118,6 +120,23 @@ TEST_P(ActionPage, IfElseInsertsThreeRowsAndDeletingTheIfKeepsTheRest) {
   Find<QPushButton>("1043")->click();
   EXPECT_EQ(Rows(), (QStringList{"ELSE", "END IF"}));
   EXPECT_EQ(Kinds(), (std::vector<int>{ACTION_ELSE, ACTION_END_IF}));
+}
+
+TEST_P(ActionPage, AddEventOffersTheKindsInAMenu) {
+  Open({"x"});
+  for (const char* text : {"Set variable...", "Goto &frame..."}) {
+    QTimer::singleShot(0, [text] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      for (QAction* a : menu->actions())
+        if (a->text() == QString::fromLatin1(text)) a->trigger();
+      menu->close();
+    });
+    Find<QPushButton>("1076")->click();
+  }
+  EXPECT_EQ(Kinds(), (std::vector<int>{ACTION_SET_VARIABLE, ACTION_GOTO_FRAME}));
+  EXPECT_EQ(Event().actions.front()->variable, "x");
+  EXPECT_EQ(Value()->text(), QStringLiteral("0"));
 }
 
 TEST_P(ActionPage, GotoFrameTakesOnlyFramesInRange) {

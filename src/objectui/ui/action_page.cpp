@@ -424,10 +424,10 @@ void CButtonPageEvent::OnAddAction() {
                         {"&If else...", ACTION_IF},       {"Set variable...", ACTION_SET_VARIABLE}};
   for (const Item& item : items) {
     QAction* act = menu.addAction(Tr(item.text));
-    act->setData(item.kind);
+    const int kind = item.kind;
+    connect(act, &QAction::triggered, this, [this, kind] { OnInsert(kind); });
   }
-  QAction* chosen = menu.exec(add_->mapToGlobal(add_->rect().bottomLeft()));
-  if (chosen) OnInsert(chosen->data().toInt());
+  menu.exec(add_->mapToGlobal(add_->rect().bottomLeft()));
 }
 
 void CButtonPageEvent::OnInsert(int kind) {
