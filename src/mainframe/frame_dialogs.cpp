@@ -3,8 +3,51 @@
 #include <algorithm>
 
 #include "app/ui/about_dlg.h"
+#include "app/ui/report_error_dlg.h"
+#include "app/ui/translate_dlg.h"
 #include "objectui/ui/loading_dlgs.h"
+#include "objectui/ui/shape_dlgs.h"
 #include "objectui/ui/small_dlgs.h"
+#include "objectui/ui/text_dlgs.h"
+#include "recorder/ui/hot_key_dlg.h"
+#include "res/resources.h"
+
+namespace {
+
+template <class Dialog>
+QWidget* MakeDialog(QWidget* parent) {
+  return new Dialog(parent);
+}
+
+}  // namespace
+
+// Dialogs that need a document, a profile or a running capture are left
+// out: making them hidden would touch the user's data.
+void RegisterProgramDialogResources() {
+  static const DialogResource kDialogs[] = {
+      {100, "about", &MakeDialog<CAboutDlg>},
+      {340, "report-error", &MakeDialog<CReportErrorDlg>},
+      {329, "loading-set", &MakeDialog<CLoadingSetDlg>},
+      {0, "loading-bar", &MakeDialog<CLoadingBarDlg>},
+      {0, "line", &MakeDialog<CLineDlg>},
+      {0, "rectangle", &MakeDialog<CRectDlg>},
+      {0, "ellipse", &MakeDialog<CEllipsDlg>},
+      {413, "frame-label", &MakeDialog<CFrameLabelDlg>},
+      {0, "paste-text", &MakeDialog<CPasteTextDlg>},
+      {409, "console", &MakeDialog<CCmdDialog>},
+      {0, "text", &MakeDialog<CTextDlg>},
+      {0, "edit", &MakeDialog<CEditDlg>},
+      {144, "hot-key", &MakeDialog<HotKeyDlg>},
+  };
+  for (const DialogResource& d : kDialogs) RegisterDialogResource(d);
+}
+
+bool ProgramDialogs::RunTranslateDlg() {
+  RegisterProgramDialogResources();
+  CTranslateDlg dlg(owner_);
+  dlg.exec();
+  return true;
+}
 
 bool ProgramDialogs::RunAboutDlg() {
   CAboutDlg dlg(owner_);

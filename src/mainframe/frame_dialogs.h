@@ -56,6 +56,10 @@ class FrameDialogs {
 
 class QWidget;
 
+// Enters every dialog that can be made hidden without a document into the
+// resource registry, for the translation editor's harvest. Idempotent.
+void RegisterProgramDialogResources();
+
 // The dialogs that are built, owned by the given window.
 class ProgramDialogs : public FrameDialogs {
  public:
@@ -64,6 +68,7 @@ class ProgramDialogs : public FrameDialogs {
   int RunLoadingSetDlg(LoadingSetData& data) override;
   int RunDocPropertiesDlg(vistrel& movie) override;
   void RunConsoleDlg() override;
+  bool RunTranslateDlg() override;
 
  private:
   QWidget* owner_;
