@@ -5,6 +5,7 @@
 #include "app/ui/about_dlg.h"
 #include "app/ui/report_error_dlg.h"
 #include "app/ui/translate_dlg.h"
+#include "editor/ui/canvas_dlg.h"
 #include "objectui/ui/loading_dlgs.h"
 #include "objectui/ui/shape_dlgs.h"
 #include "objectui/ui/small_dlgs.h"
@@ -40,6 +41,11 @@ void RegisterProgramDialogResources() {
       {144, "hot-key", &MakeDialog<HotKeyDlg>},
   };
   for (const DialogResource& d : kDialogs) RegisterDialogResource(d);
+}
+
+void ProgramDialogs::RunCanvasDlg() {
+  CCanvasDlg dlg(owner_);
+  dlg.exec();
 }
 
 bool ProgramDialogs::RunTranslateDlg() {

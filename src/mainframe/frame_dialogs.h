@@ -69,6 +69,7 @@ class ProgramDialogs : public FrameDialogs {
   int RunDocPropertiesDlg(vistrel& movie) override;
   void RunConsoleDlg() override;
   bool RunTranslateDlg() override;
+  void RunCanvasDlg() override;
 
  private:
   QWidget* owner_;
