@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -11,6 +12,7 @@
 
 #include "app/translation.h"
 #include "app/ui/translate_dlg.h"
+#include "editor/ui/canvas_dlg.h"
 #include "mainframe/frame_dialogs.h"
 #include "mainframe/main_frame.h"
 #include "platform/profile.h"
@@ -57,6 +59,29 @@ TEST(TranslateEditorFromFrame, ATranslationTypedShowsInTheMenuBarOnceTheEditorCl
   EXPECT_FALSE(texts.contains("&File"));
   frame.reset();
   CloseTranslationTable();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VectorBenchFromFrame, Command32966OpensTheBenchWithoutAMenuItemOrKey) {
+  testsupport::TempDir dir;
+  platform::Profile profile(dir / "profile.ini");
+  ProgramDialogs dialogs(nullptr);
+  auto frame = std::make_unique<CMainFrame>(&profile, &dialogs);
+  for (QAction* a : frame->menuBar()->actions())
+    if (a->menu())
+      for (QAction* item : a->menu()->actions()) EXPECT_NE(item->data().toInt(), cmd::kVectorTest);
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<CCanvasDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    opened = true;
+    dlg->reject();
+  });
+  frame->OnCommand(cmd::kVectorTest);
+  EXPECT_TRUE(opened);
 }
 
 }  // namespace
