@@ -523,3 +523,73 @@ TEST_F(WholeProgram, ARectangleDrawnMovedUndoneCopiedPastedAndSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl+Alt+Shift+F1: the translation editor lists the program's texts in
+// their row colours; a translation found with Search and typed there shows
+// in the menu bar and reaches the language file.
+TEST_F(WholeProgram, TheTranslationEditorStoresATranslationTheMenuBarThenShows) {
+  namespace fs = std::filesystem;
+  // The program writes its language file back into its own folder when it
+  // may: the file is put back as it was, so no other test sees the change.
+  const fs::path language = fs::path(ORV_PROGRAM).parent_path() / "language.res";
+  const auto original = testsupport::read_file(language);
+  struct Restore {
+    fs::path path;
+    std::vector<uint8_t> bytes;
+    ~Restore() { testsupport::write_file(path, bytes); }
+  } restore{language, original};
+  ASSERT_NO_FATAL_FAILURE(Start());
+  X("windowfocus --sync " + window_);
+  X("key ctrl+alt+shift+F1");
+  std::string editor;
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Translate$' | head -1", &editor),
+            0);
+  while (!editor.empty() && editor.back() == '\n') editor.pop_back();
+  X("windowmove --sync " + editor + " 100 100");
+  Settle();
+  const auto shot = Shot("translate-editor.png");
+  // Every text was just learned: the rows are drawn as used and untranslated
+  // (green), the current one brighter.
+  int green = 0;
+  for (int y = 150; y < 400; y += 6)
+    if (Near(Pixel(shot, 100 + 320, y), 64, 128, 64, 20) || Near(Pixel(shot, 100 + 320, y), 0, 255, 0, 20)) ++green;
+  EXPECT_GT(green, 5);
+
+  X("windowfocus --sync " + editor);
+  X("mousemove --window " + editor + " 265 21 click 1");  // "&Search..."
+  std::string find;
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Find$' | head -1", &find), 0);
+  while (!find.empty() && find.back() == '\n') find.pop_back();
+  X("windowfocus --sync " + find);
+  X("key ctrl+a");
+  X("type --delay 40 '&File'");
+  X("key Return");
+  Settle();
+  X("windowfocus --sync " + find);
+  X("key Escape");
+  Settle();
+  X("windowfocus --sync " + editor);
+  X("key ctrl+a");
+  X("type --delay 40 '&Fichier'");
+  Settle();
+  Shot("translate-editor-typed.png");
+  X("key Return");
+  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; })) << "the editor stayed";
+  Settle();
+  Shot("translated-menu-bar.png");
+  ASSERT_NO_FATAL_FAILURE(Quit());  // Alt+F still opens the first menu
+  const std::string pair("&File\0&Fichier\0", 15);
+  bool written = false;
+  std::vector<fs::path> files{language};
+  for (const auto& entry : fs::recursive_directory_iterator(dir_.path()))
+    if (entry.is_regular_file() && entry.path().extension() == ".res") files.push_back(entry.path());
+  for (const fs::path& file : files) {
+    const auto bytes = testsupport::read_file(file);
+    written = written || std::string(bytes.begin(), bytes.end()).find(pair) != std::string::npos;
+  }
+  EXPECT_TRUE(written);
+}
+
+}  // namespace
