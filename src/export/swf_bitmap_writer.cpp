@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "export/auto_stop_flags.h"
 #include "export/export_cancel.h"
 #include "export/swf_image_prep.h"
 #include "export/swf_video_writer.h"
@@ -108,13 +109,14 @@ int SwfBitmapWriter(const std::filesystem::path& output, vistrel* movie, Progres
 }
 
 int ExportProjectAsSwf(const vistrel& project, const std::filesystem::path& output, int quality,
-                       ProgressSink* sink, int compressor) {
+                       ProgressSink* sink, int compressor, bool auto_stop_flags) {
   try {
     ThrowIfCancelled(sink);
     const bool video = UseSwfVideoWriter(project, compressor);
     std::unique_ptr<vistrel> clone = project.clone();
     if (!clone) throw std::bad_alloc();
     clone->swf_compress = project.swf_compress;  // an export setting the clone does not carry
+    if (auto_stop_flags) AddAutomaticStopFlags(*clone);
     // The video writer decodes the recorded blocks itself, so only the
     // inserted pictures are prepared for it.
     EncodeImagesForSwf(clone.get(), quality, sink, video);

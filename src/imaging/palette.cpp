@@ -1,5 +1,6 @@
 #include "imaging/palette.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +94,11 @@ int palette_init_current() {
 }
 
 void palette_free_current() { current() = windows_table(); }
+
+void palette_set_current(const uint8_t* triples, int bytes) {
+  if (!triples || bytes <= 0) return;
+  std::memcpy(current().data(), triples, std::min<size_t>(static_cast<size_t>(bytes), current().size()));
+}
 
 const uint8_t* palette_select(const char* name) {
   if (name && std::strcmp(name, "current") != 0) {

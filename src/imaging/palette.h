@@ -21,6 +21,9 @@ int palette_load(const std::string& path);
 // Writes the 768 bytes to a new file; 0 when it cannot be created.
 int palette_save(const std::string& path);
 void palette_free_current();
+// Replaces the current palette's leading `bytes` bytes (at most 768) by the
+// given triples (the colour-table editor's changes, or a copy put back).
+void palette_set_current(const uint8_t* triples, int bytes);
 
 // Nearest-colour cache of n x n x n cells (n = 8, 16 or 32). A lookup may
 // store a new one-entry bucket, so one cache serves one thread.

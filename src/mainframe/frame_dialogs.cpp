@@ -1,17 +1,25 @@
 #include "mainframe/frame_dialogs.h"
 
 #include <algorithm>
+#include <filesystem>
 
+#include "app/translation.h"
 #include "app/ui/about_dlg.h"
 #include "app/ui/report_error_dlg.h"
 #include "app/ui/translate_dlg.h"
 #include "editor/ui/canvas_dlg.h"
+#include "export/ui/export_avi_dlg.h"
+#include "export/ui/export_gif_dlg.h"
+#include "export/ui/export_swf_dlg.h"
+#include "export/ui/play_bar_dlg.h"
+#include "mainframe/main_frame.h"
 #include "objectui/ui/loading_dlgs.h"
 #include "objectui/ui/shape_dlgs.h"
 #include "objectui/ui/small_dlgs.h"
 #include "objectui/ui/text_dlgs.h"
 #include "recorder/ui/hot_key_dlg.h"
 #include "res/resources.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -55,6 +63,14 @@ bool ProgramDialogs::RunTranslateDlg() {
   return true;
 }
 
+namespace {
+
+std::string ProjectNameOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
+}  // namespace
+
+platform::Profile& ProgramDialogs::profile() const { return profile_ ? *profile_ : platform::app_profile(); }
+
 bool ProgramDialogs::RunAboutDlg() {
   CAboutDlg dlg(owner_);
   dlg.DoModal();
@@ -85,4 +101,55 @@ int ProgramDialogs::RunDocPropertiesDlg(vistrel& movie) {
 void ProgramDialogs::RunConsoleDlg() {
   CCmdDialog dlg(owner_);
   dlg.DoModal();
+}
+
+int ProgramDialogs::RunExportSwfDlg(ExportSwfDlgData& data, const vistrel* movie) {
+  ExportSwfDlg dlg(profile(), movie, owner_);
+  dlg.data = data;
+  dlg.project_name = ProjectNameOf(data.path);
+  const int result = dlg.DoModal();
+  if (result == platform::IDOK) data = dlg.data;
+  return result;
+}
+
+int ProgramDialogs::RunExportGifDlg(ExportGifDlgData& data) {
+  CExportGifDlg dlg(profile(), owner_);
+  dlg.data = data;
+  dlg.project_name = ProjectNameOf(data.path);
+  const int result = dlg.DoModal();
+  if (result == platform::IDOK) data = dlg.data;
+  return result;
+}
+
+int ProgramDialogs::RunExportAviDlg(ExportAviDlgData& data) {
+  ExportAviDlg dlg(profile(), owner_);
+  dlg.data = data;
+  dlg.project_name = ProjectNameOf(data.path);
+  auto* frame = dynamic_cast<CMainFrame*>(owner_);
+  dlg.waiting_window = [frame](bool on) {
+    if (!frame) return;
+    if (on)
+      frame->ShowMessageDlg(QString::fromStdString(
+          TranslateText("Waiting for initializtion of AVI export dialog...")));
+    else
+      frame->CloseMessageDlg();
+  };
+  const int result = dlg.DoModal();
+  if (result == platform::IDOK) data = dlg.data;
+  return result;
+}
+
+int ProgramDialogs::RunPlayBarDlg(PlayBarData& data, void (*preview)(int kind, void* context), void* context) {
+  CPlayBarDlg dlg(owner_);
+  dlg.style = data.kind;
+  dlg.bar_option = static_cast<int>(data.on_top);
+  dlg.percentage = static_cast<int>(data.preload_percent);
+  if (preview) dlg.preview = [preview, context](int kind) { preview(kind, context); };
+  const int result = dlg.DoModal();
+  if (result == platform::IDOK) {
+    data.kind = dlg.style;
+    data.on_top = static_cast<uint32_t>(dlg.bar_option);
+    data.preload_percent = static_cast<uint32_t>(dlg.percentage);
+  }
+  return result;
 }

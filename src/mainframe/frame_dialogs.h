@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "export/export_options.h"
 #include "platform/message_service.h"
 
 struct MoveToTimeData {
@@ -42,6 +43,14 @@ class FrameDialogs {
     (void)preview, (void)context;
     return platform::IDCANCEL;
   }
+  // The export dialogs: `data` holds the defaults the command made and, after
+  // IDOK, the user's choices; `movie` is the project being exported.
+  virtual int RunExportSwfDlg(ExportSwfDlgData&, const vistrel* movie) {
+    (void)movie;
+    return platform::IDCANCEL;
+  }
+  virtual int RunExportGifDlg(ExportGifDlgData&) { return platform::IDCANCEL; }
+  virtual int RunExportAviDlg(ExportAviDlgData&) { return platform::IDCANCEL; }
   virtual int RunMouseSoundDlg(vistrel&) { return platform::IDCANCEL; }
   virtual int RunDocPropertiesDlg(vistrel&) { return platform::IDCANCEL; }
   virtual void RunConsoleDlg() {}
@@ -55,22 +64,32 @@ class FrameDialogs {
 };
 
 class QWidget;
+namespace platform {
+class Profile;
+}
 
 // Enters every dialog that can be made hidden without a document into the
 // resource registry, for the translation editor's harvest. Idempotent.
 void RegisterProgramDialogResources();
 
-// The dialogs that are built, owned by the given window.
+// The dialogs that are built, owned by the given window; the export
+// dialogs keep their choices in `profile` (the program's when null).
 class ProgramDialogs : public FrameDialogs {
  public:
-  explicit ProgramDialogs(QWidget* owner) : owner_(owner) {}
+  explicit ProgramDialogs(QWidget* owner, platform::Profile* profile = nullptr) : owner_(owner), profile_(profile) {}
   bool RunAboutDlg() override;
   int RunLoadingSetDlg(LoadingSetData& data) override;
   int RunDocPropertiesDlg(vistrel& movie) override;
   void RunConsoleDlg() override;
   bool RunTranslateDlg() override;
   void RunCanvasDlg() override;
+  int RunExportSwfDlg(ExportSwfDlgData& data, const vistrel* movie) override;
+  int RunExportGifDlg(ExportGifDlgData& data) override;
+  int RunExportAviDlg(ExportAviDlgData& data) override;
+  int RunPlayBarDlg(PlayBarData& data, void (*preview)(int kind, void* context), void* context) override;
 
  private:
+  platform::Profile& profile() const;
   QWidget* owner_;
+  platform::Profile* profile_;
 };

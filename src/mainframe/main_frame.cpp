@@ -78,7 +78,7 @@ QImage BitmapToImage(const Bitmap& b) {
 
 CMainFrame::CMainFrame(platform::Profile* profile, FrameDialogs* dialogs, const LanguageList* languages)
     : profile_(profile ? *profile : platform::app_profile()),
-      own_dialogs_(dialogs ? nullptr : std::make_unique<ProgramDialogs>(this)),
+      own_dialogs_(dialogs ? nullptr : std::make_unique<ProgramDialogs>(this, profile)),
       dialogs_(dialogs ? dialogs : own_dialogs_.get()),
       object_dialogs_(std::make_unique<ObjectDialogs>(this)),
       languages_(languages ? *languages : LanguageList()) {
@@ -160,6 +160,7 @@ void CMainFrame::OnCreate() {
   RegisterCommandHandlers();
   RegisterViewHandlers();
   RegisterFileHandlers();
+  RegisterExportHandlers();
 
   CreateMenuBar();
   CreateToolbars();

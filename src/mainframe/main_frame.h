@@ -7,7 +7,8 @@
 // (Window, Language and recent-file menus), main_frame_routing.cpp
 // (routing, messages, message box, help), main_frame_commands.cpp and
 // main_frame_view_commands.cpp (the command table's handlers and rules),
-// main_frame_files.cpp (project windows and the file commands).
+// main_frame_files.cpp (project windows and the file commands),
+// main_frame_export.cpp (the export commands and their preview).
 #include <QIcon>
 #include <QImage>
 #include <QMainWindow>
@@ -52,6 +53,7 @@ class QToolBar;
 class QToolButton;
 class QSocketNotifier;
 class QUrl;
+class ProgressSink;
 class vistrel;
 struct Bitmap;
 class CMSGDlg;
@@ -143,6 +145,21 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost 
   void SetOpenFileChooser(std::function<std::string(const std::string& start_folder)> chooser) {
     open_file_chooser_ = std::move(chooser);
   }
+
+  // --- the export commands (main_frame_export.cpp)
+  // How an export ended: kDone wrote the file, kFailed said why in a
+  // message, kCancelled was stopped by the user; kNone started nothing.
+  enum class ExportResult { kNone, kDone, kFailed, kCancelled };
+  ExportResult LastExportResult() const { return last_export_; }
+  // The page a finished SWF or GIF export shows, served to its preview
+  // window. Tests see it here instead of a web view.
+  struct PreviewShow {
+    std::string movie;           // the exported file
+    std::string html, script;    // the page and (SWF) its script
+  };
+  void SetPreviewShower(std::function<void(const PreviewShow&)> shower) { preview_shower_ = std::move(shower); }
+  // The preview window opened last, or null.
+  QMdiSubWindow* PreviewWindow() const;
 
   // --- routing, messages, message box (main_frame_routing.cpp)
   void OnCommand(int id);
@@ -318,6 +335,15 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost 
   void OnEditProperties();
   void OnSubWindowActivated(QMdiSubWindow* window);
   void DestroyProjectWindows();
+  // main_frame_export.cpp
+  void RegisterExportHandlers();
+  void OnExportSwf();
+  void OnExportGif();
+  void OnExportAvi();
+  // Runs the job behind "Building movie": true when it finished and said
+  // it wrote the file.
+  bool RunExportWorker(const std::function<int(ProgressSink&)>& job);
+  void ShowExportPreview(const std::string& output, int quality, bool swf);
   // main_frame_view_commands.cpp
   void RegisterViewHandlers();
   void OnViewForward(int id);
@@ -384,6 +410,9 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost 
   bool insert_pending_ = false;
   CMSGDlg* message_dlg_ = nullptr;
   std::function<bool(const QUrl&)> url_opener_;
+  std::function<void(const PreviewShow&)> preview_shower_;
+  QPointer<QMdiSubWindow> preview_window_;
+  ExportResult last_export_ = ExportResult::kNone;
   CursorSource* cursor_source_ = nullptr;
   std::map<int, std::vector<QImage>> toolbar_images_;
   bool destroyed_ = false;

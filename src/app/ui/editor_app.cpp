@@ -104,6 +104,8 @@ EditorApp::EditorApp(int& argc, char** argv) : argc_(argc), argv_(argv) {
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
   }
+  // The export preview's web view shares the program's GL contexts.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   qt_ = std::make_unique<QApplication>(argc_, argv_);
   QApplication::setApplicationName(QString::fromStdString(platform::product_name()));
   QApplication::setOrganizationName("Belmaric");
