@@ -10,10 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include <QImage>
 
 #include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
@@ -590,6 +593,133 @@ TEST_F(WholeProgram, TheTranslationEditorStoresATranslationTheMenuBarThenShows) 
     written = written || std::string(bytes.begin(), bytes.end()).find(pair) != std::string::npos;
   }
   EXPECT_TRUE(written);
+}
+
+// The preview page's background (data/preview_swf.htm), which nothing else
+// on the screen has; the movie's stage starts 12 pixels in from its corner.
+constexpr int kPageBackground = 0xF4, kPagePadding = 12;
+
+// The top-left corner of the preview page on a screenshot, or (-1, -1).
+std::pair<int, int> PreviewPageCorner(const std::filesystem::path& png) {
+  QImage shot(QString::fromStdString(png.string()));
+  const auto is_page = [&](int x, int y) {
+    if (x < 0 || y < 0) return false;
+    const QRgb c = shot.pixel(x, y);
+    return std::abs(qRed(c) - kPageBackground) <= 1 && std::abs(qGreen(c) - kPageBackground) <= 1 &&
+           std::abs(qBlue(c) - kPageBackground) <= 1;
+  };
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (is_page(x, y) && !is_page(x - 1, y) && !is_page(x, y - 1) && is_page(x + 20, y) && is_page(x, y + 8))
+        return {x, y};
+  return {-1, -1};
+}
+
+}  // namespace
+
+// A project exported through its commands: Ctrl+E and OK write an SWF
+// whose first frame ffmpeg decodes to the project's picture, and the
+// preview window plays it in the web SWF player; GIF and AVI through the
+// File menu, read back by gifsicle and ffprobe, the AVI handed to the
+// desktop's player (a stand-in here that notes what it was given).
+TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
+  namespace fs = std::filesystem;
+  ORV_REQUIRE_TOOL("ffmpeg");
+  ORV_REQUIRE_TOOL("gifsicle");
+  ORV_REQUIRE_TOOL("ffprobe");
+  if (!fs::exists(fs::path(ORV_PROGRAM).parent_path() / "player" / "ruffle.js"))
+    GTEST_SKIP() << "no web SWF player in the program folder";
+  const fs::path project = projectfix::MakeProject(dir_ / "projects" / "demo", "demo", 0xCC3333, {}, 320, 240);
+  const fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  const fs::path opened = dir_ / "opened.txt";
+  {
+    std::ofstream fake(bin / "xdg-open");
+    fake << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
+  }
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  // The web view runs as the tests' user, root in containers.
+  env_ += "PATH='" + bin.string() + ":" + std::getenv("PATH") + "' QTWEBENGINE_DISABLE_SANDBOX=1 ";
+  ASSERT_NO_FATAL_FAILURE(Start("'" + project.string() + "'"));
+
+  X("key ctrl+e");
+  std::string dialog;
+  ASSERT_EQ(testsupport::run("timeout 30 xdotool search --sync --onlyvisible --name '^Export SWF'", &dialog), 0);
+  Shot("export-swf-dialog.png");
+  X("key Return");
+  const fs::path swf = project.parent_path() / "demo.swf";
+  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(project.parent_path() / "demo.html"); }));
+  ASSERT_TRUE(fs::exists(swf));
+  EXPECT_TRUE(fs::exists(project.parent_path() / "demo.js"));
+  EXPECT_TRUE(fs::exists(project.parent_path() / "ruffle" / "ruffle.js"));
+  const fs::path first = dir_ / "first-frame.png";
+  ASSERT_EQ(testsupport::run("ffmpeg -v error -y -i '" + swf.string() + "' -frames:v 1 '" + first.string() + "'"), 0);
+  EXPECT_TRUE(Near(Pixel(first, 160, 120), 0xCC, 0x33, 0x33, 6)) << Describe(Pixel(first, 160, 120));
+
+  // The preview page with the movie playing on its stage.
+  fs::path shown;
+  std::pair<int, int> corner;
+  const bool playing = WaitFor(90s, [&] {
+    shown = Shot("export-preview.png");
+    corner = PreviewPageCorner(shown);
+    return corner.first >= 0 &&
+           Near(Pixel(shown, corner.first + kPagePadding + 160, corner.second + kPagePadding + 120), 0xCC, 0x33, 0x33, 12);
+  });
+  EXPECT_TRUE(playing) << "page corner " << corner.first << "," << corner.second << "; stage "
+                       << Describe(Pixel(shown, corner.first + kPagePadding + 160, corner.second + kPagePadding + 120));
+
+  // The web view makes the main window a GL one, which gets a new X window.
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    for (const std::string& id : VisibleWindows())
+      if (WindowSize(id).first >= 600) window_ = id;
+    return X("getwindowname " + window_ + " >/dev/null 2>&1") == 0;
+  }));
+
+  // Back to the project (its entry is the Window menu's last), then GIF
+  // through the File menu.
+  X("windowfocus --sync " + window_);
+  X("key alt+w");
+  Settle();
+  X("key Up Return");
+  Settle();
+  X("key alt+f");
+  Settle();
+  X("key i");
+  ASSERT_EQ(testsupport::run("timeout 30 xdotool search --sync --onlyvisible --name '^Export GIF'", &dialog), 0);
+  Shot("export-gif-dialog.png");
+  X("key Return");
+  const fs::path gif = project.parent_path() / "demo.gif";
+  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(gif) && fs::exists(project.parent_path() / "demo.html"); }))
+      << Shot("export-gif-failed.png");
+  std::string info;
+  EXPECT_EQ(testsupport::run("gifsicle --info '" + gif.string() + "'", &info), 0) << info;
+  EXPECT_NE(info.find("logical screen 320x240"), std::string::npos) << info;
+
+  // AVI through the File menu, handed to the player when it is complete.
+  X("windowfocus --sync " + window_);
+  X("key alt+w");
+  Settle();
+  X("key Up Return");
+  Settle();
+  X("key alt+f");
+  Settle();
+  X("key v");
+  ASSERT_EQ(testsupport::run("timeout 60 xdotool search --sync --onlyvisible --name '^Export AVI'", &dialog), 0);
+  X("key Return");
+  const fs::path avi = project.parent_path() / "demo.avi";
+  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(opened); }));
+  EXPECT_TRUE(fs::exists(avi));
+  std::string probe;
+  EXPECT_EQ(testsupport::run("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" +
+                                 avi.string() + "'",
+                             &probe),
+            0);
+  EXPECT_NE(probe.find("320,240"), std::string::npos) << probe;
+  std::ifstream in(opened);
+  std::string url;
+  std::getline(in, url);
+  EXPECT_EQ(url, "file://" + avi.string());
+  ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
 }  // namespace
