@@ -42,7 +42,7 @@ class CColorTableDlg : public QDialog {
   void OnLoad();
   void OnSave();
 
- protected:
+ public:
   void reject() override;
 
  private:

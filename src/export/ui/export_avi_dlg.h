@@ -40,8 +40,8 @@ class ExportAviDlg : public QDialog {
   void OnSelectionChange();
   const std::vector<AviCompressorChoice>& Choices() const { return choices_; }
 
- protected:
-  void accept() override;
+ public:
+  void accept() override;  // OK: closes when SaveControls() takes the values
 
  private:
   platform::Profile& profile_;

@@ -28,8 +28,8 @@ class CExportGifDlg : public QDialog {
   void OnBrowse();
   void OnPaletteChange(int index);
 
- protected:
-  void accept() override;
+ public:
+  void accept() override;  // OK: closes when SaveControls() takes the values
 
  private:
   platform::Profile& profile_;

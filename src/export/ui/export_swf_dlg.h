@@ -37,8 +37,8 @@ class ExportSwfDlg : public QDialog {
   void OnGraphicsQuality();
   void OnPaletteChange(int index);
 
- protected:
-  void accept() override;
+ public:
+  void accept() override;  // OK: closes when SaveControls() takes the values
 
  private:
   platform::Profile& profile_;

@@ -31,7 +31,7 @@ class CPlayBarDlg : public QDialog {
   void OnLoadingScreenBox();
   QImage StyleImage(int style) const;
 
- protected:
+ public:
   void accept() override;
   void reject() override;
 

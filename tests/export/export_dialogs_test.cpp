@@ -1,0 +1,234 @@
+// The export dialogs, the colour-table editor and the control-bar dialog on
+// the offscreen platform: what they show first, what they store, and when
+// OK closes them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstring>
+
+#include "export/ui/color_table_dlg.h"
+#include "export/ui/export_avi_dlg.h"
+#include "export/ui/export_gif_dlg.h"
+#include "export/ui/export_swf_dlg.h"
+#include "export/ui/play_bar_dlg.h"
+#include "imaging/palette.h"
+#include "platform/app_folder.h"
+#include "platform/profile.h"
+#include "platform/video/video_compressor.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExportDialogs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "export_ui_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    platform::set_app_folder(ORV_PROGRAM_DIR);
+  }
+  void TearDown() override { palette_init_current(); }
+  template <class W>
+  static W* Child(QWidget& dlg, const char* id) {
+    W* w = dlg.findChild<W*>(QLatin1String(id));
+    EXPECT_NE(w, nullptr) << id;
+    return w;
+  }
+  testsupport::TempDir dir_;
+  platform::Profile profile_{dir_ / "p.ini"};
+  testsupport::RecordingMessages messages_;
+};
+
+}  // namespace
+
+TEST_F(ExportDialogs, SwfFirstUseProfileAndPaletteChoice) {
+  ExportSwfDlg dlg(profile_, nullptr, nullptr);
+  dlg.data.path = (dir_ / "m.swf").string();
+  dlg.LoadControls();
+  EXPECT_TRUE(Child<QRadioButton>(dlg, "1028")->isChecked());
+  EXPECT_FALSE(Child<QComboBox>(dlg, "1077")->isEnabled()) << "the palette is for the low quality";
+  EXPECT_TRUE(Child<QCheckBox>(dlg, "1153")->isChecked());
+  EXPECT_EQ(Child<QComboBox>(dlg, "1062")->currentIndex(), 0);
+  EXPECT_FALSE(Child<QCheckBox>(dlg, "1158")->isChecked());
+  EXPECT_EQ(Child<QComboBox>(dlg, "1077")->count(), 8);
+  EXPECT_EQ(Child<QLineEdit>(dlg, "1005")->text().toStdString(), dlg.data.path);
+
+  Child<QRadioButton>(dlg, "1029")->click();
+  EXPECT_TRUE(Child<QComboBox>(dlg, "1077")->isEnabled());
+  // A palette chosen is stored and made current at once, even if the
+  // dialog is then cancelled.
+  dlg.OnPaletteChange(6);
+  EXPECT_EQ(profile_.get_int("config", "swf_pal", 0), 6);
+  EXPECT_EQ(palette_select("current")[3 * 77], 77);
+  dlg.reject();
+  EXPECT_EQ(profile_.get_int("config", "swf_pal", 0), 6);
+  EXPECT_FALSE(profile_.contains("config", "swf_quality")) << "Cancel stores nothing else";
+
+  // Stored values come back; a bad "swf_ver" reads as the standard compressor.
+  profile_.write_int("config", "swf_ver", 5);
+  ExportSwfDlg again(profile_, nullptr, nullptr);
+  again.LoadControls();
+  EXPECT_EQ(Child<QComboBox>(again, "1062")->currentIndex(), 0);
+  EXPECT_EQ(Child<QComboBox>(again, "1077")->currentIndex(), 6);
+}
+
+TEST_F(ExportDialogs, SwfOkAsksForAnExistingFileAndRefusesABadPath) {
+  testsupport::write_file(dir_ / "old.swf", {7, 7});
+  ExportSwfDlg dlg(profile_, nullptr, nullptr);
+  dlg.data.path = (dir_ / "old.swf").string();
+  dlg.data.auto_stop = 1;
+  dlg.LoadControls();
+  EXPECT_TRUE(Child<QCheckBox>(dlg, "1149")->isChecked());
+  Child<QRadioButton>(dlg, "1039")->setChecked(true);
+  Child<QComboBox>(dlg, "1062")->setCurrentIndex(1);
+  Child<QCheckBox>(dlg, "1158")->setChecked(true);
+
+  messages_.answer = platform::IDNO;
+  EXPECT_FALSE(dlg.SaveControls());
+  ASSERT_EQ(messages_.boxes().size(), 1u);
+  EXPECT_EQ(messages_.boxes()[0], (dir_ / "old.swf").string() + " file already exist,overwrite it(Yes/No)?");
+  EXPECT_FALSE(profile_.contains("config", "swf_quality"));
+
+  messages_.answer = platform::IDYES;
+  EXPECT_TRUE(dlg.SaveControls());
+  EXPECT_EQ(testsupport::read_file(dir_ / "old.swf"), (std::vector<uint8_t>{7, 7})) << "kept until the export";
+  EXPECT_EQ(dlg.data.low_sound, 1);
+  EXPECT_EQ(dlg.data.compressor, 1);
+  EXPECT_EQ(dlg.data.compress, 1);
+  EXPECT_EQ(dlg.data.auto_stop, 1);
+  EXPECT_EQ(profile_.get_int("config", "swf_ver", 0), 1);
+  EXPECT_EQ(profile_.get_int("config", "swf_zip", 0), 1);
+
+  Child<QLineEdit>(dlg, "1005")->setText(QString::fromStdString((dir_ / "no" / "m.swf").string()));
+  EXPECT_FALSE(dlg.SaveControls());
+  EXPECT_EQ(messages_.boxes().back(), "Bad file name :" + (dir_ / "no" / "m.swf").string());
+}
+
+TEST_F(ExportDialogs, GifListPointerAndOk) {
+  profile_.write_int("config", "gif_pal", 6);
+  profile_.write_int("config", "gif_cursor", 0);
+  CExportGifDlg dlg(profile_, nullptr);
+  dlg.data.path = (dir_ / "m.gif").string();
+  dlg.LoadControls();
+  EXPECT_EQ(Child<QComboBox>(dlg, "1077")->currentIndex(), 6);
+  EXPECT_EQ(std::memcmp(palette_select("current"), windows_palette_table(), 768), 0)
+      << "opening does not change the palette";
+  EXPECT_FALSE(Child<QCheckBox>(dlg, "1232")->isChecked());
+  Child<QCheckBox>(dlg, "1232")->setChecked(true);
+  EXPECT_TRUE(dlg.SaveControls());
+  EXPECT_EQ(dlg.data.pointer, 1);
+  EXPECT_EQ(profile_.get_int("config", "gif_cursor", 0), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "m.gif")) << "the check leaves no file";
+}
+
+TEST_F(ExportDialogs, AviListQualityAndSelectionOutOfRange) {
+  profile_.write_int("config", "avi_sel", 40);
+  profile_.write_int("config", "avi_quality", 75);
+  int waiting = 0;
+  ExportAviDlg dlg(profile_, nullptr);
+  dlg.waiting_window = [&](bool on) { waiting += on ? 1 : 10; };
+  dlg.data.path = (dir_ / "m.avi").string();
+  dlg.LoadControls();
+  EXPECT_EQ(waiting, 11) << "the message window shows while the list is made";
+  auto* list = Child<QComboBox>(dlg, "1056");
+  ASSERT_GE(list->count(), 2);
+  EXPECT_EQ(list->itemText(0), "Uncompressed RGB");
+  EXPECT_EQ(list->currentIndex(), 0) << "an entry past the list selects the first";
+  EXPECT_FALSE(Child<QPushButton>(dlg, "1057")->isEnabled());
+  EXPECT_FALSE(Child<QPushButton>(dlg, "1076")->isEnabled());
+  auto* quality = Child<QSpinBox>(dlg, "1240");
+  EXPECT_EQ(quality->value(), 75);
+  quality->setValue(250);
+  EXPECT_EQ(quality->value(), 100);
+  list->setCurrentIndex(1);
+  testsupport::write_file(dir_ / "m.avi", {1});
+  messages_.answer = platform::IDYES;
+  EXPECT_TRUE(dlg.SaveControls());
+  EXPECT_TRUE(fs::exists(dir_ / "m.avi")) << "Yes deletes nothing before the export";
+  EXPECT_EQ(dlg.data.compressor.handler, platform::video::kMotionJpeg);
+  EXPECT_EQ(dlg.data.quality, 100);
+  EXPECT_EQ(profile_.get_int("config", "avi_sel", 0), 1);
+  EXPECT_EQ(profile_.get_int("config", "avi_quality", 0), 100);
+}
+
+TEST_F(ExportDialogs, ColourTableEditsAndCancelPutsThePaletteBack) {
+  palette_select("windows");
+  CColorTableDlg dlg(nullptr);
+  ColorTableSwatches* swatches = dlg.Swatches();
+  const int cell = swatches->CellSize();
+  ASSERT_GT(cell, 0);
+  swatches->choose_colour = [](int, uint8_t rgb[3]) {
+    rgb[0] = 1, rgb[1] = 2, rgb[2] = 3;
+    return true;
+  };
+  // The swatch of entry 17 (row 1, column 1) is picked and given a colour.
+  QTest::mouseClick(swatches, Qt::LeftButton, {}, QPoint(1 + cell + cell / 2, 1 + cell + cell / 2));
+  EXPECT_EQ(swatches->selected(), 17);
+  EXPECT_EQ(palette_select("current")[17 * 3 + 2], 3);
+  QTest::mousePress(swatches, Qt::LeftButton, {}, QPoint(swatches->width() - 1, swatches->height() - 1));
+  EXPECT_EQ(swatches->selected(), ColorTableSwatches::kNone);
+  dlg.OnTableChange(1);
+  EXPECT_EQ(std::memcmp(palette_select("current"), mac_palette_table(), 768), 0);
+  dlg.reject();
+  EXPECT_EQ(std::memcmp(palette_select("current"), windows_palette_table(), 768), 0);
+
+  CColorTableDlg kept(nullptr);
+  kept.Swatches()->choose_colour = [](int, uint8_t rgb[3]) {
+    rgb[0] = rgb[1] = rgb[2] = 9;
+    return true;
+  };
+  QTest::mouseClick(kept.Swatches(), Qt::LeftButton, {}, QPoint(2, 2));
+  kept.accept();
+  EXPECT_EQ(palette_select("current")[0], 9);
+}
+
+TEST_F(ExportDialogs, ControlBarStylesLoadingScreenAndCancel) {
+  std::vector<int> shown;
+  CPlayBarDlg dlg(nullptr);
+  dlg.style = 7;
+  dlg.percentage = 0;
+  dlg.preview = [&](int style) { shown.push_back(style); };
+  dlg.LoadControls();
+  auto* list = Child<QComboBox>(dlg, "1062");
+  EXPECT_EQ(list->currentIndex(), 3) << "kind 7 shows style 3";
+  EXPECT_FALSE(dlg.StyleImage(2).isNull()) << "our style pictures are in the program folder";
+  auto* box = Child<QCheckBox>(dlg, "1299");
+  auto* percent = Child<QLineEdit>(dlg, "1005");
+  EXPECT_FALSE(box->isChecked());
+  box->click();
+  EXPECT_EQ(percent->text(), "20");
+  EXPECT_TRUE(percent->isEnabled());
+  dlg.OnStyleChange(0);
+  EXPECT_FALSE(percent->isEnabled());
+  EXPECT_TRUE(box->isChecked()) << "the box stays as it was";
+  dlg.reject();
+  EXPECT_EQ(shown, (std::vector<int>{0, 3})) << "the project shows its old style again";
+
+  CPlayBarDlg ok(nullptr);
+  ok.style = 2;
+  ok.percentage = 35;
+  ok.LoadControls();
+  auto* ok_box = Child<QCheckBox>(ok, "1299");
+  EXPECT_TRUE(ok_box->isChecked());
+  ok_box->click();
+  EXPECT_TRUE(ok.SaveControls());
+  EXPECT_EQ(ok.percentage, 0);
+  EXPECT_EQ(ok.style, 2);
+  ok_box->click();
+  Child<QLineEdit>(ok, "1005")->setText("101");
+  EXPECT_FALSE(ok.SaveControls());
+}
