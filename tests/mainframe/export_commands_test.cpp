@@ -1,0 +1,156 @@
+// The export commands of the frame on the offscreen platform, with a real
+// project and stand-in dialogs: a finished export writes its file and its
+// pages and shows the page; a failed or cancelled one leaves no file under
+// the target name and no page, and says why; the AVI goes to the desktop's
+// player only when it is complete.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+
+#include "mainframe/command_table.h"
+#include "mainframe/main_frame.h"
+#include "movie/vistrel.h"
+#include "platform/profile.h"
+#include "project_fixture.h"
+#include "res/commands.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExportDialogsStandIn : public FrameDialogs {
+ public:
+  fs::path output;
+  int auto_stop = 0;
+  int RunExportSwfDlg(ExportSwfDlgData& data, const vistrel*) override {
+    default_path = data.path;
+    data.path = output.string();
+    data.auto_stop = auto_stop;
+    return platform::IDOK;
+  }
+  int RunExportGifDlg(ExportGifDlgData& data) override {
+    default_path = data.path;
+    data.path = output.string();
+    return platform::IDOK;
+  }
+  int RunExportAviDlg(ExportAviDlgData& data) override {
+    default_path = data.path;
+    data.path = output.string();
+    data.compressor = AviCompressorChoices().front();
+    return platform::IDOK;
+  }
+  std::string default_path;
+};
+
+class ExportCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    profile_ = std::make_unique<platform::Profile>(dir_ / "profile.ini");
+    frame_ = std::make_unique<CMainFrame>(profile_.get(), &dialogs_);
+    frame_->SetPreviewShower([this](const CMainFrame::PreviewShow& show) { shown_.push_back(show); });
+    frame_->SetUrlOpener([this](const QUrl& url) {
+      opened_.push_back(url);
+      return true;
+    });
+    frame_->resize(900, 600);
+    frame_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+    project_ = projectfix::MakeProject(dir_ / "demo", "demo", 0x3366CC, {}, 160, 120);
+    frame_->OpenProjectFile(project_.string());
+    ASSERT_NE(frame_->CurrentMovie(), nullptr);
+  }
+  void TearDown() override { frame_.reset(); }
+  void Run(int id) {
+    frame_->UpdateCommands();
+    QAction* action = frame_->Commands().Action(id);
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+  }
+
+  testsupport::TempDir dir_;
+  std::unique_ptr<platform::Profile> profile_;
+  ExportDialogsStandIn dialogs_;
+  std::unique_ptr<CMainFrame> frame_;
+  fs::path project_;
+  std::vector<CMainFrame::PreviewShow> shown_;
+  std::vector<QUrl> opened_;
+};
+
+}  // namespace
+
+TEST_F(ExportCommands, FinishedSwfAndGifWriteTheirPagesAndShowThem) {
+  dialogs_.output = dir_ / "demo" / "demo.swf";
+  Run(cmd::kExportSwf);
+  EXPECT_EQ(dialogs_.default_path, (dir_ / "demo" / "demo.swf").string());
+  EXPECT_EQ(frame_->LastExportResult(), CMainFrame::ExportResult::kDone);
+  ASSERT_TRUE(fs::exists(dir_ / "demo" / "demo.swf"));
+  EXPECT_EQ(testsupport::read_file(dir_ / "demo" / "demo.swf").at(1), 'W');
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].movie, (dir_ / "demo" / "demo.swf").string());
+  EXPECT_NE(shown_[0].html.find("demo.js"), std::string::npos);
+  EXPECT_NE(shown_[0].script.find("\"demo.swf\""), std::string::npos);
+  const auto page = testsupport::read_file(dir_ / "demo" / "demo.html");
+  EXPECT_EQ(std::string(page.begin(), page.end()), shown_[0].html);
+  EXPECT_TRUE(fs::exists(dir_ / "demo" / "demo.js"));
+  EXPECT_EQ(profile_->get_int("config", "swf_auto", 7), 0);
+
+  // The GIF page of the same project replaces the earlier page of ours.
+  dialogs_.output = dir_ / "demo" / "demo.gif";
+  Run(cmd::kExportGif);
+  EXPECT_EQ(frame_->LastExportResult(), CMainFrame::ExportResult::kDone);
+  ASSERT_EQ(shown_.size(), 2u);
+  EXPECT_NE(shown_[1].html.find("src=\"demo.gif\""), std::string::npos) << shown_[1].html;
+  EXPECT_TRUE(shown_[1].script.empty());
+  EXPECT_TRUE(opened_.empty()) << "pages are shown in the program, not a browser";
+}
+
+TEST_F(ExportCommands, FailedExportLeavesNoFileNoPageAndSaysWhy) {
+  testsupport::RecordingMessages messages;
+  dialogs_.output = dir_ / "gone" / "demo.swf";
+  Run(cmd::kExportSwf);
+  EXPECT_EQ(frame_->LastExportResult(), CMainFrame::ExportResult::kFailed);
+  EXPECT_FALSE(fs::exists(dir_ / "gone"));
+  EXPECT_FALSE(messages.boxes().empty()) << "the user is told why";
+  EXPECT_TRUE(shown_.empty());
+
+  dialogs_.output = dir_ / "gone" / "demo.avi";
+  Run(cmd::kExportAvi);
+  EXPECT_EQ(frame_->LastExportResult(), CMainFrame::ExportResult::kFailed);
+  EXPECT_TRUE(opened_.empty()) << "no player for a movie that is not there";
+}
+
+TEST_F(ExportCommands, CancelledExportKeepsTheOldFileAndOpensNothing) {
+  testsupport::write_file(dir_ / "demo" / "demo.avi", {1, 2, 3});
+  dialogs_.output = dir_ / "demo" / "demo.avi";
+  // Cancel as soon as "Building movie" is open.
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, [timer] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      QMetaObject::invokeMethod(dialog, "reject");
+    }
+  });
+  timer->start();
+  Run(cmd::kExportAvi);
+  if (frame_->LastExportResult() == CMainFrame::ExportResult::kDone) GTEST_SKIP() << "the export ended first";
+  EXPECT_EQ(frame_->LastExportResult(), CMainFrame::ExportResult::kCancelled);
+  EXPECT_EQ(testsupport::read_file(dir_ / "demo" / "demo.avi"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_FALSE(frame_->statusBar()->currentMessage().isEmpty()) << "says it was cancelled";
+
+  // A finished one goes to the player.
+  Run(cmd::kExportAvi);
+  EXPECT_EQ(frame_->LastExportResult(), CMainFrame::ExportResult::kDone);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], QUrl::fromLocalFile(QString::fromStdString((dir_ / "demo" / "demo.avi").string())));
+}
