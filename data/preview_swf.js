@@ -28,7 +28,11 @@
   }
   window.orvantoPreview = {
     isPlaying: function () { return !!(player && player.ruffle().isPlaying); },
-    stop: function () { if (player) player.ruffle().pause(); }
+    stop: function () {
+      if (!player) return;
+      var api = player.ruffle();
+      if (api.suspend) api.suspend(); else if (api.pause) api.pause();
+    }
   };
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
   else start();

@@ -5,7 +5,11 @@
 // player only when it is complete.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QAction>
+#include <QDeadlineTimer>
+#include <QMdiArea>
 #include <QApplication>
 #include <QStatusBar>
 #include <QTest>
@@ -15,7 +19,9 @@
 #include <filesystem>
 
 #include "mainframe/command_table.h"
+#include "export/ui/shockwave_flash.h"
 #include "mainframe/main_frame.h"
+#include "mainframe/mdi_flash_child.h"
 #include "movie/vistrel.h"
 #include "platform/profile.h"
 #include "project_fixture.h"
@@ -153,4 +159,32 @@ TEST_F(ExportCommands, CancelledExportKeepsTheOldFileAndOpensNothing) {
   EXPECT_EQ(frame_->LastExportResult(), CMainFrame::ExportResult::kDone);
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(opened_[0], QUrl::fromLocalFile(QString::fromStdString((dir_ / "demo" / "demo.avi").string())));
+}
+
+// The preview window for real: the page plays the movie in the web SWF
+// player ("is playing" turns true), and leaving the window for the project
+// stops it.
+TEST_F(ExportCommands, PreviewPlaysAndStopsWhenTheProjectIsActivatedAgain) {
+  if (!fs::exists(fs::path(ORV_PROGRAM_DIR) / "player" / "ruffle.js")) GTEST_SKIP() << "no web SWF player";
+  // Chromium's sandbox refuses root; the content is our own page.
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  frame_->SetPreviewShower({});
+  frame_->CurrentMovie()->end_ms = frame_->CurrentMovie()->start_ms + 5000;
+  dialogs_.output = dir_ / "demo" / "demo.swf";
+  Run(cmd::kExportSwf);
+  auto* preview = dynamic_cast<CMDIFlashChild*>(frame_->PreviewWindow());
+  ASSERT_NE(preview, nullptr);
+  const auto playing = [&] {
+    int answer = -1;
+    FlashPlayerIsPlaying(preview->Player(), [&](bool p) { answer = p ? 1 : 0; });
+    for (QDeadlineTimer limit(10000); answer < 0 && !limit.hasExpired();) QTest::qWait(20);
+    return answer == 1;
+  };
+  bool started = false;
+  for (QDeadlineTimer limit(90000); !started && !limit.hasExpired();) started = playing();
+  ASSERT_TRUE(started) << "the movie never played";
+  frame_->MdiArea()->setActiveSubWindow(frame_->MdiArea()->subWindowList().front());
+  bool stopped = false;
+  for (QDeadlineTimer limit(20000); !stopped && !limit.hasExpired();) stopped = !playing();
+  EXPECT_TRUE(stopped);
 }
