@@ -61,7 +61,9 @@ bool CMainFrame::RunExportWorker(const std::function<int(ProgressSink&)>& job) {
     progress.SetWorker([&result, &job](ProgressSink& sink) { result = job(sink); });
     answer = progress.DoModal();
   }  // the worker has left when the dialog is gone
-  if (answer != platform::IDOK) {
+  // A cancel that came as the movie was being put in place is too late: the
+  // new file is there, so it counts as made.
+  if (answer != platform::IDOK && result != 1) {
     last_export_ = ExportResult::kCancelled;
     statusBar()->showMessage(QString::fromStdString(TranslateText("The export was cancelled.")), 10000);
     return false;

@@ -136,6 +136,10 @@ TEST_F(ExportCommands, FailedExportLeavesNoFileNoPageAndSaysWhy) {
 TEST_F(ExportCommands, CancelledExportKeepsTheOldFileAndOpensNothing) {
   testsupport::write_file(dir_ / "demo" / "demo.avi", {1, 2, 3});
   dialogs_.output = dir_ / "demo" / "demo.avi";
+  // Ten minutes of movie: the export is still at work when Cancel comes.
+  vistrel& movie = *frame_->CurrentMovie();
+  const uint32_t end = movie.end_ms;
+  movie.end_ms = movie.start_ms + 600000;
   // Cancel as soon as "Building movie" is open.
   auto* timer = new QTimer(qApp);
   timer->setInterval(0);
@@ -148,13 +152,13 @@ TEST_F(ExportCommands, CancelledExportKeepsTheOldFileAndOpensNothing) {
   });
   timer->start();
   Run(cmd::kExportAvi);
-  if (frame_->LastExportResult() == CMainFrame::ExportResult::kDone) GTEST_SKIP() << "the export ended first";
   EXPECT_EQ(frame_->LastExportResult(), CMainFrame::ExportResult::kCancelled);
   EXPECT_EQ(testsupport::read_file(dir_ / "demo" / "demo.avi"), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_TRUE(opened_.empty());
   EXPECT_FALSE(frame_->statusBar()->currentMessage().isEmpty()) << "says it was cancelled";
 
   // A finished one goes to the player.
+  movie.end_ms = end;
   Run(cmd::kExportAvi);
   EXPECT_EQ(frame_->LastExportResult(), CMainFrame::ExportResult::kDone);
   ASSERT_EQ(opened_.size(), 1u);
