@@ -343,7 +343,17 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost 
   // Runs the job behind "Building movie": true when it finished and said
   // it wrote the file.
   bool RunExportWorker(const std::function<int(ProgressSink&)>& job);
+  // After a finished export: the pages beside the movie, then the preview.
   void ShowExportPreview(const std::string& output, int quality, bool swf);
+  // The page made from the program folder's template for the exported file
+  // (quality 1 high, kGifPageQuality the GIF page), written to page_path
+  // unless a file of the author's own is there; the page's bytes, or empty
+  // when the template gave none.
+  std::string WritePreviewPage(const std::string& output_file, const std::string& page_path,
+                               const std::string& template_name, int quality);
+  std::string WriteGifPreviewPage(const std::string& gif_path, const std::string& page_path);
+  // Shows the page in the preview window of the project area.
+  void OpenPreviewPage(const PreviewShow& show);
   // main_frame_view_commands.cpp
   void RegisterViewHandlers();
   void OnViewForward(int id);

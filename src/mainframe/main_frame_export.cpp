@@ -140,32 +140,48 @@ void CMainFrame::OnExportAvi() {
   if (done) OpenInBrowser(fs::absolute(data.path).string());
 }
 
-void CMainFrame::ShowExportPreview(const std::string& output_text, int quality, bool swf) {
+std::string CMainFrame::WritePreviewPage(const std::string& output_file, const std::string& page_path,
+                                         const std::string& template_name, int quality) {
   const vistrel* movie = current_movie_;
-  if (!movie) return;
-  const fs::path output = fs::absolute(output_text);
+  if (!movie) return {};
   const fs::path app = platform::GetAppFolder();
-  const PreviewTemplateMap map = FillPreviewMap(*movie, output, quality, std::time(nullptr));
-  const std::string html =
-      MakePreviewPage(app / (swf ? "preview_swf.htm" : "preview_gif.htm"), map, PageKind::kHtml);
-  const std::string script = swf ? MakePreviewPage(app / "preview_swf.js", map, PageKind::kScript) : std::string();
-  if (html.empty()) {
-    platform::log_line("No preview page: the template is missing or empty");
-    return;
+  const PageKind kind = fs::path(template_name).extension() == ".js" ? PageKind::kScript : PageKind::kHtml;
+  const std::string page =
+      MakePreviewPage(app / template_name, FillPreviewMap(*movie, output_file, quality, std::time(nullptr)), kind);
+  if (page.empty()) {
+    platform::log_line("No preview page: \"" + template_name + "\" is missing or empty");
+    return {};
   }
-  // The pages beside the movie, never over a file of the author's own.
-  const auto keep = [](const fs::path& page, PageWrite written) {
-    if (written == PageWrite::kAuthorsFile)
-      platform::log_line("Preview page not written, a file of that name is there: " + page.string());
-    else if (written == PageWrite::kFailed)
-      platform::log_line("Preview page could not be written: " + page.string());
-  };
-  keep(PreviewPagePath(output), WritePreviewFile(PreviewPagePath(output), html));
+  // Beside the movie, never over a file of the author's own.
+  switch (WritePreviewFile(page_path, page)) {
+    case PageWrite::kAuthorsFile:
+      platform::log_line("Preview page not written, a file of that name is there: " + page_path);
+      break;
+    case PageWrite::kFailed: platform::log_line("Preview page could not be written: " + page_path); break;
+    default: break;
+  }
+  return page;
+}
+
+std::string CMainFrame::WriteGifPreviewPage(const std::string& gif_path, const std::string& page_path) {
+  return WritePreviewPage(gif_path, page_path, "preview_gif.htm", kGifPageQuality);
+}
+
+void CMainFrame::ShowExportPreview(const std::string& output_text, int quality, bool swf) {
+  if (!current_movie_) return;
+  const fs::path output = fs::absolute(output_text);
+  PreviewShow show{output.string(), {}, {}};
   if (swf) {
-    keep(PreviewScriptPath(output), WritePreviewFile(PreviewScriptPath(output), script));
-    CopyPlayerBeside(output, app / "player");
+    show.html = WritePreviewPage(show.movie, PreviewPagePath(output).string(), "preview_swf.htm", quality);
+    show.script = WritePreviewPage(show.movie, PreviewScriptPath(output).string(), "preview_swf.js", quality);
+    CopyPlayerBeside(output, platform::GetAppFolder() / "player");
+  } else {
+    show.html = WriteGifPreviewPage(show.movie, PreviewPagePath(output).string());
   }
-  PreviewShow show{output.string(), html, script};
+  if (!show.html.empty()) OpenPreviewPage(show);
+}
+
+void CMainFrame::OpenPreviewPage(const PreviewShow& show) {
   if (preview_shower_) {
     preview_shower_(show);
     return;
@@ -173,15 +189,18 @@ void CMainFrame::ShowExportPreview(const std::string& output_text, int quality, 
   if (preview_window_) preview_window_->close();
   auto* child = new CMDIFlashChild;
   mdi_->addSubWindow(child);
-  CMDIFlashChild::Page page{output, QByteArray::fromStdString(html), QByteArray::fromStdString(script), app / "player"};
+  const fs::path movie = show.movie;
+  CMDIFlashChild::Page page{movie, QByteArray::fromStdString(show.html), QByteArray::fromStdString(show.script),
+                            platform::GetAppFolder() / "player"};
   if (!child->Open(page)) {
     delete child;
     platform::show_message(TranslateText("The preview could not be shown."), platform::MB_OK | platform::MB_ICONWARNING);
     return;
   }
-  const QSize stage(std::max(map.count("width") ? std::stoi(map.at("width")) : 320, 160),
-                    std::max(map.count("height") ? std::stoi(map.at("height")) : 240, 120));
-  child->resize(stage + QSize(40, 80));
+  if (const vistrel* m = current_movie_) {
+    const int width = m->canvas_rect.right - m->canvas_rect.left, height = m->canvas_rect.bottom - m->canvas_rect.top;
+    child->resize(QSize(std::max(width, 160), std::max(height, 120)) + QSize(60, 160));
+  }
   child->show();
   preview_window_ = child;
 }
