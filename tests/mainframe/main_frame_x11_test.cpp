@@ -595,23 +595,29 @@ TEST_F(WholeProgram, TheTranslationEditorStoresATranslationTheMenuBarThenShows) 
   EXPECT_TRUE(written);
 }
 
-// The preview page's background (data/preview_swf.htm), which nothing else
-// on the screen has; the movie's stage starts 12 pixels in from its corner.
+// The preview pages' background (data/preview_swf.htm, preview_gif.htm);
+// the movie's stage starts 12 pixels in from the page's corner.
 constexpr int kPageBackground = 0xF4, kPagePadding = 12;
 
-// The top-left corner of the preview page on a screenshot, or (-1, -1).
-std::pair<int, int> PreviewPageCorner(const std::filesystem::path& png) {
+// The top-left corner of the movie's stage on the preview page of a
+// screenshot, or (-1, -1): a pixel of the movie's colour with the page's
+// background for the whole padding to its left and above it.
+std::pair<int, int> PreviewStageCorner(const std::filesystem::path& png, QRgb movie) {
   QImage shot(QString::fromStdString(png.string()));
-  const auto is_page = [&](int x, int y) {
-    if (x < 0 || y < 0) return false;
+  const auto near = [&](int x, int y, int r, int g, int b, int tolerance) {
+    if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height()) return false;
     const QRgb c = shot.pixel(x, y);
-    return std::abs(qRed(c) - kPageBackground) <= 1 && std::abs(qGreen(c) - kPageBackground) <= 1 &&
-           std::abs(qBlue(c) - kPageBackground) <= 1;
+    return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance &&
+           std::abs(qBlue(c) - b) <= tolerance;
   };
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x)
-      if (is_page(x, y) && !is_page(x - 1, y) && !is_page(x, y - 1) && is_page(x + 20, y) && is_page(x, y + 8))
-        return {x, y};
+  const auto page = [&](int x, int y) { return near(x, y, kPageBackground, kPageBackground, kPageBackground, 1); };
+  for (int y = kPagePadding; y < shot.height(); ++y)
+    for (int x = kPagePadding; x < shot.width(); ++x) {
+      if (!near(x, y, qRed(movie), qGreen(movie), qBlue(movie), 12)) continue;
+      bool padded = true;
+      for (int i = 1; i <= kPagePadding && padded; ++i) padded = page(x - i, y) && page(x, y - i);
+      if (padded) return {x, y};
+    }
   return {-1, -1};
 }
 
@@ -661,12 +667,10 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
   std::pair<int, int> corner;
   const bool playing = WaitFor(90s, [&] {
     shown = Shot("export-preview.png");
-    corner = PreviewPageCorner(shown);
-    return corner.first >= 0 &&
-           Near(Pixel(shown, corner.first + kPagePadding + 160, corner.second + kPagePadding + 120), 0xCC, 0x33, 0x33, 12);
+    corner = PreviewStageCorner(shown, qRgb(0xCC, 0x33, 0x33));
+    return corner.first >= 0 && Near(Pixel(shown, corner.first + 160, corner.second + 120), 0xCC, 0x33, 0x33, 12);
   });
-  EXPECT_TRUE(playing) << "page corner " << corner.first << "," << corner.second << "; stage "
-                       << Describe(Pixel(shown, corner.first + kPagePadding + 160, corner.second + kPagePadding + 120));
+  EXPECT_TRUE(playing) << "stage corner " << corner.first << "," << corner.second;
 
   // The web view makes the main window a GL one, which gets a new X window.
   ASSERT_TRUE(WaitFor(10s, [&] {
@@ -694,6 +698,21 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
   std::string info;
   EXPECT_EQ(testsupport::run("gifsicle --info '" + gif.string() + "'", &info), 0) << info;
   EXPECT_NE(info.find("logical screen 320x240"), std::string::npos) << info;
+  // Its page replaces the SWF's in the preview window, the picture in the
+  // colour the GIF's palette gave it.
+  const Rgb in_gif = Pixel(gif.string() + "[0]", 160, 120);
+  EXPECT_TRUE(Near(in_gif, 0xCC, 0x33, 0x33, 48)) << Describe(in_gif);
+  const bool gif_shown = WaitFor(60s, [&] {
+    shown = Shot("export-gif-preview.png");
+    corner = PreviewStageCorner(shown, qRgb(in_gif.r, in_gif.g, in_gif.b));
+    return corner.first >= 0 && Near(Pixel(shown, corner.first + 160, corner.second + 120), in_gif.r, in_gif.g, in_gif.b, 6);
+  });
+  EXPECT_TRUE(gif_shown) << "stage corner " << corner.first << "," << corner.second;
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    for (const std::string& id : VisibleWindows())
+      if (WindowSize(id).first >= 600) window_ = id;
+    return X("getwindowname " + window_ + " >/dev/null 2>&1") == 0;
+  }));
 
   // AVI through the File menu, handed to the player when it is complete.
   X("windowfocus --sync " + window_);
@@ -704,7 +723,8 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
   X("key alt+f");
   Settle();
   X("key v");
-  ASSERT_EQ(testsupport::run("timeout 60 xdotool search --sync --onlyvisible --name '^Export AVI'", &dialog), 0);
+  ASSERT_EQ(testsupport::run("timeout 60 xdotool search --sync --onlyvisible --name '^Export AVI'", &dialog), 0)
+      << Shot("export-avi-missing.png");
   X("key Return");
   const fs::path avi = project.parent_path() / "demo.avi";
   ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(opened); }));
