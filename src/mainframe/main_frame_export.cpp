@@ -133,6 +133,12 @@ void CMainFrame::OnExportAvi() {
   settings.pointer = data.pointer != 0 ? 1 : 0;
   settings.sound = data.sound != 0 ? 1 : 0;
   const bool done = RunExportWorker([settings](ProgressSink& sink) mutable {
+    // The export reads its own copy: it holds the movie's locks for as long
+    // as it runs, and the view must keep painting (and Cancel keep working)
+    // meanwhile.
+    std::unique_ptr<vistrel> copy = settings.project->clone();
+    if (!copy) return 0;
+    settings.project = copy.get();
     settings.sink = &sink;
     return ExportAviFile(settings) ? 1 : 0;
   });

@@ -141,8 +141,10 @@ TEST_F(ExportCommands, CancelledExportKeepsTheOldFileAndOpensNothing) {
   const uint32_t end = movie.end_ms;
   movie.end_ms = movie.start_ms + 600000;
   // Cancel as soon as "Building movie" is open.
+  // (A timer of 0 ms would wait for an idle moment that a busy export may
+  // not leave.)
   auto* timer = new QTimer(qApp);
-  timer->setInterval(0);
+  timer->setInterval(10);
   QObject::connect(timer, &QTimer::timeout, [timer] {
     if (QWidget* dialog = QApplication::activeModalWidget()) {
       timer->stop();

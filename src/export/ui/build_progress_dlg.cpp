@@ -57,6 +57,7 @@ void BuildProgressDlg::showEvent(QShowEvent* e) {
 bool BuildProgressDlg::event(QEvent* e) {
   switch (static_cast<uint32_t>(e->type())) {
     case kMsgProgressRefresh:
+      refresh_pending_ = false;
       // After Cancel nothing the worker reported may show any more.
       if (!cancelled_) refresh();
       return true;
@@ -91,7 +92,10 @@ void BuildProgressDlg::report(int32_t position) {
     shown->position = position;
     shown->text = FormatProgress(shown->format, position, shown->total);
   }
-  QCoreApplication::postEvent(this, new platform::PrivateMessageEvent(kMsgProgressRefresh, 0, 0));
+  // One refresh waits at a time: a fast worker would otherwise flood the
+  // queue and hold back the user's Cancel behind its refreshes.
+  if (!refresh_pending_.exchange(true))
+    QCoreApplication::postEvent(this, new platform::PrivateMessageEvent(kMsgProgressRefresh, 0, 0));
 }
 
 void BuildProgressDlg::SetRange(int32_t total) {

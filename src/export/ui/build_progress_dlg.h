@@ -61,6 +61,7 @@ class BuildProgressDlg : public QDialog, public ProgressSink {
   bool started_ = false;
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> finished_{false};
+  std::atomic<bool> refresh_pending_{false};
   platform::WindowHandle handle_ = 0;
 
   // Written by the worker, shown by the dialog's thread.
