@@ -741,5 +741,3 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
   EXPECT_EQ(url, "file://" + avi.string());
   ASSERT_NO_FATAL_FAILURE(Quit());
 }
-
-}  // namespace
