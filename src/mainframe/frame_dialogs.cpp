@@ -15,6 +15,7 @@
 #include "mainframe/main_frame.h"
 #include "objectui/ui/loading_dlgs.h"
 #include "objectui/ui/shape_dlgs.h"
+#include "objectui/ui/modif_dim2.h"
 #include "objectui/ui/small_dlgs.h"
 #include "objectui/ui/text_dlgs.h"
 #include "recorder/ui/hot_key_dlg.h"
@@ -152,4 +153,9 @@ int ProgramDialogs::RunPlayBarDlg(PlayBarData& data, void (*preview)(int kind, v
     data.preload_percent = static_cast<uint32_t>(dlg.percentage);
   }
   return result;
+}
+
+void ProgramDialogs::RunModifDimDlg() {
+  CModifDim2 dlg(owner_);
+  dlg.DoModal();
 }

@@ -87,6 +87,7 @@ class ProgramDialogs : public FrameDialogs {
   int RunExportGifDlg(ExportGifDlgData& data) override;
   int RunExportAviDlg(ExportAviDlgData& data) override;
   int RunPlayBarDlg(PlayBarData& data, void (*preview)(int kind, void* context), void* context) override;
+  void RunModifDimDlg() override;
 
  private:
   platform::Profile& profile() const;

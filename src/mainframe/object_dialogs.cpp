@@ -8,6 +8,8 @@
 #include "items/text_objects.h"
 #include "objectui/ui/action_page.h"
 #include "objectui/ui/button_wizard.h"
+#include "objectui/ui/colorful_note_dlg.h"
+#include "objectui/ui/dim_prop_dlg.h"
 #include "objectui/ui/image_dlg.h"
 #include "objectui/ui/loading_dlgs.h"
 #include "objectui/ui/shape_dlgs.h"
@@ -82,4 +84,12 @@ int ObjectDialogs::RunImageDlg(ImageDlgData& data, platform::WindowHandle parent
   const int result = dlg.DoModal();
   if (result == platform::IDOK) data = dlg.data;
   return result;
+}
+
+int ObjectDialogs::RunNoteDlg(NoteDlgData& data, platform::WindowHandle parent) {
+  return RunTyped<CDimPropDlg>(DialogParent(parent), data);
+}
+
+int ObjectDialogs::RunColorfulNoteDlg(ColorfulNoteDlgData& data, platform::WindowHandle parent) {
+  return RunTyped<CNote2Dlg>(DialogParent(parent), data);
 }

@@ -30,6 +30,8 @@ class ObjectDialogs final : public PropertyDialogs {
   int RunTextFieldDlg(TextFieldDlgData& data, platform::WindowHandle parent) override;
   // CSoundDlg over the active project (object_dialogs_sound.cpp).
   int RunSoundDlg(SoundDlgData& data, platform::WindowHandle parent) override;
+  int RunNoteDlg(NoteDlgData& data, platform::WindowHandle parent) override;
+  int RunColorfulNoteDlg(ColorfulNoteDlgData& data, platform::WindowHandle parent) override;
 
  private:
   QWidget* owner_;

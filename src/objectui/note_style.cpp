@@ -70,6 +70,8 @@ QImage skin_to_qimage(const ImageSurface* skin) {
 
 }  // namespace
 
+QImage NoteSkinImage(const ImageSurface* skin) { return skin ? skin_to_qimage(skin) : QImage(); }
+
 NoteStyle::NoteStyle(std::string folder, std::string file_name)
     : folder_(folder_path(std::move(folder))), file_name_(std::move(file_name)) {}
 

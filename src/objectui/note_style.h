@@ -156,5 +156,8 @@ class NoteStyleLibrary {
 };
 
 NoteStyleLibrary& note_style_library();
+// A skin picture as premultiplied ARGB32 (opaque where it has no alpha), as
+// the style editor shows it; null for none.
+QImage NoteSkinImage(const ImageSurface* skin);
 // Loads "dims\" of the user's data folder, then of the program folder.
 void LoadNoteStyles();

@@ -523,6 +523,7 @@ QTextCharFormat char_format(const RtfRun& run) {
   QTextCharFormat f;
   if (!run.font.empty()) f.setFontFamilies({QString::fromStdString(run.font)});
   f.setProperty(QTextFormat::FontPixelSize, pixel_size(run.half_points));
+  f.setProperty(kRtfHalfPointsProperty, run.half_points);
   f.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
   f.setFontItalic(run.italic);
   f.setFontUnderline(run.underline);
@@ -651,5 +652,144 @@ std::string PlainTextToRtf(const std::string& utf8_text) {
     else out += "\\u" + std::to_string(c < 0x8000 ? int(c) : int(c) - 65536) + "?";
   }
   out += "\\par\r\n}";
+  return out;
+}
+
+int RtfPixelSize(int half_points) { return pixel_size(half_points); }
+
+namespace {
+
+int half_points_of(const QTextCharFormat& f, const QFont& fallback) {
+  if (f.hasProperty(kRtfHalfPointsProperty)) return std::clamp(f.intProperty(kRtfHalfPointsProperty), 2, 3276);
+  if (f.hasProperty(QTextFormat::FontPixelSize))
+    return std::clamp(f.intProperty(QTextFormat::FontPixelSize) * 144 / 96, 2, 3276);
+  if (f.hasProperty(QTextFormat::FontPointSize))
+    return std::clamp(int(f.doubleProperty(QTextFormat::FontPointSize) * 2 + 0.5), 2, 3276);
+  if (fallback.pixelSize() > 0) return std::clamp(fallback.pixelSize() * 144 / 96, 2, 3276);
+  return std::clamp(int(fallback.pointSizeF() * 2 + 0.5), 2, 3276);
+}
+
+std::string face_of(const QTextCharFormat& f, const QFont& fallback) {
+  const QStringList families = f.fontFamilies().toStringList();
+  QString face = families.isEmpty() ? QString() : families.first();
+  if (face.isEmpty()) face = fallback.family();
+  return face.toStdString();
+}
+
+// The colour of a run as 0x00RRGGBB, -1 for automatic.
+int32_t colour_of(const QTextCharFormat& f) {
+  if (!f.hasProperty(QTextFormat::ForegroundBrush) || f.foreground().style() == Qt::NoBrush) return -1;
+  const QColor c = f.foreground().color();
+  return int32_t((uint32_t(c.red()) << 16) | (uint32_t(c.green()) << 8) | uint32_t(c.blue()));
+}
+
+void escape_text(const QString& text, std::string& out) {
+  for (const QChar qc : text) {
+    const char16_t c = qc.unicode();
+    if (c == QChar::LineSeparator) out += "\\line ";
+    else if (c == '\t') out += "\\tab ";
+    else if (c == '\\' || c == '{' || c == '}') out += std::string("\\") + char(c);
+    else if (c == QChar::ParagraphSeparator || c == '\r' || c == '\n') out += "\\par\r\n";
+    else if (c < 0x80) out += char(c);
+    else if (c >= 0xA0 && c <= 0xFF) {
+      static const char* hex = "0123456789abcdef";
+      out += "\\'";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += "\\u" + std::to_string(c < 0x8000 ? int(c) : int(c) - 65536) + "?";
+    }
+  }
+}
+
+}  // namespace
+
+std::string TextDocumentToRtf(const QTextDocument& document) {
+  const QFont fallback = document.defaultFont();
+  std::vector<std::string> faces;
+  std::vector<int32_t> colours;
+  auto face_index = [&faces](const std::string& face) {
+    const auto it = std::find(faces.begin(), faces.end(), face);
+    if (it != faces.end()) return int(it - faces.begin());
+    faces.push_back(face);
+    return int(faces.size()) - 1;
+  };
+  auto colour_index = [&colours](int32_t colour) {
+    if (colour < 0) return 0;
+    const auto it = std::find(colours.begin(), colours.end(), colour);
+    if (it != colours.end()) return int(it - colours.begin()) + 1;
+    colours.push_back(colour);
+    return int(colours.size());
+  };
+  // The tables are gathered first: the body refers to them by number.
+  face_index(fallback.family().toStdString());
+  for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat f = it.fragment().charFormat();
+      face_index(face_of(f, fallback));
+      colour_index(colour_of(f));
+    }
+
+  std::string body;
+  struct Current {
+    int font = -1, half_points = -1, colour = -1;
+    bool bold = false, italic = false, underline = false, strike = false;
+  } cur;
+  bool first_block = true;
+  for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+    if (!first_block) body += "\\par\r\n";
+    first_block = false;
+    body += "\\pard";
+    switch (b.blockFormat().alignment() & Qt::AlignHorizontal_Mask) {
+      case Qt::AlignHCenter: body += "\\qc"; break;
+      case Qt::AlignRight: body += "\\qr"; break;
+      case Qt::AlignJustify: body += "\\qj"; break;
+      default: break;
+    }
+    bool need_space = true;
+    // An empty paragraph still carries its format, so it keeps its height.
+    auto apply = [&](const QTextCharFormat& f) {
+      const int font = face_index(face_of(f, fallback));
+      const int hp = half_points_of(f, fallback);
+      const int colour = colour_index(colour_of(f));
+      const bool bold = f.fontWeight() >= QFont::DemiBold, italic = f.fontItalic(),
+                 underline = f.fontUnderline(), strike = f.fontStrikeOut();
+      if (font != cur.font) body += "\\f" + std::to_string(font), need_space = true;
+      if (hp != cur.half_points) body += "\\fs" + std::to_string(hp), need_space = true;
+      if (colour != cur.colour) body += "\\cf" + std::to_string(colour), need_space = true;
+      if (bold != cur.bold) body += bold ? "\\b" : "\\b0", need_space = true;
+      if (italic != cur.italic) body += italic ? "\\i" : "\\i0", need_space = true;
+      if (underline != cur.underline) body += underline ? "\\ul" : "\\ulnone", need_space = true;
+      if (strike != cur.strike) body += strike ? "\\strike" : "\\strike0", need_space = true;
+      cur = {font, hp, colour, bold, italic, underline, strike};
+    };
+    if (b.begin().atEnd()) apply(b.charFormat());
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment frag = it.fragment();
+      apply(frag.charFormat());
+      if (need_space) body += ' ';
+      need_space = false;
+      escape_text(frag.text(), body);
+    }
+    if (need_space) body += ' ';
+  }
+
+  std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl";
+  for (size_t i = 0; i < faces.size(); ++i) {
+    out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset0 ";
+    escape_text(QString::fromStdString(faces[i]), out);
+    out += ";}";
+  }
+  out += "}\r\n";
+  if (!colours.empty()) {
+    out += "{\\colortbl ;";
+    for (const int32_t c : colours)
+      out += "\\red" + std::to_string((c >> 16) & 255) + "\\green" + std::to_string((c >> 8) & 255) + "\\blue" +
+             std::to_string(c & 255) + ";";
+    out += "}\r\n";
+  }
+  out += "\\viewkind4\\uc1";
+  out += body;
+  out += "\\par\r\n}\r\n";
   return out;
 }

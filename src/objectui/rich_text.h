@@ -66,6 +66,19 @@ std::unique_ptr<QTextDocument> RtfToTextDocument(const RtfDocument& document, do
 // application.
 void DrawRtfText(QPainter& dc, const platform::Rect& rect, const uint8_t* bytes, size_t length);
 
+// The character format property that keeps a run's size in half points
+// (QTextFormat::UserProperty + 1), so a size survives the pixel rounding of
+// the fixed 96 dpi; runs made here carry it.
+inline constexpr int kRtfHalfPointsProperty = 0x100000 + 1;
+// The pixel size of half points at 96 dpi.
+int RtfPixelSize(int half_points);
+
+// A document as rich-edit RTF: a font table, a colour table, one \par per
+// block with its alignment, and per run face, size, bold, italic,
+// underline, strike and colour. Characters outside ASCII go out as \'hh
+// (Latin-1 letters) or \uN?. Table cells are written as paragraphs.
+std::string TextDocumentToRtf(const QTextDocument& document);
+
 // Plain text as the RTF of one paragraph in Arial 10 pt, for notes made
 // without the dialog (and tests).
 std::string PlainTextToRtf(const std::string& utf8_text);

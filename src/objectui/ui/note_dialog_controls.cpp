@@ -1,0 +1,106 @@
+#include "objectui/ui/note_dialog_controls.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <algorithm>
+
+#include "items/note_dialogs.h"
+
+namespace notedlg {
+
+void FillFaceList(QComboBox* list) {
+  QStringList faces;
+  for (const QString& f : QFontDatabase::families())
+    if (QFontDatabase::isScalable(f) && !QFontDatabase::isPrivateFamily(f)) faces << f;
+  std::sort(faces.begin(), faces.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+  faces.removeDuplicates();
+  for (const QString& f : faces) {
+    list->addItem(f);
+    QFont shown(f);
+    shown.setPixelSize(16);
+    list->setItemData(list->count() - 1, shown, Qt::FontRole);
+  }
+}
+
+int FindFaceOrSubstitute(const QComboBox* list, const QString& face) {
+  int i = list->findText(face, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (i >= 0) return i;
+  const QString substitute = QFontInfo(QFont(face)).family();
+  return list->findText(substitute, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+void FillSizeList(QComboBox* list) {
+  for (const int s : kNoteSizes) list->addItem(QString::number(s));
+}
+
+QPushButton* MakeEffectButton(const QString& caption, int which, QWidget* parent) {
+  auto* b = new QPushButton(caption, parent);
+  b->setCheckable(true);
+  QFont f(QStringLiteral("System"));
+  f.setPixelSize(12);
+  f.setBold(which == 0);
+  f.setItalic(which == 1);
+  f.setUnderline(which == 2);
+  b->setFont(f);
+  b->setFixedWidth(28);
+  return b;
+}
+
+namespace {
+
+// Three or four lines of a paragraph, placed left, centred or right.
+QIcon align_icon(int alignment) {
+  QPixmap pm(20, 20);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(QPen(Qt::black, 2));
+  const int lengths[4] = {14, 10, 14, 8};
+  for (int i = 0; i < 4; ++i) {
+    const int w = lengths[i];
+    const int x = alignment == 0 ? 3 : alignment == 1 ? 10 - w / 2 : 17 - w;
+    p.drawLine(x, 4 + i * 4, x + w, 4 + i * 4);
+  }
+  return QIcon(pm);
+}
+
+}  // namespace
+
+QPushButton* MakeAlignButton(const QString& caption, int alignment, QWidget* parent) {
+  auto* b = new QPushButton(parent);
+  b->setCheckable(true);
+  b->setIcon(align_icon(alignment));
+  b->setToolTip(caption);
+  b->setAccessibleName(caption);
+  b->setFixedWidth(28);
+  return b;
+}
+
+QColor FromColorref(uint32_t c) { return QColor(int(c & 255), int((c >> 8) & 255), int((c >> 16) & 255)); }
+
+uint32_t ToColorref(const QColor& c) {
+  return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+}
+
+ColourButton::ColourButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+
+void ColourButton::SetColour(uint32_t colorref) {
+  colour_ = colorref & 0xFFFFFF;
+  update();
+}
+
+void ColourButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QStyleOptionButton opt;
+  initStyleOption(&opt);
+  opt.text.clear();
+  style()->drawControl(QStyle::CE_PushButtonBevel, &opt, &p, this);
+  const int h = height();
+  p.fillRect(QRect(QPoint(3, 3), QPoint(h - 6, h - 4)), FromColorref(colour_));
+  p.setPen(palette().color(QPalette::ButtonText));
+  p.drawText(QRect(h - 2, 0, width() - h, h), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+}  // namespace notedlg
