@@ -747,7 +747,6 @@ std::string TextDocumentToRtf(const QTextDocument& document) {
       default: break;
     }
     bool need_space = true;
-    // An empty paragraph still carries its format, so it keeps its height.
     auto apply = [&](const QTextCharFormat& f) {
       const int font = face_index(face_of(f, fallback));
       const int hp = half_points_of(f, fallback);
@@ -763,7 +762,6 @@ std::string TextDocumentToRtf(const QTextDocument& document) {
       if (strike != cur.strike) body += strike ? "\\strike" : "\\strike0", need_space = true;
       cur = {font, hp, colour, bold, italic, underline, strike};
     };
-    if (b.begin().atEnd()) apply(b.charFormat());
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment frag = it.fragment();
       apply(frag.charFormat());

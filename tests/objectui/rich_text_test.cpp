@@ -6,8 +6,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTextDocument>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 
 #include "objectui/rich_text.h"
@@ -223,4 +225,51 @@ TEST(RichText, DrawsOnlyInsideItsRectangle) {
   EXPECT_EQ(outside, 0);
   EXPECT_GT(inked, 100);
   EXPECT_GT(reddish, 3) << "the red word";
+}
+
+// What the writer makes of a document reads back as the same runs and
+// paragraphs, and writing that again gives the same bytes; also for
+// mutated samples (tables come back as paragraphs).
+TEST(RichText, WriterReadsBackAsItsDocument) {
+  auto flat = [](const RtfDocument& d) {
+    std::vector<std::pair<RtfRun, int>> chars;
+    for (const RtfParagraph& p : d.paragraphs) {
+      for (const RtfRun& r : p.runs) {
+        RtfRun one = r;
+        if (one.colour < 0) one.colour = 0;
+        if (one.font.empty()) one.font = "Arial";  // the documents' default face
+        for (const char c : r.text) {
+          one.text = std::string(1, c);
+          chars.push_back({one, p.alignment});
+        }
+      }
+      chars.push_back({RtfRun{"\n"}, p.alignment});
+    }
+    return chars;
+  };
+  auto same = [](const std::vector<std::pair<RtfRun, int>>& a, const std::vector<std::pair<RtfRun, int>>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].first.text != b[i].first.text ||
+          (a[i].first.text != "\n" && (!a[i].first.SameFormat(b[i].first) || a[i].second != b[i].second)))
+        return false;
+    return true;
+  };
+  std::mt19937 rng(77);
+  std::vector<std::string> inputs(std::begin(kSamples), std::end(kSamples));
+  for (int i = 0; i < testsupport::fuzz_iterations(60); ++i) {
+    const std::string& base = kSamples[rng() % std::size(kSamples)];
+    const std::vector<uint8_t> m = testsupport::mutate(std::vector<uint8_t>(base.begin(), base.end()), rng);
+    inputs.emplace_back(m.begin(), m.end());
+  }
+  for (const std::string& rtf : inputs) {
+    RtfDocument doc;
+    if (!ReadRtf(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), doc)) continue;
+    bool tables = false;
+    for (const RtfParagraph& p : doc.paragraphs) tables = tables || p.table >= 0;
+    const std::string written = TextDocumentToRtf(*RtfToTextDocument(doc, 0));
+    const RtfDocument back = Read(written);
+    if (!tables) EXPECT_TRUE(same(flat(doc), flat(back))) << rtf << "\n---\n" << written;
+    EXPECT_EQ(TextDocumentToRtf(*RtfToTextDocument(back, 0)), written) << rtf;
+  }
 }
