@@ -672,6 +672,10 @@ int half_points_of(const QTextCharFormat& f, const QFont& fallback) {
 std::string face_of(const QTextCharFormat& f, const QFont& fallback) {
   const QStringList families = f.fontFamilies().toStringList();
   QString face = families.isEmpty() ? QString() : families.first();
+  // What a font table cannot hold goes before names are compared.
+  face.remove(QLatin1Char(';'));
+  face.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+  face = face.trimmed();
   if (face.isEmpty()) face = fallback.family();
   return face.toStdString();
 }
@@ -690,6 +694,7 @@ void escape_text(const QString& text, std::string& out) {
     else if (c == '\t') out += "\\tab ";
     else if (c == '\\' || c == '{' || c == '}') out += std::string("\\") + char(c);
     else if (c == QChar::ParagraphSeparator || c == '\r' || c == '\n') out += "\\par\r\n";
+    else if (c < 0x20 || c == 0x7F) continue;  // control characters have no place in a note
     else if (c < 0x80) out += char(c);
     else if (c >= 0xA0 && c <= 0xFF) {
       static const char* hex = "0123456789abcdef";
@@ -725,6 +730,9 @@ std::string TextDocumentToRtf(const QTextDocument& document) {
   face_index(fallback.family().toStdString());
   for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
     for (auto it = b.begin(); !it.atEnd(); ++it) {
+      std::string text;
+      escape_text(it.fragment().text(), text);
+      if (text.empty()) continue;
       const QTextCharFormat f = it.fragment().charFormat();
       face_index(face_of(f, fallback));
       colour_index(colour_of(f));
@@ -764,10 +772,14 @@ std::string TextDocumentToRtf(const QTextDocument& document) {
     };
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment frag = it.fragment();
+      // A fragment of nothing but control characters writes nothing.
+      std::string text;
+      escape_text(frag.text(), text);
+      if (text.empty()) continue;
       apply(frag.charFormat());
       if (need_space) body += ' ';
       need_space = false;
-      escape_text(frag.text(), body);
+      body += text;
     }
     if (need_space) body += ' ';
   }
@@ -775,7 +787,22 @@ std::string TextDocumentToRtf(const QTextDocument& document) {
   std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl";
   for (size_t i = 0; i < faces.size(); ++i) {
     out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset0 ";
-    escape_text(QString::fromStdString(faces[i]), out);
+    // A face name is plain text up to the ';': Latin-1 letters as \'hh,
+    // other characters as '?', no control characters.
+    for (const QChar qc : QString::fromStdString(faces[i])) {
+      const char16_t c = qc.unicode();
+      if (c < 0x20 || c == 0x7F || c == ';') continue;
+      if (c == '\\' || c == '{' || c == '}') out += std::string("\\") + char(c);
+      else if (c < 0x80) out += char(c);
+      else if (c >= 0xA0 && c <= 0xFF) {
+        static const char* hex = "0123456789abcdef";
+        out += "\\'";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      } else {
+        out += '?';
+      }
+    }
     out += ";}";
   }
   out += "}\r\n";

@@ -238,7 +238,15 @@ TEST(RichText, WriterReadsBackAsItsDocument) {
         RtfRun one = r;
         if (one.colour < 0) one.colour = 0;
         if (one.font.empty()) one.font = "Arial";  // the documents' default face
+        // A font table holds no control characters or ";", and only Latin-1 letters.
+        QString face;
+        for (const QChar fc : QString::fromStdString(one.font))
+          if (fc.unicode() >= 0x20 && fc.unicode() != 0x7F && fc != QLatin1Char(';'))
+            face += (fc.unicode() > 0xFF || (fc.unicode() >= 0x80 && fc.unicode() < 0xA0)) ? QChar('?') : fc;
+        face = face.trimmed();
+        one.font = face.isEmpty() ? "Arial" : face.toStdString();
         for (const char c : r.text) {
+          if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) continue;  // not written
           one.text = std::string(1, c);
           chars.push_back({one, p.alignment});
         }
@@ -248,11 +256,20 @@ TEST(RichText, WriterReadsBackAsItsDocument) {
     return chars;
   };
   auto same = [](const std::vector<std::pair<RtfRun, int>>& a, const std::vector<std::pair<RtfRun, int>>& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size()) {
+      ADD_FAILURE() << "sizes " << a.size() << " " << b.size();
+      return false;
+    }
     for (size_t i = 0; i < a.size(); ++i)
       if (a[i].first.text != b[i].first.text ||
-          (a[i].first.text != "\n" && (!a[i].first.SameFormat(b[i].first) || a[i].second != b[i].second)))
+          (a[i].first.text != "\n" && (!a[i].first.SameFormat(b[i].first) || a[i].second != b[i].second))) {
+        const RtfRun &x = a[i].first, &y = b[i].first;
+        ADD_FAILURE() << i << " [" << x.text << "|" << y.text << "] " << x.font << "|" << y.font << " " << x.half_points
+                      << "|" << y.half_points << " " << x.bold << y.bold << x.italic << y.italic << x.underline
+                      << y.underline << x.strike << y.strike << " " << x.colour << "|" << y.colour << " al" << a[i].second
+                      << "|" << b[i].second;
         return false;
+      }
     return true;
   };
   std::mt19937 rng(77);
@@ -269,7 +286,7 @@ TEST(RichText, WriterReadsBackAsItsDocument) {
     for (const RtfParagraph& p : doc.paragraphs) tables = tables || p.table >= 0;
     const std::string written = TextDocumentToRtf(*RtfToTextDocument(doc, 0));
     const RtfDocument back = Read(written);
-    if (!tables) EXPECT_TRUE(same(flat(doc), flat(back))) << rtf << "\n---\n" << written;
+    if (!tables) EXPECT_TRUE(same(flat(doc), flat(back))) << rtf << "\n---\n" << written << "\n---\n" << back.PlainText();
     EXPECT_EQ(TextDocumentToRtf(*RtfToTextDocument(back, 0)), written) << rtf;
   }
 }
