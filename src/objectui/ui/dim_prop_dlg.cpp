@@ -19,29 +19,7 @@
 #include "app/ui/translate_window.h"
 #include "objectui/ui/more_colors_dlg.h"
 #include "objectui/ui/note_dialog_controls.h"
-
-LogFont LogFontFromQFont(const QFont& font) {
-  LogFont f;
-  f.set_face(font.family().toStdString());
-  if (font.pixelSize() > 0) f.height = -font.pixelSize();
-  else f.height = -int(std::lround(font.pointSizeF() * kNoteDialogDpi / 72.0));
-  f.weight = font.bold() ? 700 : 400;
-  f.italic = font.italic() ? 1 : 0;
-  f.underline = font.underline() ? 1 : 0;
-  f.strike_out = font.strikeOut() ? 1 : 0;
-  f.char_set = DEFAULT_CHARSET;
-  return f;
-}
-
-QFont QFontFromLogFont(const LogFont& lf) {
-  QFont f(QString::fromStdString(lf.face()));
-  f.setPixelSize(lf.height ? std::max(1, std::abs(lf.height)) : 16);
-  f.setWeight(lf.weight > 400 ? QFont::Bold : QFont::Normal);
-  f.setItalic(lf.italic != 0);
-  f.setUnderline(lf.underline != 0);
-  f.setStrikeOut(lf.strike_out != 0);
-  return f;
-}
+#include "objectui/ui/text_dlgs.h"
 
 namespace {
 
@@ -143,7 +121,7 @@ CDimPropDlg::CDimPropDlg(QWidget* parent) : QDialog(parent) {
     bool ok_pressed = false;
     const QFont chosen = QFontDialog::getFont(&ok_pressed, QFontFromLogFont(font), this, QString(),
                                               QFontDialog::ScalableFonts);
-    if (ok_pressed) font = LogFontFromQFont(chosen);
+    if (ok_pressed) font = LogFontFromQFont(chosen, font);
     return ok_pressed;
   };
 

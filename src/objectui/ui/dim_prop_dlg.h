@@ -69,8 +69,3 @@ class CDimPropDlg : public QDialog {
   bool loaded_ = false;
   bool updating_ = false;
 };
-
-// The LOGFONT of a font chosen in Qt's font dialog, its height in pixels at
-// 96 dpi; and the font a LOGFONT shows in a widget.
-LogFont LogFontFromQFont(const QFont& font);
-QFont QFontFromLogFont(const LogFont& font);

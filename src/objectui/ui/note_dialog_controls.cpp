@@ -8,16 +8,12 @@
 #include <algorithm>
 
 #include "items/note_dialogs.h"
+#include "objectui/ui/text_dlgs.h"
 
 namespace notedlg {
 
 void FillFaceList(QComboBox* list) {
-  QStringList faces;
-  for (const QString& f : QFontDatabase::families())
-    if (QFontDatabase::isScalable(f) && !QFontDatabase::isPrivateFamily(f)) faces << f;
-  std::sort(faces.begin(), faces.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
-  faces.removeDuplicates();
-  for (const QString& f : faces) {
+  for (const QString& f : ScalableFaces()) {
     list->addItem(f);
     QFont shown(f);
     shown.setPixelSize(16);
@@ -49,29 +45,10 @@ QPushButton* MakeEffectButton(const QString& caption, int which, QWidget* parent
   return b;
 }
 
-namespace {
-
-// Three or four lines of a paragraph, placed left, centred or right.
-QIcon align_icon(int alignment) {
-  QPixmap pm(20, 20);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setPen(QPen(Qt::black, 2));
-  const int lengths[4] = {14, 10, 14, 8};
-  for (int i = 0; i < 4; ++i) {
-    const int w = lengths[i];
-    const int x = alignment == 0 ? 3 : alignment == 1 ? 10 - w / 2 : 17 - w;
-    p.drawLine(x, 4 + i * 4, x + w, 4 + i * 4);
-  }
-  return QIcon(pm);
-}
-
-}  // namespace
-
 QPushButton* MakeAlignButton(const QString& caption, int alignment, QWidget* parent) {
   auto* b = new QPushButton(parent);
   b->setCheckable(true);
-  b->setIcon(align_icon(alignment));
+  b->setIcon(QIcon(AlignmentPicture(alignment)));
   b->setToolTip(caption);
   b->setAccessibleName(caption);
   b->setFixedWidth(28);
