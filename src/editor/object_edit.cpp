@@ -13,6 +13,7 @@
 #include "items/image_cache.h"
 #include "items/object_factory.h"
 #include "items/shape_objects.h"
+#include "items/sound_object.h"
 #include "items/text_objects.h"
 #include "movie/mouse_track.h"
 #include "movie/vistrel.h"
@@ -915,4 +916,119 @@ int ObjectEditor::Paste(std::span<const uint8_t> bytes) {
   if (listener_) listener_->SelectionChanged(nullptr);
   Repaint();
   return static_cast<int>(pasted.size());
+}
+
+bool ObjectEditor::InsertObject(InsertKind kind, platform::WindowHandle parent) {
+  vistrel* m = movie();
+  if (!m) return false;
+  DropPending();
+  drawing_ = false;
+  project_.SetMouseMode(MOUSE_IDLE);
+  const uint32_t now = Now();
+  ObjectPtr object;
+  switch (kind) {
+    case INSERT_NOTE: object.reset(new note_object(now, now + 1000)); break;
+    case INSERT_BUTTON: {
+      auto* b = new button_object(now, now + 1000);
+      b->wizard_done = 0;
+      object.reset(b);
+      break;
+    }
+    case INSERT_TEXT: object.reset(new text_object(now, now + 1000)); break;
+    case INSERT_SOUND: object.reset(new sound_object(now, now + 1000)); break;
+    case INSERT_IMAGE: object.reset(new image_object(now, now + 1000)); break;
+    case INSERT_COLORFUL_NOTE: object.reset(new colorful_note_object(now, now + 1000)); break;
+  }
+  if (!object) return false;
+  object->scene = static_cast<uint32_t>(project_.view_mode());
+  const bool ok = object->edit_properties(parent);
+  bool kept = false;
+  int mode = MOUSE_IDLE;
+  switch (kind) {
+    case INSERT_NOTE:
+      kept = !static_cast<note_object*>(object.get())->text.empty();
+      mode = TOOL_PLACE_NOTE;
+      break;
+    case INSERT_BUTTON:
+      kept = static_cast<button_object*>(object.get())->wizard_done != 0;
+      mode = TOOL_PLACE_BUTTON;
+      break;
+    case INSERT_TEXT:
+      kept = !static_cast<text_object*>(object.get())->text.empty();
+      mode = TOOL_PLACE_TEXT;
+      break;
+    case INSERT_SOUND: kept = !static_cast<sound_object*>(object.get())->wav_name.empty(); break;
+    case INSERT_IMAGE: {
+      auto* img = static_cast<image_object*>(object.get());
+      kept = img->entry && img->entry->has_picture();
+      mode = TOOL_PLACE_IMAGE;
+      break;
+    }
+    case INSERT_COLORFUL_NOTE:
+      kept = !static_cast<colorful_note_object*>(object.get())->rich_text.empty();
+      mode = TOOL_PLACE_TEXT;
+      break;
+  }
+  // Cancel counts as nothing written, whatever the fields hold.
+  if (!ok || !kept) return false;
+  if (kind == INSERT_SOUND) {
+    object->x1 = object->y1 = 0;
+    AddObject(std::move(object));
+    Modified();
+    Repaint();
+    return true;
+  }
+  pending_ = std::move(object);
+  project_.SetMouseMode(mode);
+  return true;
+}
+
+bool ObjectEditor::InsertDroppedImage(const std::string& path, platform::WindowHandle parent) {
+  vistrel* m = movie();
+  if (!m) return false;
+  image_cache_entry* entry = m->objects.find_image(path, true);
+  if (!entry || !entry->has_picture()) return false;
+  DropPending();
+  drawing_ = false;
+  const uint32_t now = Now();
+  auto* img = new image_object(now, now + 1000);
+  ObjectPtr object(img);
+  img->scene = static_cast<uint32_t>(project_.view_mode());
+  img->path = path;
+  img->entry = entry;
+  if (!img->edit_properties(parent) || !img->entry || !img->entry->has_picture()) {
+    project_.SetMouseMode(MOUSE_IDLE);
+    return false;
+  }
+  pending_ = std::move(object);
+  project_.SetMouseMode(TOOL_PLACE_IMAGE);
+  return true;
+}
+
+bool ObjectEditor::InsertLoadingScreen(const std::function<ViewPoint(const std::string&, const LogFont&)>& measure) {
+  vistrel* m = movie();
+  if (!m) return false;
+  for (auto& o : m->objects.objects())
+    if (o->type() == OBJ_LOADING_BAR) return false;
+  const uint32_t now = Now();
+  const platform::Rect& c = m->canvas_rect;
+  const int cx = c.left + (c.right - c.left) / 2, cy = c.top + (c.bottom - c.top) / 2;
+  const auto scene = static_cast<uint32_t>(project_.view_mode());
+  auto* bar = new loading_bar_object(now, now + 1000);
+  bar->scene = scene;
+  bar->x1 = cx - 80, bar->y1 = cy - 8, bar->x2 = cx + 80, bar->y2 = cy + 8;
+  AddObject(ObjectPtr(bar));
+  auto* text = new text_object(now, now + 1000);
+  text->scene = scene;
+  text->text = "Loading...";
+  text->fill_color = 0;
+  text->line_color = 0;
+  text->text_color = 0x000000FF;
+  text->font.weight = 1200;
+  const ViewPoint size = measure ? measure(text->text, text->font) : ViewPoint{};
+  text->x1 = cx - 80, text->y1 = cy - size.y - 12, text->x2 = cx - 80 + size.x, text->y2 = cy - 12;
+  AddObject(ObjectPtr(text));
+  Modified();
+  Repaint();
+  return true;
 }

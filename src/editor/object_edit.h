@@ -8,12 +8,14 @@
 // the mouse functions are view pixels mapped by the view's ViewGeometry.
 // No Qt: the view passes its events and clipboard bytes in.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "editor/view_geometry.h"
+#include "items/font_record.h"
 #include "items/timeline_object.h"
 #include "platform/rect.h"
 
@@ -192,6 +194,23 @@ class ObjectEditor {
   bool PastePicture(const std::string& bmp_path, platform::WindowHandle parent);
   // The first "DIB%d.bmp" from 1000 up not in the project's folder.
   std::string NextPictureFile() const;
+  // --- insert commands
+  enum InsertKind { INSERT_NOTE, INSERT_BUTTON, INSERT_TEXT, INSERT_SOUND, INSERT_IMAGE, INSERT_COLORFUL_NOTE };
+  // Creates the object at the play-head for a second, in the view mode's
+  // scene, and runs its property dialog. A note, text or colourful note
+  // with something written, a finished button wizard or a loaded picture
+  // then waits for the click that places it; a sound with a file is added
+  // at once. Anything else (Cancel, no dialog, nothing written or chosen)
+  // inserts nothing. True when something was kept.
+  bool InsertObject(InsertKind kind, platform::WindowHandle parent);
+  // A file dropped on the view: false (nothing prepared) when the image
+  // cache cannot load it or its dialog does not end with a picture.
+  bool InsertDroppedImage(const std::string& path, platform::WindowHandle parent);
+  // The loading bar centred on the canvas and "Loading..." above its left
+  // end, both in the view mode's scene; nothing when the movie already has
+  // a loading bar. `measure` gives the text's extent in its font. True when
+  // added.
+  bool InsertLoadingScreen(const std::function<ViewPoint(const std::string&, const LogFont&)>& measure);
   // Pastes the objects of the private format 10 pixels right of and below
   // where they were, from the play-head, multi-selected. Returns how many.
   int Paste(std::span<const uint8_t> bytes);

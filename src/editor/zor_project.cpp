@@ -1,7 +1,9 @@
 #include "editor/zor_project.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "movie/mouse_track.h"
 #include "movie/vistrel.h"
 
 namespace {
@@ -92,4 +94,56 @@ bool ZorProject::SetZoom(int percent) {
 
 uint32_t ZorProject::duration_ms() const {
   return movie_ && movie_->end_ms > movie_->start_ms ? movie_->end_ms - movie_->start_ms : 0;
+}
+
+uint32_t ZorProject::BeginningTarget(const TimeSelection& sel) const {
+  return sel.has ? std::min(sel.a, sel.b) : 0;
+}
+
+std::optional<uint32_t> ZorProject::EndTarget(const TimeSelection& sel) const {
+  if (!movie_) return std::nullopt;
+  {
+    ConstFrameLock lists(&movie_->frame_lists);
+    if (lists->frames.empty()) return std::nullopt;
+  }
+  {
+    ConstTrackLock track(&movie_->track.record);
+    if (track->points.empty()) return std::nullopt;
+  }
+  if (sel.has) return std::max(sel.a, sel.b);
+  return duration_ms();
+}
+
+uint32_t ZorProject::StepTarget(bool forward) const {
+  if (!movie_) return 0;
+  const uint32_t start = movie_->start_ms;
+  const uint32_t now = start + current_time_ms_;
+  std::optional<uint32_t> frame, event;
+  {
+    ConstFrameLock lists(&movie_->frame_lists);
+    if (forward) {
+      for (const auto& r : lists->frames)
+        if (r->time_ms > now) { frame = r->time_ms; break; }
+    } else {
+      for (auto it = lists->frames.rbegin(); it != lists->frames.rend(); ++it)
+        if ((*it)->time_ms < now) { frame = (*it)->time_ms; break; }
+    }
+  }
+  {
+    ConstTrackLock track(&movie_->track.record);
+    if (forward) {
+      for (const track_point& p : track->points)
+        if (p.time_ms > now) { event = p.time_ms; break; }
+    } else {
+      for (auto it = track->points.rbegin(); it != track->points.rend(); ++it)
+        if (it->time_ms < now) { event = it->time_ms; break; }
+    }
+  }
+  uint32_t target;
+  if (frame && event) target = forward ? std::min(*frame, *event) : std::max(*frame, *event);
+  else if (frame) target = *frame;
+  else if (event) target = *event;
+  else target = forward ? movie_->end_ms : start;
+  // Times before the movie's start (a frame kept from before a cut) clamp to 0.
+  return target > start ? target - start : 0;
 }

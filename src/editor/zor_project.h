@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 
 #include "editor/frame_composer.h"
 #include "editor/object_edit.h"
@@ -66,6 +67,18 @@ class ZorProject {
   void RefreshScreen();
   // Movie end - movie start (0 without a movie).
   uint32_t duration_ms() const;
+  // Where the navigation commands move the play-head (ms from the movie
+  // start). A time selection (either order) bounds Beginning and End.
+  struct TimeSelection {
+    bool has = false;
+    uint32_t a = 0, b = 0;
+  };
+  uint32_t BeginningTarget(const TimeSelection& sel) const;
+  // Nothing (nullopt) unless the movie has a frame and a mouse event.
+  std::optional<uint32_t> EndTarget(const TimeSelection& sel) const;
+  // The next (or previous) frame or mouse event, whichever is nearer; the
+  // movie's end (or start) when there is none.
+  uint32_t StepTarget(bool forward) const;
   int mouse_mode() const { return mouse_mode_; }
   void SetMouseMode(int mode) { mouse_mode_ = mode; }
   bool show_mouse_track() const { return show_mouse_track_; }

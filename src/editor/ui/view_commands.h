@@ -96,6 +96,9 @@ class TimeStripCommands {
   virtual uint32_t GetPlayheadTime() const = 0;  // from the movie start
   virtual void SetPlayheadTime(uint32_t ms) = 0;
   virtual bool HasTimeRange() const = 0;
+  // The time selection's two ends (ms from the movie start, either order);
+  // false when there is none.
+  virtual bool GetTimeSelection(uint32_t& /*a*/, uint32_t& /*b*/) const { return false; }
   virtual bool EventAtPlayhead() const = 0;
   virtual void InsertStopFlag() = 0;
   virtual void InsertAction() = 0;

@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -13,10 +15,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "editor/sys_colors.h"
 #include "editor/ui/editor_pointers.h"
 #include "editor/zor_project.h"
+#include "imaging/dib.h"
 #include "imaging/vector_canvas.h"
 #include "items/shape_objects.h"
 #include "movie/mouse_track.h"
@@ -802,5 +807,81 @@ void CZorView::SetShowMouseTrack(bool show) {
 
 bool CZorView::GetShowViewRect() const { return project_->show_view_rect(); }
 void CZorView::SetShowViewRect(bool show) { project_->SetShowViewRect(show); }
-void CZorView::GoToBeginning() { SetCurrentTime(0); }
-void CZorView::GoToEnd() { SetCurrentTime(project_->duration_ms()); }
+void CZorView::MovePlayhead(uint32_t ms) {
+  if (!project_->movie()) return;
+  // The strip tells the view the new time itself.
+  if (g_time_strip) g_time_strip->SetPlayheadTime(ms);
+  else SetCurrentTime(ms);
+}
+
+namespace {
+ZorProject::TimeSelection StripSelection() {
+  ZorProject::TimeSelection sel;
+  if (g_time_strip) sel.has = g_time_strip->GetTimeSelection(sel.a, sel.b);
+  return sel;
+}
+}  // namespace
+
+void CZorView::GoToBeginning() {
+  if (!project_->movie()) return;
+  MovePlayhead(project_->BeginningTarget(StripSelection()));
+}
+
+void CZorView::GoToEnd() {
+  if (!project_->movie()) return;
+  if (const auto target = project_->EndTarget(StripSelection())) MovePlayhead(*target);
+}
+
+void CZorView::StepForward() {
+  if (project_->movie()) MovePlayhead(project_->StepTarget(true));
+}
+
+void CZorView::StepBackward() {
+  if (project_->movie()) MovePlayhead(project_->StepTarget(false));
+}
+
+void CZorView::InsertNote() { project_->edit().InsertObject(ObjectEditor::INSERT_NOTE, 0); }
+void CZorView::InsertButton() { project_->edit().InsertObject(ObjectEditor::INSERT_BUTTON, 0); }
+void CZorView::InsertText() { project_->edit().InsertObject(ObjectEditor::INSERT_TEXT, 0); }
+void CZorView::InsertSound() { project_->edit().InsertObject(ObjectEditor::INSERT_SOUND, 0); }
+void CZorView::InsertImage() { project_->edit().InsertObject(ObjectEditor::INSERT_IMAGE, 0); }
+void CZorView::InsertColorfulNote() { project_->edit().InsertObject(ObjectEditor::INSERT_COLORFUL_NOTE, 0); }
+
+bool CZorView::InsertDroppedImage(const std::string& path) {
+  return project_->edit().InsertDroppedImage(path, 0);
+}
+
+void CZorView::InsertLoadingScreen() {
+  project_->edit().InsertLoadingScreen([](const std::string& text, const LogFont& lf) {
+    QFont font(lf.face().empty() ? QStringLiteral("Arial") : QString::fromStdString(lf.face()));
+    font.setPixelSize(lf.height ? std::abs(lf.height) : 16);
+    font.setWeight(QFont::Black);
+    const QSize size = QFontMetrics(font).size(Qt::TextSingleLine, QString::fromStdString(text));
+    return ViewPoint{size.width(), size.height()};
+  });
+  Recompose();
+}
+
+int CZorView::SaveFrameImage(const std::string& path) {
+  if (!project_->movie() || path.empty()) return 0;
+  const QImage picture = FramePicture();
+  if (picture.isNull()) return 0;
+  // A packed 24-bit DIB, rows bottom-up and padded to four bytes.
+  const int w = picture.width(), h = picture.height();
+  const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+  Dib dib;
+  dib.bytes.assign(BitmapInfoHeader::kSize + stride * size_t(h), 0);
+  BitmapInfoHeader header;
+  header.biWidth = w;
+  header.biHeight = h;
+  header.biBitCount = 24;
+  header.biSizeImage = uint32_t(stride * size_t(h));
+  header.store(dib.bytes.data());
+  const QImage bgr = picture.convertToFormat(QImage::Format_BGR888);
+  for (int y = 0; y < h; ++y) {
+    // BGR888 keeps blue first in memory, as a DIB does.
+    std::memcpy(dib.bytes.data() + BitmapInfoHeader::kSize + stride * size_t(h - 1 - y), bgr.constScanLine(y),
+                size_t(w) * 3);
+  }
+  return dib_write_bmp_file(std::filesystem::path(path), &dib);
+}

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "editor/object_edit.h"
@@ -59,6 +60,8 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   uint32_t GetCurrentTime() const;
   // The play-head, read from the timeline's strip when there is one.
   uint32_t PlayheadTime() const;
+  // Moves the timeline's play-head when there is one, else the view's.
+  void MovePlayhead(uint32_t ms);
   // Scroll range for the canvas at the zoom: 32 and 72 pixels of margin.
   void UpdateScrollSizes() override;
   // The page's top-left corner in viewport pixels.
@@ -156,17 +159,27 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   void SetControlBarTool() override;
   // Places the object at the next click.
   void BeginPlaceObject(ObjectPtr object);
-  void InsertNote() override {}
-  void InsertButton() override {}
-  void InsertText() override {}
-  void InsertSound() override {}
-  void InsertImage() override {}
-  void InsertColorfulNote() override {}
+  // Each opens the new object's property dialog; see ObjectEditor::InsertObject.
+  void InsertNote() override;
+  void InsertButton() override;
+  void InsertText() override;
+  void InsertSound() override;
+  void InsertImage() override;
+  void InsertColorfulNote() override;
+  // A file dropped on the window: false when it is not a picture the view
+  // takes (the main frame then handles the file otherwise).
+  bool InsertDroppedImage(const std::string& path);
+  // The loading bar and its "Loading..." text, centred on the canvas.
+  void InsertLoadingScreen();
+  // The picture at the play-head, as CopyFrameToClipboard makes it, written
+  // as a 24-bit .bmp file: 1 when written, else 0.
+  int SaveFrameImage(const std::string& path);
   void StopPlayback() override {}
+  // The four move the timeline's play-head (and so the view).
   void GoToBeginning() override;
   void GoToEnd() override;
-  void StepForward() override {}
-  void StepBackward() override {}
+  void StepForward() override;
+  void StepBackward() override;
   // The crop rectangle starts as the whole canvas.
   void BeginCrop() override;
   void ApplyCrop() override {}
