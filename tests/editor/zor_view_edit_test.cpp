@@ -11,12 +11,17 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "editor/ui/editor_pointers.h"
 #include "editor/ui/zor_view.h"
 #include "editor/zor_project.h"
 #include "items/group_object.h"
 #include "items/shape_objects.h"
 #include "movie/vistrel.h"
+#include "test_support.h"
 
 namespace {
 
@@ -223,6 +228,64 @@ TEST(ZorViewEdit, TheWheelScrollsTheActiveViewAndSidewaysWithCtrl) {
   f.view.SetActive(false);
   wheel(Qt::NoModifier);
   EXPECT_EQ(f.view.verticalScrollBar()->value(), 120);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The frame saved as a BMP reads back, through ImageMagick, as the picture
+// the view makes of the frame; an odd width makes its rows padded.
+TEST(ZorViewEdit, TheSavedFrameIsA24BitBmpOfTheFramePicture) {
+  ZorProject project;
+  CZorView view{&project};
+  auto movie = PlainMovie(1000);
+  movie->canvas_rect = movie->capture_rect = {0, 0, 401, 300};
+  view.AttachProject(std::move(movie));
+  auto* r = new rect_object(1000, 3000);
+  r->x1 = 10, r->y1 = 20, r->x2 = 60, r->y2 = 90;
+  r->fill_color = make_colour_word(0x00FF00, 255);  // green
+  project.movie()->objects.add_object(ObjectPtr(r));
+  testsupport::TempDir dir;
+  const std::filesystem::path bmp = dir / "frame.bmp";
+  ASSERT_EQ(view.SaveFrameImage(bmp.string()), 1);
+  testsupport::keep_artefact(bmp, "editor_saved_frame.bmp");
+  std::ifstream in(bmp, std::ios::binary);
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const uint32_t stride = 1204;  // 401 * 3 rounded up to four bytes
+  ASSERT_EQ(b.size(), 54u + stride * 300);
+  EXPECT_EQ(b[0], 'B');
+  EXPECT_EQ(b[1], 'M');
+  EXPECT_EQ(Le32(b, 2), b.size());
+  EXPECT_EQ(Le32(b, 6), 0u);
+  EXPECT_EQ(Le32(b, 10), 54u);
+  EXPECT_EQ(Le32(b, 14), 40u);
+  EXPECT_EQ(Le32(b, 18), 401u);
+  EXPECT_EQ(Le32(b, 22), 300u);  // bottom-up
+  EXPECT_EQ(b[26] | b[27] << 8, 1);
+  EXPECT_EQ(b[28] | b[29] << 8, 24);
+  EXPECT_EQ(Le32(b, 30), 0u);  // BI_RGB
+  // ImageMagick's reading, against the view's own picture.
+  const std::filesystem::path ppm = dir / "frame.ppm";
+  const std::string cmd = "convert '" + bmp.string() + "' '" + ppm.string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  QImage theirs(QString::fromStdString(ppm.string()));
+  ASSERT_FALSE(theirs.isNull());
+  const QImage ours = view.FramePicture().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(theirs.convertToFormat(QImage::Format_RGB32), ours);
+  EXPECT_EQ(QColor(ours.pixel(30, 50)), QColor(0, 255, 0));
+  // The recorded picture stays without the objects.
+  const FrameComposer& screen = project.screen();
+  EXPECT_EQ(screen.pixels()[50 * screen.width() + 30] & 0xFFFFFF, 0xFFFFFFu);
+  // A file that cannot be written, and no movie: 0.
+  EXPECT_EQ(view.SaveFrameImage((dir / "no" / "such" / "frame.bmp").string()), 0);
+  ZorProject empty;
+  CZorView none{&empty};
+  EXPECT_EQ(none.SaveFrameImage((dir / "x.bmp").string()), 0);
 }
 
 }  // namespace
