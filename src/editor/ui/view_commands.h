@@ -5,6 +5,7 @@
 // editor_pointers.h and does nothing while a pointer is null. The names are
 // the view's own operations.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class timeline_object;
@@ -75,6 +76,11 @@ class ViewCommands {
   virtual void InsertSound() = 0;
   virtual void InsertImage() = 0;
   virtual void InsertColorfulNote() = 0;
+  // A dropped file: false when the view does not take it.
+  virtual bool InsertDroppedImage(const std::string& /*path*/) { return false; }
+  virtual void InsertLoadingScreen() {}
+  // The frame at the play-head as a 24-bit .bmp file: 1 written, else 0.
+  virtual int SaveFrameImage(const std::string& /*path*/) { return 0; }
   // Playing.
   virtual void StopPlayback() = 0;
   virtual void GoToBeginning() = 0;

@@ -168,12 +168,12 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   void InsertColorfulNote() override;
   // A file dropped on the window: false when it is not a picture the view
   // takes (the main frame then handles the file otherwise).
-  bool InsertDroppedImage(const std::string& path);
+  bool InsertDroppedImage(const std::string& path) override;
   // The loading bar and its "Loading..." text, centred on the canvas.
-  void InsertLoadingScreen();
+  void InsertLoadingScreen() override;
   // The picture at the play-head, as CopyFrameToClipboard makes it, written
   // as a 24-bit .bmp file: 1 when written, else 0.
-  int SaveFrameImage(const std::string& path);
+  int SaveFrameImage(const std::string& path) override;
   void StopPlayback() override {}
   // The four move the timeline's play-head (and so the view).
   void GoToBeginning() override;
