@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "export/project_crop.h"
 #include "movie/mouse_track.h"
 #include "movie/vistrel.h"
 
@@ -146,4 +147,21 @@ uint32_t ZorProject::StepTarget(bool forward) const {
   else target = forward ? movie_->end_ms : start;
   // Times before the movie's start (a frame kept from before a cut) clamp to 0.
   return target > start ? target - start : 0;
+}
+
+bool ZorProject::ApplyCrop() {
+  if (!movie_) return false;
+  const platform::Rect r = edit_.crop_rect();
+  std::unique_ptr<vistrel> cropped = CropProjectToRect(r.left, r.top, r.right, r.bottom, movie_.get());
+  if (!cropped) return false;
+  // What the clone does not copy, but saving needs: the pointer's shadow,
+  // the mark that the recording was never saved and the file's extension.
+  cropped->flags = movie_->flags;
+  cropped->unsaved_recording = movie_->unsaved_recording;
+  cropped->extension = movie_->extension;
+  const bool show_track = show_mouse_track_;
+  AttachProject(std::move(cropped));
+  show_mouse_track_ = show_track;
+  SetModified(1);
+  return true;
 }

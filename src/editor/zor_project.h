@@ -79,6 +79,11 @@ class ZorProject {
   // The next (or previous) frame or mouse event, whichever is nearer; the
   // movie's end (or start) when there is none.
   uint32_t StepTarget(bool forward) const;
+  // Replaces the movie by its crop to the editor's crop rectangle, shown
+  // from its start and marked modified; the movie's flags, unsaved-recording
+  // mark and file extension carry over. False, with the movie as it was,
+  // when the crop yields no movie.
+  bool ApplyCrop();
   int mouse_mode() const { return mouse_mode_; }
   void SetMouseMode(int mode) { mouse_mode_ = mode; }
   bool show_mouse_track() const { return show_mouse_track_; }

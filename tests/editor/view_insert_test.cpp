@@ -239,3 +239,60 @@ TEST(ViewNavigation, StepsGoToTheNearerFrameOrEventAndTheEndsFollowTheSelection)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ViewCrop, CropsToTheRectangleKeepsWhatSavingNeedsAndRefusesCrossedEdges) {
+  struct Case {
+    platform::Rect rect;
+    bool applied;
+    int width, height;
+  };
+  const Case cases[] = {
+      {{0, 0, 640, 480}, true, 640, 480},   // the whole canvas: the same size
+      {{100, 50, 420, 290}, true, 320, 240},
+      {{400, 0, 300, 480}, false, 640, 480},  // left and right crossed
+      {{0, 300, 640, 200}, false, 640, 480},  // top and bottom crossed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom);
+    testsupport::TempDir dir;
+    ZorProject project;
+    auto movie = Movie();
+    movie->folder = dir.path().string();
+    movie->name = "cropped";
+    movie->flags = 1;
+    movie->unsaved_recording = 1;
+    movie->extension = ".mvq";
+    AddFrame(*movie, 1000);
+    project.AttachProject(std::move(movie));
+    project.SetCurrentTime(700);
+    const vistrel* before = project.movie();
+    project.edit().BeginCrop();
+    project.edit().SetCropRect(c.rect);
+    EXPECT_EQ(project.ApplyCrop(), c.applied);
+    vistrel* m = project.movie();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->canvas_rect.right - m->canvas_rect.left, c.width);
+    EXPECT_EQ(m->canvas_rect.bottom - m->canvas_rect.top, c.height);
+    if (!c.applied) {
+      EXPECT_EQ(m, before);
+      EXPECT_EQ(project.IsModified(), 0);
+      continue;
+    }
+    EXPECT_EQ(project.IsModified(), 1);
+    EXPECT_EQ(project.current_time_ms(), 0u);
+    EXPECT_EQ(m->flags, 1u);
+    EXPECT_EQ(m->unsaved_recording, 1);
+    EXPECT_EQ(m->extension, ".mvq");
+    // Saved and read back at the new size.
+    ASSERT_EQ(m->save(), 1);
+    vistrel reread;
+    reread.init();
+    ASSERT_EQ(reread.load(m->project_path()), 1);
+    EXPECT_EQ(reread.canvas_rect.right - reread.canvas_rect.left, c.width);
+    EXPECT_EQ(reread.capture_rect.bottom - reread.capture_rect.top, c.height);
+  }
+}
+
+}  // namespace

@@ -885,3 +885,19 @@ int CZorView::SaveFrameImage(const std::string& path) {
   }
   return dib_write_bmp_file(std::filesystem::path(path), &dib);
 }
+
+void CZorView::ApplyCrop() {
+  if (project_->ApplyCrop()) {
+    if (g_time_strip) g_time_strip->SetPlayheadTime(0);
+    SetCurrentTime(0);
+    UpdateScrollSizes();
+    if (g_object_tree) g_object_tree->Repaint();
+    ModifiedChanged();
+  }
+  CancelCrop();
+}
+
+void CZorView::CancelCrop() {
+  g_active_view = this;
+  Recompose();
+}

@@ -182,8 +182,10 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   void StepBackward() override;
   // The crop rectangle starts as the whole canvas.
   void BeginCrop() override;
-  void ApplyCrop() override {}
-  void CancelCrop() override {}
+  // Replaces the movie by its crop; a crop that yields no movie leaves it
+  // as it was. Either way crop mode's overlay goes.
+  void ApplyCrop() override;
+  void CancelCrop() override;
   void Repaint() override;
 
  protected:
