@@ -375,7 +375,9 @@ void CMainFrame::dropEvent(QDropEvent* e) {
   const QList<QUrl> urls = e->mimeData()->urls();
   if (urls.isEmpty() || !urls.front().isLocalFile()) return;
   e->acceptProposedAction();
-  // Only the first file; an image for the view is taken by the view once it
-  // places images.
-  OpenProjectFile(urls.front().toLocalFile().toStdString());
+  // Only the first file; the active view takes a picture as an image to
+  // place, anything else is opened as a project.
+  const std::string path = urls.front().toLocalFile().toStdString();
+  if (g_active_view && g_active_view->InsertDroppedImage(path)) return;
+  OpenProjectFile(path);
 }
