@@ -23,6 +23,7 @@
 #include "app/translation.h"
 #include "app/ui/translate_window.h"
 #include "editor/ui/editor_pointers.h"
+#include "editor/ui/frame_title_tip.h"
 #include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_loaders.h"
@@ -172,9 +173,7 @@ void CMainFrame::OnCreate() {
   timeline_ = new QDockWidget(Tr("Time line"), this);
   timeline_->setObjectName(QStringLiteral("timeline"));
   timeline_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
-  auto* placeholder = new QWidget(timeline_);
-  placeholder->setMinimumSize(320, 120);
-  timeline_->setWidget(placeholder);
+  timeline_->setWidget(new CTimeLineView(timeline_));
   addDockWidget(Qt::BottomDockWidgetArea, timeline_);
   resizeDocks({timeline_}, {120}, Qt::Vertical);
 

@@ -1,0 +1,101 @@
+// The timeline's time ruler strip on the offscreen platform: clicks move the
+// play-head and the editing view follows; Ctrl+clicks select a range; stop
+// flags are drawn, dragged and deleted.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "editor/ui/editor_pointers.h"
+#include "editor/ui/frame_title_tip.h"
+#include "editor/ui/zor_view.h"
+#include "editor/zor_project.h"
+#include "movie/vistrel.h"
+
+namespace {
+
+class TimeStripFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto movie = std::make_unique<vistrel>();
+    movie->init();
+    movie->capture_rect = movie->canvas_rect = {0, 0, 64, 48};
+    movie->start_ms = 1000;
+    movie->end_ms = 9000;
+    ASSERT_EQ(view_.AttachProject(std::move(movie)), 1);
+    g_active_view = &view_;
+    timeline_.resize(600, 120);
+    timeline_.show();
+  }
+  void TearDown() override { g_active_view = nullptr; }
+
+  CFrameTitleTip* strip() { return timeline_.strip(); }
+  // x on the strip of a time from the movie start (left time 0).
+  static int X(int ms) { return 152 + ms * 12 / 100; }
+  void Click(int x, Qt::KeyboardModifiers mods = {}) { QTest::mouseClick(strip(), Qt::LeftButton, mods, QPoint(x, 12)); }
+
+  ZorProject project_;
+  CZorView view_{&project_};
+  CTimeLineView timeline_;
+};
+
+TEST_F(TimeStripFixture, IsTheProgramsStripAndSitsOnTopOfTheTimeline) {
+  EXPECT_EQ(g_time_strip, strip());
+  EXPECT_EQ(strip()->geometry(), QRect(0, 0, 600, 24));
+  EXPECT_EQ(timeline_.rows()->geometry(), QRect(0, 24, 600, 96));
+}
+
+TEST_F(TimeStripFixture, AClickMovesThePlayHeadAndTheViewFollows) {
+  Click(X(1000) + 4);
+  EXPECT_EQ(strip()->GetPlayheadTime(), 1000u);
+  EXPECT_EQ(view_.GetCurrentTime(), 1000u);
+  EXPECT_FALSE(strip()->HasTimeRange());
+  // The play-head is drawn inverted, 5 pixels wide, on the line's x.
+  const QImage shot = strip()->Picture();
+  const int x = 158 + 120;
+  EXPECT_NE(shot.pixel(x, 12), shot.pixel(x + 4, 12));
+  // Set from outside (the frame's commands), the view follows too.
+  g_time_strip->SetPlayheadTime(2345);
+  EXPECT_EQ(strip()->GetPlayheadTime(), 2300u);
+  EXPECT_EQ(view_.GetCurrentTime(), 2300u);
+  // Far to the right the strip scrolls so the play-head is at its left.
+  g_time_strip->SetPlayheadTime(60'000);
+  EXPECT_EQ(strip()->scale().left_ms, 60'000);
+}
+
+TEST_F(TimeStripFixture, CtrlClicksSelectARangeAndAPlainClickClearsTheAnchor) {
+  Click(X(1000), Qt::ControlModifier);
+  Click(X(3000), Qt::ControlModifier);
+  EXPECT_TRUE(strip()->HasTimeRange());
+  EXPECT_EQ(strip()->selection().start, 1000);
+  EXPECT_EQ(strip()->selection().end, 3000);
+  EXPECT_EQ(strip()->GetPlayheadTime(), 3000u);
+  Click(X(2000));
+  EXPECT_FALSE(strip()->HasTimeRange());
+  Click(X(1000), Qt::ControlModifier);
+  Click(X(500));
+  Click(X(3000), Qt::ControlModifier);
+  EXPECT_FALSE(strip()->HasTimeRange());
+}
+
+TEST_F(TimeStripFixture, StopFlagsAreDrawnDraggedAndDeletedAtThePlayHead) {
+  g_time_strip->SetPlayheadTime(1000);
+  view_.SetModified(0);
+  g_time_strip->InsertStopFlag();
+  vistrel* movie = view_.GetMovie();
+  EXPECT_EQ(movie->stop_flags, (std::list<uint32_t>{2000}));
+  EXPECT_TRUE(view_.IsModified());
+  g_time_strip->SetPlayheadTime(3000);  // its grip would take the press
+  const int x = 158 + 120;
+  EXPECT_EQ(QColor(strip()->Picture().pixel(x, 7)), QColor(Qt::red));
+  // Dragged 500 ms later.
+  QTest::mousePress(strip(), Qt::LeftButton, {}, QPoint(x, 8));
+  QTest::mouseMove(strip(), QPoint(x + 60, 8));
+  QTest::mouseRelease(strip(), Qt::LeftButton, {}, QPoint(x + 60, 8));
+  EXPECT_EQ(movie->stop_flags, (std::list<uint32_t>{2500}));
+  g_time_strip->SetPlayheadTime(1500);
+  EXPECT_FALSE(g_time_strip->EventAtPlayhead());
+  g_time_strip->DeleteFlag();
+  EXPECT_TRUE(movie->stop_flags.empty());
+}
+
+}  // namespace
