@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <thread>
 
 #include "editor/ui/editor_pointers.h"
 #include "editor/ui/frame_title_tip.h"
@@ -60,6 +61,13 @@ TEST_F(TimeStripFixture, AClickMovesThePlayHeadAndTheViewFollows) {
   // Far to the right the strip scrolls so the play-head is at its left.
   g_time_strip->SetPlayheadTime(60'000);
   EXPECT_EQ(strip()->scale().left_ms, 60'000);
+  // From another thread (the preview) the time is there at once; the view
+  // follows once the user-interface thread gets to it.
+  std::thread preview([] { g_time_strip->SetPlayheadTime(1234); });
+  preview.join();
+  EXPECT_EQ(strip()->GetPlayheadTime(), 1200u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view_.GetCurrentTime() == 1200u; }));
+  EXPECT_EQ(strip()->scale().left_ms, 0);  // scrolled back to keep it in view
 }
 
 TEST_F(TimeStripFixture, CtrlClicksSelectARangeAndAPlainClickClearsTheAnchor) {

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QThread>
 
 #include "app/translation.h"
 #include "editor/blend_colors.h"
@@ -86,6 +87,12 @@ void CFrameTitleTip::RemoveAllFlags() {
 void CFrameTitleTip::SetPlayheadTime(int64_t ms, bool notify_view) {
   const int64_t t = std::min<int64_t>(SnapPlayhead(ms), UINT32_MAX - UINT32_MAX % 100);
   playhead_.store(static_cast<uint32_t>(t));
+  // The preview thread moves the play-head too: the time is stored at once,
+  // scrolling, the view and painting follow on the user-interface thread.
+  if (QThread::currentThread() != thread()) {
+    QMetaObject::invokeMethod(this, [this, t, notify_view] { SetPlayheadTime(t, notify_view); }, Qt::QueuedConnection);
+    return;
+  }
   if (auto left = ScrollForPlayhead(scale_, t, UsableRight())) {
     ScrollToTime(*left);
     if (drag_ == kPlayhead) drag_ = kNone;
