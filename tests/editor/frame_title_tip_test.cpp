@@ -14,6 +14,24 @@
 
 namespace {
 
+// Records the pop-up menus the strip asks the main frame for.
+class MenuFrame final : public FrameServices {
+ public:
+  std::vector<int> menus;
+  void SetModifiedMark(bool) override {}
+  void SyncColorButtons(const timeline_object*) override {}
+  void ShowAlignToolbar(bool) override {}
+  void UpdatePlayButton() override {}
+  void SyncModeBars() override {}
+  void AddPopupDismiss(PopupDismissEntry*) override {}
+  void RemovePopupDismiss(PopupDismissEntry*) override {}
+  void SetActiveViewModified(int) override {}
+  int IsActiveViewModified() const override { return 0; }
+  void UpdateCommands() override {}
+  int GetRecorderState() const override { return 104; }
+  void ShowPopupMenu(int resource, int, int) override { menus.push_back(resource); }
+};
+
 class TimeStripFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,6 +122,16 @@ TEST_F(TimeStripFixture, StopFlagsAreDrawnDraggedAndDeletedAtThePlayHead) {
   EXPECT_FALSE(g_time_strip->EventAtPlayhead());
   g_time_strip->DeleteFlag();
   EXPECT_TRUE(movie->stop_flags.empty());
+}
+
+TEST_F(TimeStripFixture, TheFlagMenuOpensFromTheRightButtonAndTheMenuButton) {
+  MenuFrame frame;
+  g_main_frame = &frame;
+  QTest::mouseClick(strip(), Qt::RightButton, {}, QPoint(X(2000) + 6, 12));
+  EXPECT_EQ(strip()->GetPlayheadTime(), 2000u);  // the press moved the play-head first
+  Click(600 - 4);
+  g_main_frame = nullptr;
+  EXPECT_EQ(frame.menus, (std::vector<int>{239, 239}));
 }
 
 }  // namespace

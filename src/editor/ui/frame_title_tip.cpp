@@ -12,6 +12,7 @@
 #include "editor/ui/zor_view.h"
 #include "items/event_object.h"
 #include "movie/vistrel.h"
+#include "res/commands.h"
 
 namespace {
 
@@ -256,7 +257,17 @@ void CFrameTitleTip::mouseMoveEvent(QMouseEvent* e) {
   }
 }
 
+void CFrameTitleTip::ShowFlagMenu(QPoint at) {
+  if (!g_main_frame) return;
+  const QPoint global = mapToGlobal(at);
+  g_main_frame->ShowPopupMenu(cmd::kMarkerMenu, global.x(), global.y());
+}
+
 void CFrameTitleTip::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) {
+    ShowFlagMenu(e->position().toPoint());
+    return;
+  }
   if (e->button() != Qt::LeftButton) return;
   const int x = e->position().toPoint().x();
   const int drag = drag_;
@@ -281,6 +292,7 @@ void CFrameTitleTip::mouseReleaseEvent(QMouseEvent* e) {
     SetPlayheadTime(selection_.exists ? selection_.end : scale_.ClickTime(x), true);
   } else if (x >= width() - 16) {
     selection_.start = selection_.end = 0;
+    ShowFlagMenu(QPoint(width() - 8, height()));
   }
   update();
 }

@@ -67,6 +67,8 @@ class CFrameTitleTip : public QWidget, public TimeStripCommands {
   vistrel* Movie() const;
   void MarkChanged();
   void Paint(QPainter& p);
+  // The flag menu of the main frame, at a point of the strip.
+  void ShowFlagMenu(QPoint at);
   int UsableRight() const { return width() - kScrollBarWidth; }
 
   TimeScale scale_;
