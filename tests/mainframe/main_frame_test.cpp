@@ -329,9 +329,12 @@ TEST_F(FrameTest, InstallsThePropertyDialogsWhileItLives) {
   });
   EXPECT_EQ(property_dialogs().RunRectDlg(rect, frame_->handle()), platform::IDCANCEL);
   EXPECT_EQ(opened_over, frame_.get());
-  // A dialog not built yet: the object is told so and stays as it was.
+  // The note's dialog too: Cancel answers as Cancel, not as a dialog missing.
   NoteDlgData note;
-  EXPECT_EQ(property_dialogs().RunNoteDlg(note, frame_->handle()), PropertyDialogs::NO_DIALOG);
+  QTimer::singleShot(0, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+  });
+  EXPECT_EQ(property_dialogs().RunNoteDlg(note, frame_->handle()), platform::IDCANCEL);
   // Dialogs open over the window a handle names, else over the frame; an
   // unknown handle is never taken for an address.
   QWidget other;
