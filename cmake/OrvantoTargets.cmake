@@ -1,4 +1,69 @@
 # One static library per folder of src/, one test program per folder of tests/.
+#
+# Adding a library: orv_library(orv_<folder> SOURCES ... LIBS ...) in
+# src/<folder>/CMakeLists.txt. Adding a test: put the file into the SOURCES of
+# the folder's orv_test_program (tests/<folder>/CMakeLists.txt); a mutation
+# test into <folder>_fuzz_tests (LABELS fuzz), a threaded one into
+# <folder>_thread_tests (LABELS threads). Helpers that several folders' tests
+# share go into tests/support (library orv_testsupport_more), not into the
+# SOURCES of each program. Nothing else is needed: the precompiled headers
+# below come with these functions.
+
+# Precompiled headers (ORVANTO_PCH, on in CI): each kind of target reuses one
+# header made once per build folder, so that the standard library,
+# GoogleTest and Qt Widgets are parsed once, not once a file. A header is only
+# valid for files compiled with the same flags and macros, hence one per
+# kind: libraries, user interface libraries (with Qt) and test programs (with
+# GoogleTest). Qt comes in only where every file has it anyway: its keyword
+# macros (slots, signals, emit) would otherwise turn ordinary names into
+# nothing, in CI only.
+set(ORV_PCH_STD <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <functional> <map> <memory> <mutex> <optional> <set> <string> <string_view> <thread>
+    <unordered_map> <vector>)
+set(ORV_PCH_UI <QByteArray> <QColor> <QImage> <QPainter> <QString>
+    <QAction> <QApplication> <QDialog> <QLabel> <QMenu> <QPushButton> <QVBoxLayout> <QWidget>)
+set(ORV_PCH_TEST <gtest/gtest.h> <random>)
+
+function(orv_pch_headers out)
+  set(list "")
+  foreach(h ${ARGN})
+    list(APPEND list "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+  endforeach()
+  set(${out} ${list} PARENT_SCOPE)
+endfunction()
+
+# Makes the donor targets whose headers the others reuse.
+function(orv_setup_pch)
+  if(NOT ORVANTO_PCH)
+    return()
+  endif()
+  set(stub ${PROJECT_BINARY_DIR}/orv_pch_stub.cpp)
+  file(WRITE ${stub} "// The precompiled headers' own target.\n")
+  orv_pch_headers(core ${ORV_PCH_STD})
+  add_library(orv_pch_core STATIC EXCLUDE_FROM_ALL ${stub})
+  target_precompile_headers(orv_pch_core PRIVATE ${core})
+  if(NOT ORVANTO_CORE_ONLY)
+    orv_pch_headers(ui ${ORV_PCH_STD} ${ORV_PCH_UI})
+    add_library(orv_pch_ui STATIC EXCLUDE_FROM_ALL ${stub})
+    target_link_libraries(orv_pch_ui PRIVATE Qt6::Widgets)
+    target_precompile_headers(orv_pch_ui PRIVATE ${ui})
+  endif()
+  # An executable, as the test programs are, with Qt Core as they all have
+  # (its macros and position-independent code must be the same).
+  set(main ${PROJECT_BINARY_DIR}/orv_pch_main.cpp)
+  file(WRITE ${main} "int main() { return 0; }\n")
+  orv_pch_headers(test ${ORV_PCH_STD} ${ORV_PCH_TEST})
+  add_executable(orv_pch_test EXCLUDE_FROM_ALL ${main})
+  target_link_libraries(orv_pch_test PRIVATE Qt6::Core GTest::gtest)
+  target_precompile_headers(orv_pch_test PRIVATE ${test})
+endfunction()
+
+# orv_use_pch(target kind): kind core, ui or test.
+function(orv_use_pch target kind)
+  if(ORVANTO_PCH AND TARGET orv_pch_${kind})
+    target_precompile_headers(${target} REUSE_FROM orv_pch_${kind})
+  endif()
+endfunction()
 
 # orv_library(NAME SOURCES ... [LIBS ...]): a library whose headers are
 # included as "folder/file.h" from src/.
@@ -12,6 +77,12 @@ function(orv_library name)
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
+  # User interface libraries (they link Qt Widgets) have a header of their own.
+  set(kind core)
+  if("Qt6::Widgets" IN_LIST A_LIBS)
+    set(kind ui)
+  endif()
+  orv_use_pch(${name} ${kind})
 endfunction()
 
 # orv_test_program(FOLDER [NAME target] SOURCES ... LIBS ... [LABELS label])
@@ -31,6 +102,9 @@ function(orv_test_program folder)
     return()
   elseif(ORVANTO_SANITIZE MATCHES "address" AND NOT "fuzz" IN_LIST A_LABELS AND NOT "asan" IN_LIST A_LABELS)
     return()
+  elseif(NOT ORVANTO_SANITIZE AND NOT ORVANTO_SANITIZER_TESTS
+         AND ("fuzz" IN_LIST A_LABELS OR "asan" IN_LIST A_LABELS OR "threads" IN_LIST A_LABELS))
+    return()  # CI runs these in the sanitizer builds only
   endif()
   if(A_NAME)
     set(target ${A_NAME})
@@ -39,6 +113,7 @@ function(orv_test_program folder)
   endif()
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS} orv_testsupport GTest::gtest GTest::gtest_main)
+  orv_use_pch(${target} test)
   # One label per program: list values inside gtest_discover_tests'
   # PROPERTIES do not survive its quoting.
   set(props "")

@@ -12,6 +12,11 @@
 #include <cstdlib>
 #include <fstream>
 
+namespace {
+// ImageMagick's threads would only fight the other tests for the cores.
+[[maybe_unused]] const bool magick_one_thread = (::setenv("MAGICK_THREAD_LIMIT", "1", 0), true);
+}  // namespace
+
 namespace testsupport {
 namespace fs = std::filesystem;
 
