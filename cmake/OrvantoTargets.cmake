@@ -104,7 +104,21 @@ function(orv_test_program folder)
     return()
   elseif(NOT ORVANTO_SANITIZE AND NOT ORVANTO_SANITIZER_TESTS
          AND ("fuzz" IN_LIST A_LABELS OR "asan" IN_LIST A_LABELS OR "threads" IN_LIST A_LABELS))
-    return()  # CI runs these in the sanitizer builds only
+    # CI runs these in the sanitizer builds only; those make no user
+    # interface libraries, so programs on one stay here, run as plain tests.
+    set(ui OFF)
+    foreach(lib ${A_LIBS})
+      if(TARGET ${lib})
+        get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+        if(deps AND "Qt6::Widgets" IN_LIST deps)
+          set(ui ON)
+        endif()
+      endif()
+    endforeach()
+    if(NOT ui)
+      return()
+    endif()
+    set(A_LABELS "")
   endif()
   if(A_NAME)
     set(target ${A_NAME})
