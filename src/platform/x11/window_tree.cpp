@@ -7,6 +7,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/x11/xcb_display.h"
+
 namespace platform {
 namespace {
 
@@ -64,20 +66,11 @@ struct X11WindowTree::Impl {
 };
 
 X11WindowTree::X11WindowTree() : impl_(std::make_unique<Impl>()) {
-  int screen_number = 0;
-  xcb_connection_t* c = xcb_connect(nullptr, &screen_number);
-  if (!c || xcb_connection_has_error(c)) {
-    if (c) xcb_disconnect(c);
-    return;
-  }
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-  for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
-  if (!it.rem) {
-    xcb_disconnect(c);
-    return;
-  }
+  xcb_window_t root = 0;
+  xcb_connection_t* c = x11::ConnectDefaultScreen(&root);
+  if (!c) return;
   impl_->c = c;
-  impl_->root = it.data->root;
+  impl_->root = root;
   impl_->wm_state = impl_->Atom("WM_STATE");
   impl_->net_wm_name = impl_->Atom("_NET_WM_NAME");
   impl_->utf8 = impl_->Atom("UTF8_STRING");
