@@ -826,6 +826,30 @@ void ObjectEditor::Revalidate() {
   std::erase_if(undo_, [&](const UndoRecord& r) { return gone(r.object); });
 }
 
+int ObjectEditor::RemoveObjects(const std::function<bool(const timeline_object&)>& doomed) {
+  vistrel* m = movie();
+  if (!m) return 0;
+  std::vector<timeline_object*> picked;
+  for (auto& o : m->objects.objects())
+    if (doomed(*o)) picked.push_back(o.get());
+  const bool was_selected = selected_ && std::find(picked.begin(), picked.end(), selected_) != picked.end();
+  for (timeline_object* o : picked) {
+    RemoveFromSelection(o);
+    ObjectPtr owned = Unlink(o);
+    ForgetRecords(o);
+  }
+  if (was_selected && listener_) listener_->SelectionChanged(nullptr);
+  if (!picked.empty()) Repaint();
+  return static_cast<int>(picked.size());
+}
+
+void EditorObjectRemover::RemoveObjects(vistrel& movie, const std::function<bool(const timeline_object&)>& doomed) {
+  if (editor_.movie_is(&movie))
+    editor_.RemoveObjects(doomed);
+  else
+    ObjectRemover::RemoveObjects(movie, doomed);
+}
+
 void ObjectEditor::ForgetRecords(const timeline_object* object) {
   undo_.erase(std::remove_if(undo_.begin(), undo_.end(), [&](const UndoRecord& r) { return r.object == object; }),
               undo_.end());

@@ -17,6 +17,7 @@
 #include "editor/view_geometry.h"
 #include "items/font_record.h"
 #include "items/timeline_object.h"
+#include "movie/mouse_sounds.h"
 #include "platform/rect.h"
 
 class ZorProject;
@@ -85,6 +86,18 @@ struct ObjectClip {
 // Reads what it can: every count and length is checked against the bytes
 // there, and on a fault the objects read before it are kept.
 ObjectClip read_object_clip(std::span<const uint8_t> bytes);
+
+class ObjectEditor;
+// Objects of the editor's movie go through the editor; any other movie's
+// are destroyed directly.
+class EditorObjectRemover : public ObjectRemover {
+ public:
+  explicit EditorObjectRemover(ObjectEditor& editor) : editor_(editor) {}
+  void RemoveObjects(vistrel& movie, const std::function<bool(const timeline_object&)>& doomed) override;
+
+ private:
+  ObjectEditor& editor_;
+};
 
 class ObjectEditor {
  public:
@@ -181,6 +194,11 @@ class ObjectEditor {
   // click sounds made again): the selection and the move records let go of
   // objects that are no longer there.
   void Revalidate();
+  // Removes and destroys the movie's top-level objects the test picks, as a
+  // delete without undo does: the selection, the tree and the move records
+  // let go of each. Returns how many went.
+  int RemoveObjects(const std::function<bool(const timeline_object&)>& doomed);
+  bool movie_is(const vistrel* m) const { return m && movie() == m; }
   const std::vector<UndoRecord>& undo_list() const { return undo_; }
 
   // --- clipboard bytes
