@@ -576,3 +576,40 @@ TEST(ObjectEdit, ObjectsRemovedOutsideTheEditingAreLetGo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mouse sound dialog and the sheet replace their sound objects through
+// the editor: a selected, multi-selected or moved sound lets go of them at
+// once, other objects and their records stay.
+TEST(ObjectEdit, MouseSoundsAreReplacedThroughTheEditor) {
+  Fixture f;
+  vistrel& m = *f.project.movie();
+  TrackLock(&m.track.record)->points = {{0, 0, 0, TRACK_CLICK, 1500}, {0, 0, 0, TRACK_KEY, 1600}};
+  auto* keep = f.Add<rect_object>(10, 10, 50, 50);
+  f.Drag(f.V(30, 30), f.V(40, 30));  // a move record for the rectangle
+  EditorObjectRemover remover(f.edit());
+  ApplyMouseSoundChoice(m, {2, 2, "c.wav", "k.wav"}, remover);
+  std::vector<timeline_object*> sounds;
+  for (auto& o : m.objects.objects())
+    if (o.get() != keep) sounds.push_back(o.get());
+  ASSERT_EQ(sounds.size(), 2u);
+  f.edit().SelectObject(sounds[0]);
+  f.edit().AddToMultiSelection(sounds[1]);
+  ApplyMouseSoundChoice(m, {2, 0, "c.wav", ""}, remover);
+  EXPECT_EQ(f.edit().GetSelectedObject(), nullptr);
+  EXPECT_TRUE(f.edit().GetMultiSelection().empty());
+  EXPECT_TRUE(f.edit().CanUndo());  // the rectangle's move
+  EXPECT_EQ(m.objects.objects().size(), 2u);
+
+  m.track.click_sound = "c.wav";
+  RemakeMouseSounds(m, remover);
+  timeline_object* generated = m.objects.objects().back().get();
+  f.edit().SelectObject(generated);
+  m.track.click_sound.clear();
+  RemakeMouseSounds(m, remover);
+  EXPECT_EQ(f.edit().GetSelectedObject(), nullptr);
+  EXPECT_EQ(m.objects.objects().size(), 2u);
+}
+
+}  // namespace

@@ -408,3 +408,45 @@ TEST(MouseSoundDialogOk, MarkedObjectsAreReplacedNotAdded) {
   ApplyMouseSoundChoice(*m, {1, 0, "", ""}, direct);
   EXPECT_EQ(Sounds(*m), (std::vector<S>{{900, "defclick.wav", 1000, 0}}));
 }
+
+// What the build puts into the program folder: sox reads every sound (short,
+// not silent) and every pointer of the set loads with its hot spot inside.
+TEST(ShippedMouseData, SoundsAndPointersAreSound) {
+  const fs::path program = ORV_PROGRAM_DIR;
+  ASSERT_TRUE(fs::exists(program / "mouse" / "arrow.dat")) << "the build makes the program folder's mouse data";
+  std::vector<fs::path> sounds = {program / "defclick.wav", program / "defkey.wav"};
+  for (const auto& e : fs::directory_iterator(program / "sound"))
+    if (e.path().extension() == ".wav") sounds.push_back(e.path());
+  ASSERT_GE(sounds.size(), 5u);
+  if (testsupport::have_tool("sox")) {
+    for (const fs::path& s : sounds) {
+      std::string out;
+      ASSERT_EQ(testsupport::run("sox " + s.string() + " -n stat 2>&1", &out), 0) << s;
+      const auto value = [&](const std::string& key) {
+        const size_t at = out.find(key);
+        return at == std::string::npos ? -1.0 : std::atof(out.c_str() + out.find(':', at) + 1);
+      };
+      const double length = value("Length (seconds)"), peak = value("Maximum amplitude");
+      EXPECT_GT(length, 0.01) << s;
+      EXPECT_LT(length, 0.5) << s;
+      EXPECT_GT(peak, 0.1) << s;
+    }
+  }
+  PointerSet set;
+  ASSERT_TRUE(set.Load(program / "mouse" / "arrow.dat", program / "mouse"));
+  ASSERT_GE(set.entries.size(), 4u);
+  for (const auto& e : set.entries) {
+    ASSERT_TRUE(e->image) << e->name;
+    EXPECT_EQ(e->image->bits, 32) << e->name;
+    EXPECT_TRUE(e->hot_x >= 0 && e->hot_x < e->image->width && e->hot_y >= 0 && e->hot_y < e->image->height) << e->name;
+  }
+  // The shipped schemes name shipped sounds.
+  std::vector<uint8_t> ssc = testsupport::read_file(program / "sound" / "ssc.dat");
+  bool complete = false;
+  const auto schemes = read_sound_schemes(ssc, &complete);
+  EXPECT_TRUE(complete);
+  ASSERT_FALSE(schemes.empty());
+  for (const SoundScheme& s : schemes)
+    for (const std::string* name : {&s.click, &s.double_click, &s.key})
+      EXPECT_TRUE(name->empty() || fs::exists(program / "sound" / *name)) << s.name << ": " << *name;
+}
