@@ -16,6 +16,9 @@
 #include "objectui/ui/loading_dlgs.h"
 #include "objectui/ui/shape_dlgs.h"
 #include "objectui/ui/modif_dim2.h"
+#include "objectui/ui/mouse_sheet.h"
+#include "objectui/ui/mouse_sound_dlg.h"
+#include "editor/sound_engine.h"
 #include "objectui/ui/small_dlgs.h"
 #include "objectui/ui/text_dlgs.h"
 #include "recorder/ui/hot_key_dlg.h"
@@ -28,6 +31,8 @@ template <class Dialog>
 QWidget* MakeDialog(QWidget* parent) {
   return new Dialog(parent);
 }
+
+QWidget* MakeMouseSheet(QWidget* parent) { return new CMouseSheet2(QStringLiteral("Mouse"), parent); }
 
 }  // namespace
 
@@ -48,6 +53,11 @@ void RegisterProgramDialogResources() {
       {0, "text", &MakeDialog<CTextDlg>},
       {0, "edit", &MakeDialog<CEditDlg>},
       {144, "hot-key", &MakeDialog<HotKeyDlg>},
+      {238, "mouse-sound", &MakeDialog<CMouseSoundDlg>},
+      {0, "mouse-sheet", &MakeMouseSheet},
+      {464, "pointers", &MakeDialog<CMousePage0>},
+      {465, "mouse-sounds", &MakeDialog<CMousePage1>},
+      {466, "mouse-page", &MakeDialog<CMousePage2>},
   };
   for (const DialogResource& d : kDialogs) RegisterDialogResource(d);
 }
@@ -71,6 +81,19 @@ std::string ProjectNameOf(const std::string& path) { return std::filesystem::pat
 }  // namespace
 
 platform::Profile& ProgramDialogs::profile() const { return profile_ ? *profile_ : platform::app_profile(); }
+
+int ProgramDialogs::RunMouseSoundDlg(vistrel& movie, ObjectRemover& remover) {
+  CMouseSoundDlg dlg(owner_);
+  dlg.SetMovie(&movie);
+  dlg.SetObjectRemover(&remover);
+  return dlg.DoModal();
+}
+
+int ProgramDialogs::RunMouseSheet(vistrel& movie, ObjectRemover& remover) {
+  // Play hands the file to the sound engine and returns at once.
+  auto play = [](const std::filesystem::path& file) { snd_play_sound(file.c_str(), 1.0f, 0.0f, 0.0f, nullptr); };
+  return ::RunMouseSheet(owner_, movie, remover, play) ? platform::IDOK : platform::IDCANCEL;
+}
 
 bool ProgramDialogs::RunAboutDlg() {
   CAboutDlg dlg(owner_);

@@ -31,6 +31,7 @@ struct PlayBarData {
 };
 
 class vistrel;
+class ObjectRemover;
 
 class FrameDialogs {
  public:
@@ -51,7 +52,10 @@ class FrameDialogs {
   }
   virtual int RunExportGifDlg(ExportGifDlgData&) { return platform::IDCANCEL; }
   virtual int RunExportAviDlg(ExportAviDlgData&) { return platform::IDCANCEL; }
-  virtual int RunMouseSoundDlg(vistrel&) { return platform::IDCANCEL; }
+  // The mouse sound dialog and the mouse sheet; `remover` takes objects
+  // out of the movie through its editing view.
+  virtual int RunMouseSoundDlg(vistrel&, ObjectRemover&) { return platform::IDCANCEL; }
+  virtual int RunMouseSheet(vistrel&, ObjectRemover&) { return platform::IDCANCEL; }
   virtual int RunDocPropertiesDlg(vistrel&) { return platform::IDCANCEL; }
   virtual void RunConsoleDlg() {}
   virtual void RunModifDimDlg() {}
@@ -88,6 +92,8 @@ class ProgramDialogs : public FrameDialogs {
   int RunExportAviDlg(ExportAviDlgData& data) override;
   int RunPlayBarDlg(PlayBarData& data, void (*preview)(int kind, void* context), void* context) override;
   void RunModifDimDlg() override;
+  int RunMouseSoundDlg(vistrel& movie, ObjectRemover& remover) override;
+  int RunMouseSheet(vistrel& movie, ObjectRemover& remover) override;
 
  private:
   platform::Profile& profile() const;

@@ -33,6 +33,7 @@
 #include "mainframe/my_status_bar.h"
 #include "mainframe/object_dialogs.h"
 #include "mainframe/project_window.h"
+#include "movie/pointer_set.h"
 #include "movie/vistrel.h"
 #include "mainframe/tray_notify_icon.h"
 #include "objectui/note_style.h"
@@ -146,6 +147,7 @@ bool CMainFrame::HasTray() const { return tray_ && tray_->added(); }
 
 void CMainFrame::OnCreate() {
   for (const ImageFileDef& f : ToolbarImageFiles()) RegisterToolbarImage(f.resource, f.file);
+  LoadPointerSet();
   setAcceptDrops(true);
   g_main_frame = this;
   handle_ = platform::QtMessageService::register_target(this);

@@ -203,6 +203,7 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost 
   // --- FrameServices
   void SetModifiedMark(bool modified) override;
   void OpenProperties() override { OnEditProperties(); }
+  void OpenMouseSheet() override;
   void ShowPopupMenu(int resource, int screen_x, int screen_y) override;
   void SyncColorButtons(const timeline_object* object) override;
   void ShowAlignToolbar(bool show) override;

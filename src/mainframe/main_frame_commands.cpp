@@ -25,6 +25,7 @@
 #include "mainframe/frame_algorithms.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/project_window.h"
+#include "movie/mouse_sounds.h"
 #include "movie/vistrel.h"
 #include "res/commands.h"
 
@@ -308,7 +309,22 @@ void CMainFrame::OnCanvasDlg() { dialogs_->RunCanvasDlg(); }
 
 void CMainFrame::OnMouseSound() {
   if (!current_movie_ || !g_active_view) return;
-  if (dialogs_->RunMouseSoundDlg(*current_movie_) == platform::IDOK) SetActiveViewModified(1);
+  ObjectRemover direct;
+  ObjectRemover* remover = g_active_view->GetObjectRemover();
+  if (dialogs_->RunMouseSoundDlg(*current_movie_, remover ? *remover : direct) == platform::IDOK) {
+    SetActiveViewModified(1);
+    g_active_view->Repaint();
+  }
+}
+
+void CMainFrame::OpenMouseSheet() {
+  if (!current_movie_ || !g_active_view) return;
+  ObjectRemover direct;
+  ObjectRemover* remover = g_active_view->GetObjectRemover();
+  if (dialogs_->RunMouseSheet(*current_movie_, remover ? *remover : direct) == platform::IDOK) {
+    SetActiveViewModified(1);
+    g_active_view->Repaint();
+  }
 }
 
 void CMainFrame::OnDocProperties() {

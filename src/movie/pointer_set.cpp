@@ -45,6 +45,15 @@ BitmapHandle LoadPointerImageFile(const fs::path& path) {
   if (!frame) return nullptr;
   std::unique_ptr<Bitmap> bitmap = lossless_to_dib(frame, length);
   surface_free(frame);
+  if (bitmap && bitmap->bits == 24) {
+    // The pointer passes of the exports and the view draw 32-bit pictures
+    // only: an opaque picture gets an alpha channel of 255.
+    std::unique_ptr<Bitmap> opaque = make_bitmap(bitmap->width, bitmap->height, 32);
+    if (!opaque) return nullptr;
+    for (int y = 0; y < bitmap->height; ++y)
+      for (int x = 0; x < bitmap->width; ++x) bitmap_set_pixel(*opaque, x, y, 0xFF000000u | bitmap_pixel(*bitmap, x, y));
+    bitmap = std::move(opaque);
+  }
   return BitmapHandle(std::move(bitmap));
 }
 

@@ -18,8 +18,8 @@
 #include "imaging/dib.h"
 
 // The picture of a pointer file: PNG or TGA (the name's last three letters,
-// any case), 32 bits with alpha or 24 bits; null for other endings and for
-// files that cannot be read.
+// any case) as a 32-bit picture with alpha (opaque when the file has none);
+// null for other endings and for files that cannot be read.
 BitmapHandle LoadPointerImageFile(const std::filesystem::path& path);
 
 struct PointerEntry {

@@ -38,6 +38,8 @@ class FrameServices {
   virtual int GetRecorderState() const = 0;
   // The Properties command: the selected object's dialog.
   virtual void OpenProperties() {}
+  // The Properties command of the timeline's Mouse row: the mouse sheet.
+  virtual void OpenMouseSheet() {}
   // A pop-up menu of the program's menus at a screen point; its commands
   // go through the frame.
   virtual void ShowPopupMenu(int /*resource*/, int /*screen_x*/, int /*screen_y*/) {}

@@ -11,6 +11,7 @@
 class timeline_object;
 class vistrel;
 class rect_item;
+class ObjectRemover;
 
 class ViewCommands {
  public:
@@ -63,6 +64,9 @@ class ViewCommands {
   // them by page pixels (the arrow keys).
   virtual void DeleteSelection(bool /*with_undo*/) {}
   virtual void NudgeSelection(int /*dx*/, int /*dy*/) {}
+  // Removes objects of the view's movie so that its selection, tips and
+  // undo steps let go of them; null where the view has none.
+  virtual ObjectRemover* GetObjectRemover() { return nullptr; }
   // Tools.
   virtual void SetSelectTool() = 0;
   virtual void SetLineTool() = 0;

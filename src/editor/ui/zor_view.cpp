@@ -69,7 +69,8 @@ QImage LoadBarPicture(int kind) {
 
 }  // namespace
 
-CZorView::CZorView(ZorProject* project, QWidget* parent) : QAbstractScrollArea(parent), project_(project) {
+CZorView::CZorView(ZorProject* project, QWidget* parent)
+    : QAbstractScrollArea(parent), project_(project), remover_(std::make_unique<EditorObjectRemover>(project->edit())) {
   setObjectName(QStringLiteral("121"));
   setFrameShape(QFrame::NoFrame);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);

@@ -110,6 +110,7 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   bool IsPlaying() const override { return false; }
   bool IsReadyToPlay() const override { return IsProjectReady(); }
   timeline_object* GetSelectedObject() const override;
+  ObjectRemover* GetObjectRemover() override { return remover_.get(); }
   std::vector<timeline_object*> GetMultiSelection() const override;
   bool CanUndo() const override;
   bool CanPaste() const override;
@@ -228,6 +229,7 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   void DrawMousePointer(const track_point* point, int x, int y);
 
   ZorProject* project_;
+  std::unique_ptr<EditorObjectRemover> remover_;
   bool active_ = false;
   QImage buffer_;  // 24-bit, top row first
   QSize last_client_{-1, -1};

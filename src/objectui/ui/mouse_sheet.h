@@ -18,13 +18,14 @@
 #include "movie/pointer_set.h"
 
 class QComboBox;
+class QPainter;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
 class vistrel;
 
 // Draws a 32-bit picture with its per-pixel alpha (24-bit ones opaque).
-void DrawAlphaBitmap(class QPainter& painter, int x, int y, const Bitmap& bitmap);
+void DrawAlphaBitmap(QPainter& painter, int x, int y, const Bitmap& bitmap);
 
 class CPointerPreview;
 

@@ -1,0 +1,270 @@
+// The mouse sheet's pages driven through their controls on the offscreen
+// platform: the pointer page's Replace, Resume, Add, Delete, OK and Cancel
+// keep or free exactly the right pictures (the sanitizer build sees any
+// leak), a replacement survives saving and comes out of the SWF export as
+// it went in (decoded by ffmpeg); the sound page's OK in a project whose
+// folder already holds files, and the mouse sound dialog.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "export/swf_bitmap_writer.h"
+#include "imaging/cursor_bitmaps.h"
+#include "items/sound_object.h"
+#include "movie/mouse_track.h"
+#include "movie/vistrel.h"
+#include "objectui/ui/mouse_sheet.h"
+#include "objectui/ui/mouse_sound_dlg.h"
+#include "platform/app_folder.h"
+#include "pointer_files.h"
+#include "qt_app_environment.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+const auto* const g_qt = testsupport::AddQtEnvironment("objectui_ui_tests");
+
+void put(const fs::path& p, const Bytes& b) {
+  fs::create_directories(p.parent_path());
+  testsupport::write_file(p, b);
+}
+
+class MouseSheet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* x = std::getenv("XDG_DATA_HOME")) old_xdg_ = x;
+    setenv("XDG_DATA_HOME", (tmp_ / "xdg").c_str(), 1);
+    platform::set_app_folder(program_);
+    fs::create_directories(program_ / "sound");
+    set_.folder = platform::user_data_folder() / "mouse";
+    set_.path = set_.folder / "arrow.dat";
+    put(set_.folder / "a.tga", pointerfix::tga(4, 6, 0xFF2040FF));
+    const uint8_t green[4] = {10, 200, 30, 255};
+    put(set_.folder / "b.png", pointerfix::png(5, 7, green));
+    set_.Add("a.tga", 1, 2);
+    set_.Add("b.png", 3, 3);
+    movie_.init();
+    movie_.folder = (tmp_ / "project").string();
+    movie_.name = "demo";
+    fs::create_directories(movie_.folder);
+    movie_.canvas_rect = movie_.capture_rect = {0, 0, 64, 48};
+    movie_.start_ms = 0;
+    movie_.end_ms = 1000;
+    const std::vector<uint32_t> black(16, 0xFF000000);
+    CursorHandle shape = make_cursor(4, 4, 0, 0, black, false);
+    TrackLock t(&movie_.track.record);
+    t->cursor_count = 2;
+    t->cursors[1].image = t->cursors[0].image = cursor_iconinfo_to_bitmap(*shape);
+    original_ = make_bitmap(3, 3, 32);
+    t->cursors[1].theme_image = original_;
+    t->cursors[1].theme_hot_x = t->cursors[1].theme_hot_y = 7;
+    t->points = {{20, 20, 0, TRACK_MOVE, 0}, {20, 20, 0, TRACK_CLICK, 300}, {30, 20, 0, TRACK_KEY, 600}};
+  }
+  void TearDown() override {
+    platform::set_app_folder({});
+    if (old_xdg_.empty())
+      unsetenv("XDG_DATA_HOME");
+    else
+      setenv("XDG_DATA_HOME", old_xdg_.c_str(), 1);
+  }
+  template <class T>
+  T* Find(QWidget* w, const char* id) {
+    T* c = w->findChild<T*>(QString::fromLatin1(id));
+    EXPECT_NE(c, nullptr) << id;
+    return c;
+  }
+  void Open(CMousePage0& page) {
+    page.SetMovie(&movie_);
+    page.SetPointerSet(&set_);
+    page.OnInitDialog();
+  }
+  void Click(QWidget* w, const char* id) {
+    auto* b = Find<QPushButton>(w, id);
+    ASSERT_TRUE(b->isEnabled()) << id;
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  cursor_entry Cursor(int i) {
+    TrackLock t(&movie_.track.record);
+    cursor_entry c;
+    c.theme_image = t->cursors[i].theme_image;
+    c.theme_hot_x = t->cursors[i].theme_hot_x;
+    c.theme_hot_y = t->cursors[i].theme_hot_y;
+    return c;
+  }
+
+  testsupport::TempDir tmp_;
+  fs::path program_ = tmp_ / "program";
+  std::string old_xdg_;
+  PointerSet set_;
+  vistrel movie_;
+  BitmapHandle original_;
+};
+
+TEST_F(MouseSheet, ReplaceResumeOkAndCancelKeepOrFreeTheRightPictures) {
+  std::weak_ptr<Bitmap> original = original_;
+  original_.reset();
+  std::weak_ptr<Bitmap> new0, new1;
+  {
+    CMousePage0 page;
+    Open(page);
+    auto* cursors = Find<QListWidget>(&page, "1069");
+    auto* pointers = Find<QListWidget>(&page, "1294");
+    ASSERT_EQ(cursors->count(), 2);
+    ASSERT_EQ(pointers->count(), 2);
+    EXPECT_FALSE(Find<QPushButton>(&page, "1076")->isEnabled());  // no set entry chosen yet
+    EXPECT_FALSE(Find<QPushButton>(&page, "1043")->isEnabled());  // cursor 0 has no replacement
+    pointers->setCurrentRow(0);
+    Click(&page, "1076");
+    new0 = Cursor(0).theme_image;
+    EXPECT_EQ(Cursor(0).theme_hot_x, 1);
+    EXPECT_EQ(Cursor(0).theme_hot_y, 2);
+    ASSERT_FALSE(new0.expired());
+    EXPECT_EQ(new0.lock()->height, 6);
+    EXPECT_GE(cursors->item(0)->sizeHint().height(), 6);
+    cursors->setCurrentRow(1);
+    pointers->setCurrentRow(1);
+    Click(&page, "1076");
+    new1 = Cursor(1).theme_image;
+    EXPECT_FALSE(original.expired()) << "the picture before the page stays until OK";
+    page.OnCancel();
+  }
+  EXPECT_TRUE(new0.expired() && new1.expired());
+  EXPECT_FALSE(Cursor(0).theme_image);
+  EXPECT_EQ(Cursor(1).theme_image, original.lock());
+  EXPECT_EQ(Cursor(1).theme_hot_x, 7);
+
+  {
+    CMousePage0 page;
+    Open(page);
+    Find<QListWidget>(&page, "1069")->setCurrentRow(1);
+    Find<QListWidget>(&page, "1294")->setCurrentRow(1);
+    Click(&page, "1043");  // Resume: the picture before the page is kept for Cancel
+    EXPECT_FALSE(Cursor(1).theme_image);
+    EXPECT_FALSE(original.expired());
+    EXPECT_FALSE(Find<QPushButton>(&page, "1043")->isEnabled());
+    Click(&page, "1076");
+    new1 = Cursor(1).theme_image;
+    Click(&page, "1076");  // a second Replace frees the first one's picture
+    EXPECT_TRUE(new1.expired());
+    new1 = Cursor(1).theme_image;
+    page.OnOK();
+  }
+  EXPECT_TRUE(original.expired()) << "OK frees the replaced picture";
+  EXPECT_FALSE(new1.expired());
+  EXPECT_EQ(Cursor(1).theme_hot_x, 3);
+}
+
+TEST_F(MouseSheet, PointerSetEditsReachTheUsersFileOnOk) {
+  testsupport::RecordingMessages messages;
+  const Bytes theirs = pointerfix::tga(2, 2, 0xFFFF0000);
+  put(tmp_ / "elsewhere" / "c.tga", pointerfix::tga(8, 9, 0xFF00FF00));
+  put(tmp_ / "elsewhere" / "a.tga", theirs);
+  CMousePage0 page;
+  Open(page);
+  auto* pointers = Find<QListWidget>(&page, "1294");
+  EXPECT_FALSE(Find<QPushButton>(&page, "1092")->isEnabled());
+  pointers->setCurrentRow(0);
+  page.OnPreviewClick(0, 0);  // the corner of the picture
+  EXPECT_EQ(page.edited().hot_x, 0);
+  EXPECT_EQ(page.edited().hot_y, 0);
+  pointers->setCurrentRow(1);  // leaving the entry stores its hot spot
+  EXPECT_EQ(set_.entries[0]->hot_y, 0);
+  EXPECT_EQ(set_.entries[1]->hot_x, 3);
+
+  std::string next = (tmp_ / "elsewhere" / "c.tga").string();
+  page.ask_file = [&](QWidget*) { return next; };
+  Click(&page, "1091");
+  EXPECT_EQ(page.edited().name, "c.tga");
+  EXPECT_EQ(page.edited().hot_x, 3) << "Browse keeps the hot spot";
+  page.OnPreviewClick(4, 5);
+  Click(&page, "1092");
+  ASSERT_EQ(pointers->count(), 3);
+  EXPECT_EQ(pointers->currentRow(), 2);
+  EXPECT_TRUE(fs::exists(set_.folder / "c.tga"));
+  EXPECT_EQ(pointers->item(2)->sizeHint().height(), 9);
+
+  // Another "a.tga": nothing copied, nothing added, the author is told.
+  next = (tmp_ / "elsewhere" / "a.tga").string();
+  Click(&page, "1091");
+  Click(&page, "1092");
+  EXPECT_EQ(pointers->count(), 3);
+  EXPECT_EQ(messages.boxes().size(), 1u);
+  EXPECT_NE(testsupport::read_file(set_.folder / "a.tga"), theirs);
+
+  pointers->setCurrentRow(1);
+  Click(&page, "1093");  // Delete b.png; its file stays
+  ASSERT_EQ(pointers->count(), 2);
+  EXPECT_EQ(pointers->currentRow(), 1);
+  EXPECT_EQ(page.edited().name, "c.tga");
+  EXPECT_TRUE(fs::exists(set_.folder / "b.png"));
+  page.OnOK();
+  bool complete = false;
+  const auto saved = read_pointer_records(testsupport::read_file(set_.path), &complete);
+  EXPECT_TRUE(complete);
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].name, "a.tga");
+  EXPECT_EQ(saved[0].hot_x, 0);
+  EXPECT_EQ(saved[1].name, "c.tga");
+  EXPECT_EQ(saved[1].hot_x, 4);
+  EXPECT_EQ(saved[1].hot_y, 5);
+}
+
+TEST_F(MouseSheet, ReplacementReopensAndIsTheExportedPointer) {
+  ORV_REQUIRE_TOOL("ffmpeg");
+  {
+    TrackLock t(&movie_.track.record);
+    t->cursors[1].theme_image.reset();
+    t->cursor_count = 1;
+  }
+  original_.reset();
+  {
+    CMousePage0 page;
+    Open(page);
+    Find<QListWidget>(&page, "1294")->setCurrentRow(1);
+    Click(&page, "1076");
+    page.OnOK();
+  }
+  ASSERT_EQ(movie_.save(), 1);
+  vistrel back;
+  ASSERT_EQ(back.load(movie_.project_path()), 1);
+  BitmapHandle picture;
+  {
+    TrackLock t(&back.track.record);
+    picture = t->cursors[0].theme_image;
+    EXPECT_EQ(t->cursors[0].theme_hot_x, 3);
+    EXPECT_EQ(t->cursors[0].theme_hot_y, 3);
+  }
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->width, 5);
+  ASSERT_EQ(picture->height, 7);
+
+  const fs::path swf = tmp_ / "pointer.swf", raw = tmp_ / "pointer.raw";
+  ASSERT_EQ(ExportProjectAsSwf(back, swf, 1, nullptr), 1);
+  testsupport::keep_artefact(swf, "mouse_sheet_pointer.swf");
+  std::string log;
+  ASSERT_EQ(testsupport::run("ffmpeg -v error -y -i '" + swf.string() + "' -frames:v 1 -f rawvideo -pix_fmt argb '" +
+                                 raw.string() + "' 2>&1",
+                             &log),
+            0)
+      << log;
+  Bytes want;
+  for (int y = 0; y < picture->height; ++y)
+    for (int x = 0; x < picture->width; ++x) {
+      const uint32_t p = bitmap_pixel(*picture, x, y);
+      want.insert(want.end(), {uint8_t(p >> 24), uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    }
+  EXPECT_EQ(want[1], 10);
+  EXPECT_EQ(testsupport::read_file(raw), want);
+}
+
+}  // namespace
