@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -265,6 +266,160 @@ TEST_F(MouseSheet, ReplacementReopensAndIsTheExportedPointer) {
     }
   EXPECT_EQ(want[1], 10);
   EXPECT_EQ(testsupport::read_file(raw), want);
+}
+
+}  // namespace
+
+namespace {
+
+using SoundRow = std::tuple<uint32_t, std::string, uint32_t, int>;
+std::vector<SoundRow> Sounds(const vistrel& m) {
+  std::vector<SoundRow> out;
+  for (auto& o : m.objects.objects())
+    if (auto* s = dynamic_cast<const sound_object*>(o.get())) out.emplace_back(s->start_ms, s->wav_name, s->sound_kind, s->generated);
+  return out;
+}
+
+int ItemOf(QComboBox* combo, const char* text) { return combo->findText(QString::fromUtf8(text), Qt::MatchExactly); }
+
+TEST_F(MouseSheet, SoundPageOkInAProjectWithFilesOfItsOwn) {
+  testsupport::RecordingMessages quiet;
+  const fs::path project(movie_.folder);
+  const Bytes shipped = pointerfix::wav(1), narration = pointerfix::wav(9), outside = pointerfix::wav(5);
+  put(program_ / "sound" / "click.wav", shipped);
+  put(program_ / "sound" / "key.wav", pointerfix::wav(2));
+  put(program_ / "sound" / "double.wav", pointerfix::wav(3));
+  put(project / "click.wav", narration);  // the narration, not the shipped click
+  movie_.set_sound_file("click.wav");
+  put(project / "old.wav", pointerfix::wav(4));
+  put(tmp_ / "x.wav", outside);
+  put(tmp_ / "mine" / "Click.WAV", pointerfix::wav(6));
+  put(tmp_ / "mine" / "boing.wav", pointerfix::wav(7));
+  put(program_ / "sound" / "ssc.dat", write_sound_schemes({{"double.wav", "double.wav", "", "Default"}}));
+  movie_.track.click_sound = "old.wav";
+  movie_.track.double_click_sound = "old.wav";
+  movie_.track.key_sound = "../x.wav";
+  {
+    TrackLock t(&movie_.track.record);
+    t->points.push_back({30, 20, 0, TRACK_DOUBLE_CLICK, 800});
+  }
+  ObjectRemover direct;
+  std::vector<fs::path> played;
+
+  CMouseSheet2 sheet(QStringLiteral("Mouse"), nullptr);
+  sheet.SetMovie(&movie_);
+  CMousePage1* page = sheet.SoundPage();
+  page->SetObjectRemover(&direct);
+  page->play = [&](const fs::path& f) { played.push_back(f); };
+  QTimer::singleShot(0, &sheet, [&] {
+    auto* events = Find<QListWidget>(page, "1069");
+    auto* files = Find<QComboBox>(page, "1064");
+    auto* schemes = Find<QComboBox>(page, "1062");
+    EXPECT_EQ(files->itemText(0), QStringLiteral("Mute"));
+    EXPECT_EQ(files->currentIndex(), 0) << "old.wav is not a listed sound";
+    // Click: the shipped "click.wav", heard through Play.
+    files->setCurrentIndex(ItemOf(files, "click.wav"));
+    emit files->activated(files->currentIndex());
+    Click(page, "1092");
+    EXPECT_EQ(played, std::vector<fs::path>{program_ / "sound" / "click.wav"});
+    // Browsing the same name in other letters picks the listed file.
+    page->ask_file = [&](QWidget*) { return (tmp_ / "mine" / "Click.WAV").string(); };
+    Click(page, "1091");
+    EXPECT_EQ(page->chosen(0), "click.wav");
+    EXPECT_TRUE(page->lists().custom_paths.empty());
+    // Key: a file of the author's, kept as a custom sound.
+    events->setCurrentRow(2);
+    page->ask_file = [&](QWidget*) { return (tmp_ / "mine" / "boing.wav").string(); };
+    Click(page, "1091");
+    EXPECT_EQ(files->currentText(), QStringLiteral("boing.wav"));
+    EXPECT_EQ(page->chosen(2), "boing.wav");
+    // "Def" when "Default" exists: Save is offered but adds nothing.
+    schemes->setEditText(QStringLiteral("Def"));
+    Click(page, "1076");
+    EXPECT_EQ(schemes->count(), 1);
+    schemes->setEditText(QStringLiteral("Mine"));
+    Click(page, "1076");
+    EXPECT_EQ(schemes->count(), 2);
+    EXPECT_FALSE(Find<QPushButton>(page, "1076")->isEnabled());
+    events->setCurrentRow(1);
+    EXPECT_EQ(files->currentIndex(), 0);
+    Click(&sheet, "1");
+  });
+  ASSERT_EQ(sheet.DoModal(), platform::IDOK);
+
+  EXPECT_EQ(movie_.track.click_sound, "click1.wav");
+  EXPECT_EQ(testsupport::read_file(project / "click.wav"), narration);
+  EXPECT_EQ(testsupport::read_file(project / "click1.wav"), shipped);
+  EXPECT_EQ(movie_.track.double_click_sound, "old.wav");
+  EXPECT_TRUE(fs::exists(project / "old.wav")) << "the double click still uses it";
+  EXPECT_EQ(movie_.track.key_sound, "boing.wav");
+  EXPECT_EQ(testsupport::read_file(tmp_ / "x.wav"), outside);
+  EXPECT_EQ(Sounds(movie_), (std::vector<SoundRow>{{300, "click1.wav", 0, 1}, {600, "boing.wav", 0, 1}, {800, "old.wav", 0, 1}}));
+  // The lists went to the user's copy.
+  const SoundLists lists = LoadSoundLists();
+  EXPECT_EQ(lists.custom_paths, std::vector<std::string>{(tmp_ / "mine" / "boing.wav").string()});
+  ASSERT_EQ(lists.schemes.size(), 2u);
+  EXPECT_EQ(lists.schemes[1], (SoundScheme{"click.wav", "old.wav", "boing.wav", "Mine"}));
+
+  // Mute for the double click: old.wav goes, nothing else does.
+  CMouseSheet2 again(QStringLiteral("Mouse"), nullptr);
+  again.SetMovie(&movie_);
+  again.SoundPage()->SetObjectRemover(&direct);
+  QTimer::singleShot(0, &again, [&] {
+    CMousePage1* p = again.SoundPage();
+    Find<QListWidget>(p, "1069")->setCurrentRow(1);
+    auto* files = Find<QComboBox>(p, "1064");
+    files->setCurrentIndex(0);
+    emit files->activated(0);
+    Click(&again, "1");
+  });
+  ASSERT_EQ(again.DoModal(), platform::IDOK);
+  EXPECT_FALSE(fs::exists(project / "old.wav"));
+  EXPECT_TRUE(fs::exists(project / "click.wav"));
+  EXPECT_EQ(Sounds(movie_), (std::vector<SoundRow>{{300, "click1.wav", 0, 1}, {600, "boing.wav", 0, 1}}));
+}
+
+TEST_F(MouseSheet, MouseSoundDialogOkTwiceGivesTheSameObjects) {
+  testsupport::RecordingMessages quiet;
+  const fs::path project(movie_.folder);
+  put(program_ / "defclick.wav", pointerfix::wav(1));
+  put(program_ / "defkey.wav", pointerfix::wav(2));
+  put(project / "typing.wav", pointerfix::wav(3));  // someone else's file of that name
+  put(tmp_ / "mine" / "typing.wav", pointerfix::wav(4));
+  ObjectRemover direct;
+  auto run = [&](const std::function<void(CMouseSoundDlg&)>& steps) {
+    CMouseSoundDlg dlg;
+    dlg.SetMovie(&movie_);
+    dlg.SetObjectRemover(&direct);
+    QTimer::singleShot(0, &dlg, [&] {
+      steps(dlg);
+      Click(&dlg, "1");
+    });
+    return dlg.DoModal();
+  };
+  ASSERT_EQ(run([&](CMouseSoundDlg& dlg) {
+              EXPECT_TRUE(Find<QRadioButton>(&dlg, "1083")->isChecked());
+              EXPECT_FALSE(Find<QPushButton>(&dlg, "1076")->isEnabled());
+              QTest::mouseClick(Find<QRadioButton>(&dlg, "1084"), Qt::LeftButton);
+              QTest::mouseClick(Find<QRadioButton>(&dlg, "1088"), Qt::LeftButton);
+              EXPECT_FALSE(Find<QPushButton>(&dlg, "1076")->isEnabled());
+              dlg.ask_file = [&](QWidget*) { return (tmp_ / "mine" / "typing.wav").string(); };
+              Click(&dlg, "1043");
+              EXPECT_EQ(Find<QLineEdit>(&dlg, "1007")->text(), QStringLiteral("typing1.wav"));
+            }),
+            platform::IDOK);
+  const auto first = Sounds(movie_);
+  EXPECT_EQ(first, (std::vector<SoundRow>{{300, "defclick.wav", 1000, 0}, {600, "typing1.wav", 1001, 0}}));
+  EXPECT_EQ(testsupport::read_file(project / "typing.wav"), pointerfix::wav(3));
+  EXPECT_EQ(testsupport::read_file(project / "typing1.wav"), pointerfix::wav(4));
+  ASSERT_EQ(run([&](CMouseSoundDlg& dlg) {
+              EXPECT_TRUE(Find<QRadioButton>(&dlg, "1084")->isChecked());
+              EXPECT_TRUE(Find<QRadioButton>(&dlg, "1088")->isChecked());
+              EXPECT_TRUE(Find<QPushButton>(&dlg, "1043")->isEnabled());
+              EXPECT_EQ(Find<QLineEdit>(&dlg, "1007")->text(), QStringLiteral("typing1.wav"));
+            }),
+            platform::IDOK);
+  EXPECT_EQ(Sounds(movie_), first);
 }
 
 }  // namespace
