@@ -22,6 +22,8 @@
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
 #include "items/shape_objects.h"
+#include "items/sound_object.h"
+#include "movie/mouse_track.h"
 #include "movie/vistrel.h"
 #include "project_fixture.h"
 #include "test_support.h"
@@ -435,6 +437,51 @@ TEST_F(WholeProgram, DocumentPropertiesAreSavedWithTheProject) {
     if (saved.load(a) == 1) author = saved.author;
     return author == "Ann";
   })) << author;
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl+Shift+M: the default click sound chosen by keys is placed at the
+// track's clicks and saved with the project.
+TEST_F(WholeProgram, MouseSoundDialogPlacesTheDefaultClickSound) {
+  namespace fs = std::filesystem;
+  const fs::path a = projectfix::MakeProject(dir_ / "projects" / "m", "m", 0x3366CC, {}, 600, 400);
+  {
+    vistrel movie;
+    ASSERT_EQ(movie.load(a), 1);
+    TrackLock(&movie.track.record)->points = {{50, 50, 0, TRACK_CLICK, 1500}, {60, 60, 0, TRACK_DOUBLE_CLICK, 2000}};
+    ASSERT_EQ(movie.save(), 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(Start("'" + a.string() + "'"));
+  X("windowfocus --sync " + window_);
+  X("key ctrl+shift+m");
+  std::string dialog;
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Mouse sound dialog$' | head -1",
+                             &dialog),
+            0);
+  X("windowfocus --sync " + dialog.substr(0, dialog.find('\n')));
+  X("key Down");  // "No Sound" to "Default Sound"
+  Settle();
+  Shot("mouse-sound-dialog.png");
+  X("key Return");
+  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; })) << "the dialog stayed";
+  X("windowfocus --sync " + window_);
+  X("key ctrl+s");
+  std::vector<uint32_t> times;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    vistrel saved;
+    times.clear();
+    if (saved.load(a) == 1)
+      for (auto& o : saved.objects.objects())
+        if (auto* s = dynamic_cast<sound_object*>(o.get()); s && s->sound_kind == SOUND_CLICK && s->wav_name == "defclick.wav")
+          times.push_back(s->start_ms);
+    return times.size() == 2;
+  }));
+  EXPECT_EQ(times, (std::vector<uint32_t>{1500, 2000}));
+  EXPECT_TRUE(fs::exists(a.parent_path() / "defclick.wav"));
   ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
