@@ -188,6 +188,17 @@ TEST_F(MouseSheet, PointerSetEditsReachTheUsersFileOnOk) {
   EXPECT_EQ(page.edited().name, "c.tga");
   EXPECT_EQ(page.edited().hot_x, 3) << "Browse keeps the hot spot";
   page.OnPreviewClick(4, 5);
+  {
+    // The preview: the picture 2 pixels inside its frame, the red mark on
+    // the hot spot, the picture's green around it.
+    page.resize(420, 360);
+    const QImage shown = Find<QWidget>(&page, "1295")->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(2 + 4, 2 + 5), QColor(255, 0, 0));
+    EXPECT_EQ(shown.pixelColor(2 + 4, 2 + 7), QColor(0, 255, 0));
+    const fs::path file = tmp_ / "pointer_page.png";
+    page.grab().save(QString::fromStdString(file.string()));
+    testsupport::keep_artefact(file, "pointer_page.png");
+  }
   Click(&page, "1092");
   ASSERT_EQ(pointers->count(), 3);
   EXPECT_EQ(pointers->currentRow(), 2);

@@ -228,7 +228,7 @@ void CMousePage0::OnInitDialog() {
       const cursor_entry& c = t->cursors[i];
       remembered_.push_back({c.theme_image, c.theme_hot_x, c.theme_hot_y});
       auto* item = new QListWidgetItem(QString::number(i), cursors_);
-      const int h = std::max(Height(c.image.get()) / 2, Height(c.theme_image.get()));
+      const int h = std::max(Height(c.image.get()), Height(c.theme_image.get()));
       item->setSizeHint(QSize(200, h > 0 ? h : kNoPictureHeight));
     }
   }
@@ -246,7 +246,7 @@ void CMousePage0::UpdateCursorHeight(int row) {
   if (!movie_ || row < 0 || row >= cursors_->count()) return;
   ConstTrackLock t(&movie_->track.record);
   const cursor_entry& c = t->cursors[row];
-  const int h = std::max(Height(c.image.get()) / 2, Height(c.theme_image.get()));
+  const int h = std::max(Height(c.image.get()), Height(c.theme_image.get()));
   cursors_->item(row)->setSizeHint(QSize(200, h > 0 ? h : kNoPictureHeight));
 }
 
