@@ -116,8 +116,8 @@ bool PointerSet::Load(const fs::path& file, const fs::path& set_folder, const st
   const uintmax_t size = fs::file_size(file, ec);
   std::vector<uint8_t> bytes;
   if (ec || size > kMaxSetFileBytes || !platform::read_file_bytes(file, &bytes)) {
-    if (!ec && size > kMaxSetFileBytes) platform::log_line("pointer set: " + file.string() + " is too large");
-    return size == 0;
+    platform::log_line("pointer set: " + file.string() + " cannot be read or is too large");
+    return false;
   }
   bool complete = false;
   for (PointerRecord& r : read_pointer_records(bytes, &complete)) {
