@@ -231,6 +231,39 @@ TEST_F(MouseSheet, PointerSetEditsReachTheUsersFileOnOk) {
   EXPECT_EQ(saved[1].hot_y, 5);
 }
 
+// An entry whose file gives no picture is listed 6 pixels high; Replace
+// with it leaves the cursor without a picture but takes its hot spot. The
+// recorded cursor is drawn as the screen showed it: black on the row.
+TEST_F(MouseSheet, EntriesWithoutPicturesAndTheRecordedCursorsRows) {
+  put(set_.folder / "p.jpg", pointerfix::tga(2, 2, 0xFFFFFFFF));
+  set_.Add("p.jpg", 5, 6);
+  CMousePage0 page;
+  Open(page);
+  page.resize(420, 360);
+  page.show();
+  auto* cursors = Find<QListWidget>(&page, "1069");
+  auto* pointers = Find<QListWidget>(&page, "1294");
+  ASSERT_EQ(pointers->count(), 3);
+  EXPECT_EQ(pointers->item(2)->sizeHint().height(), 6);
+  EXPECT_EQ(cursors->item(0)->sizeHint().height(), 8);  // mask and colour of a 4 x 4 cursor
+  cursors->setCurrentRow(-1);
+  const QImage rows = cursors->viewport()->grab().toImage();
+  const QRect first = cursors->visualItemRect(cursors->item(0));
+  // a = 8 / 2 - hot y 0: the cursor's corner at (left + 12 + 4, top + 4).
+  EXPECT_EQ(rows.pixelColor(first.left() + 16, first.top() + 4), QColor(0, 0, 0));
+  EXPECT_NE(rows.pixelColor(first.left() + 14, first.top() + 4), QColor(0, 0, 0));
+  cursors->setCurrentRow(1);
+  pointers->setCurrentRow(2);
+  Click(&page, "1076");
+  EXPECT_FALSE(Cursor(1).theme_image);
+  EXPECT_EQ(Cursor(1).theme_hot_x, 5);
+  EXPECT_EQ(Cursor(1).theme_hot_y, 6);
+  EXPECT_FALSE(Find<QPushButton>(&page, "1043")->isEnabled());
+  page.OnCancel();
+  EXPECT_EQ(Cursor(1).theme_image, original_);
+  EXPECT_EQ(Cursor(1).theme_hot_x, 7);
+}
+
 TEST_F(MouseSheet, ReplacementReopensAndIsTheExportedPointer) {
   ORV_REQUIRE_TOOL("ffmpeg");
   {
@@ -388,6 +421,34 @@ TEST_F(MouseSheet, SoundPageOkInAProjectWithFilesOfItsOwn) {
   EXPECT_FALSE(fs::exists(project / "old.wav"));
   EXPECT_TRUE(fs::exists(project / "click.wav"));
   EXPECT_EQ(Sounds(movie_), (std::vector<SoundRow>{{300, "click1.wav", 0, 1}, {600, "boing.wav", 0, 1}}));
+
+  // A scheme chosen and one deleted, then Cancel: the movie stays as it
+  // was, the lists are saved all the same.
+  CMouseSheet2 third(QStringLiteral("Mouse"), nullptr);
+  third.SetMovie(&movie_);
+  third.SoundPage()->SetObjectRemover(&direct);
+  QTimer::singleShot(0, &third, [&] {
+    CMousePage1* p = third.SoundPage();
+    auto* schemes = Find<QComboBox>(p, "1062");
+    auto* files = Find<QComboBox>(p, "1064");
+    ASSERT_EQ(schemes->count(), 2);
+    schemes->setCurrentIndex(0);
+    emit schemes->activated(0);
+    EXPECT_EQ(p->chosen(0), "double.wav");
+    EXPECT_EQ(p->chosen(2), "");
+    EXPECT_EQ(files->currentText(), QStringLiteral("double.wav")) << "the list follows the chosen sounds";
+    EXPECT_TRUE(Find<QPushButton>(p, "1043")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(p, "1076")->isEnabled());
+    Click(p, "1043");
+    EXPECT_EQ(schemes->count(), 1);
+    EXPECT_EQ(schemes->currentText(), QStringLiteral("Mine"));
+    Click(&third, "2");
+  });
+  ASSERT_EQ(third.DoModal(), platform::IDCANCEL);
+  EXPECT_EQ(movie_.track.click_sound, "click1.wav");
+  EXPECT_EQ(movie_.track.key_sound, "boing.wav");
+  ASSERT_EQ(LoadSoundLists().schemes.size(), 1u);
+  EXPECT_EQ(LoadSoundLists().schemes[0].name, "Mine");
 }
 
 TEST_F(MouseSheet, MouseSoundDialogOkTwiceGivesTheSameObjects) {
