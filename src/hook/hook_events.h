@@ -17,6 +17,10 @@ bool button_reports(unsigned button);
 // unshifted keysym; the caller forgets it at once.
 bool key_reports(unsigned long keysym);
 
+// Whether a key press (its key code and the X modifier state before it) is
+// one of the packed hot keys (see RnSetSkippedKeys) and so not reported.
+bool key_skipped(const uint32_t* keys, int count, unsigned keycode, unsigned state);
+
 // Updates the record for one mouse event and says whether to post it: an
 // event less than 10 ms after the previous recorded event (posted or not)
 // is counted but not posted. Called by the library's thread only.

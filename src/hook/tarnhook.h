@@ -59,7 +59,16 @@ RN_EXPORT int RnGetWnd(void);             /* 0 */
 RN_EXPORT int RnGetCursor(void);          /* 0 */
 RN_EXPORT int RnGetCriticalSection(void); /* 0 */
 
+/* Key presses that are not reported: the recorder's own hot keys. Each
+   value packs a key code (bits 0-7), the modifier mask that must be down
+   (bits 8-15) and lock masks that may be down as well (bits 16-23). At most
+   RN_MAX_SKIPPED_KEYS are kept; a new call replaces the list. Optional: a
+   library without it reports every key. */
+#define RN_MAX_SKIPPED_KEYS 8
+RN_EXPORT void RnSetSkippedKeys(const uint32_t* keys, int count);
+
 typedef int (*RnInstallHookFn)(unsigned long);
+typedef void (*RnSetSkippedKeysFn)(const uint32_t*, int);
 typedef int (*RnRemoveHookFn)(void);
 typedef HookInputInfo* (*RnGetInputInfoFn)(void);
 

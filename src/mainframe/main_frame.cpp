@@ -36,6 +36,8 @@
 #include "movie/pointer_set.h"
 #include "movie/vistrel.h"
 #include "mainframe/tray_notify_icon.h"
+#include "recorder/cursor_source.h"
+#include "recorder/hook_receiver.h"
 #include "objectui/note_style.h"
 #include "objectui/ui/bcg_color_menu_button.h"
 #include "objectui/ui/bcg_line_type_menu_button.h"
@@ -99,6 +101,8 @@ CMainFrame::CMainFrame(platform::Profile* profile, FrameDialogs* dialogs, const 
 }
 
 CMainFrame::~CMainFrame() {
+  // A recording still running ends and is saved before the window goes.
+  recorder_.reset();
   DestroyProjectWindows();
   OnDestroy();
   if (&property_dialogs() == object_dialogs_.get()) set_property_dialogs(previous_object_dialogs_);
@@ -164,6 +168,8 @@ void CMainFrame::OnCreate() {
   RegisterViewHandlers();
   RegisterFileHandlers();
   RegisterExportHandlers();
+  RegisterRecorderHandlers();
+  CreateRecorder();
 
   CreateMenuBar();
   CreateToolbars();

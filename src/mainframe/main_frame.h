@@ -30,6 +30,7 @@
 #include "mainframe/recent_files.h"
 #include "platform/message_service.h"
 #include "platform/rect.h"
+#include "recorder/recorder_control.h"
 #include "recorder/ui/capture_host.h"
 
 class CommandTable;
@@ -57,13 +58,14 @@ class ProgressSink;
 class vistrel;
 struct Bitmap;
 class CMSGDlg;
+class HookMessageReceiver;
 
 namespace platform {
 class Profile;
 class X11HotKeys;
 }  // namespace platform
 
-class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost {
+class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost, public RecorderFields {
  public:
   using Handler = void (CMainFrame::*)();
   using IdHandler = void (CMainFrame::*)(int id);
@@ -225,10 +227,16 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost 
   bool RegisterRecordHotKeys() override { return RegisterRecordHotKeys(true); }
   // The text of the start/stop (false) or pause/resume (true) key, "Alt+S".
   std::string HotKeyText(bool pause_key) const;
-  // A hot key was pressed (759 start/stop, 758 pause/resume).
+  // A hot key was pressed (759 start/stop, 758 pause/resume): the armed
+  // recorder starts, pauses, resumes or stops.
   void OnHotKey(int id);
-  // The recorder control takes the hot keys; until then they are logged.
+  // Tests take the hot keys instead of the recorder.
   void SetHotKeyHandler(std::function<void(int id)> handler) { hot_key_handler_ = std::move(handler); }
+
+  // --- recorder control (main_frame_recorder.cpp)
+  RecorderControl& Recorder() { return *recorder_; }
+  // Tests drive the recorder with an engine of their own (before a capture).
+  void SetRecorderEngine(std::unique_ptr<RecorderEngine> engine);
 
   // --- CaptureHost
   void GetRecordHotKey(bool pause, int* modifier, int* key) const override;
@@ -242,21 +250,10 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost 
   void CloseMessageDlg() override;
   void RunCaptureOptions(QWidget* parent) override;
 
-  // Recorder fields (the recorder control works on them).
-  int recorder_state = 100;
-  int capture_stopped = 1;
-  int hotkeys_armed = 0;
-  int started_by_hotkey = 0;
+  // Recorder fields besides RecorderFields.
   int narration_running = 0;
-  int presentation_recording = 0;
   int close_answer = 0;
-  int start_modifier = 2, start_key = 83, pause_modifier = 2, pause_key = 80;
-  int record_sound_flag = 0, capture_rate = 5;
   int sound_bits = 16, sound_frequency = 22050, sound_source = 1;
-  std::string project_name, project_folder;
-  int capture_mode = 0;
-  platform::WindowHandle capture_window = 0;
-  platform::Rect capture_rect;
   QString saved_title;
 
  protected:
@@ -336,6 +333,16 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost 
   void OnEditProperties();
   void OnSubWindowActivated(QMdiSubWindow* window);
   void DestroyProjectWindows();
+  // main_frame_recorder.cpp
+  void CreateRecorder();
+  void RegisterRecorderHandlers();
+  void OnStartRecord();
+  void OnPauseRecord();
+  void OnResumeRecord();
+  void OnStopRecord();
+  // The hook's message window and the pointer reader, made when the first
+  // recording starts.
+  void PrepareRecordingInput();
   // main_frame_export.cpp
   void RegisterExportHandlers();
   void OnExportSwf();
@@ -430,6 +437,14 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost 
   std::unique_ptr<platform::X11HotKeys> hot_keys_;
   QSocketNotifier* hot_key_notifier_ = nullptr;
   std::function<void(int id)> hot_key_handler_;
+  std::unique_ptr<HookMessageReceiver> hook_receiver_;
+  std::unique_ptr<CursorSource> own_cursors_;
+  std::atomic<unsigned long> hook_window_{0};
+  std::unique_ptr<RecorderHost> recorder_host_;
+  std::unique_ptr<RecorderEngine> recorder_engine_;
+  std::unique_ptr<DesktopEffects> desktop_effects_;
+  std::unique_ptr<RecorderControl> recorder_;
+  friend class FrameRecorderHost;
 };
 
 // The frame's message window: one line of text while a long operation runs.

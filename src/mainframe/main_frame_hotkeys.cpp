@@ -9,6 +9,7 @@
 #include "platform/message_service.h"
 #include "platform/profile.h"
 #include "platform/x11/hot_keys.h"
+#include "recorder/hook_binding.h"
 #include "recorder/hotkey_names.h"
 #include "recorder/ui/capture_set_dlg.h"
 
@@ -59,6 +60,8 @@ bool CMainFrame::RegisterRecordHotKeys(bool tell_user) {
                   platform::MB_OK);
     platform::log_line("Hot key " + HotKeyText(k.pause) + " not grabbed (X error " + std::to_string(error) + ")");
   }
+  // The presses of these keys stay out of the recordings.
+  SetHookSkippedKeys(hot_keys_->GrabbedKeys());
   // Events that came in before the notifier was watching.
   if (hot_key_notifier_)
     QMetaObject::invokeMethod(this, [this] {
@@ -74,6 +77,8 @@ void CMainFrame::OnHotKey(int id) {
     return;
   }
   platform::log_line("Hot key " + std::to_string(id) + (hotkeys_armed ? " (armed)" : " (not armed)"));
+  if (id == kHotKeyStartStop && hotkeys_armed == 1) PrepareRecordingInput();
+  recorder_->OnHotKey(id);
 }
 
 void CMainFrame::RunCaptureOptions(QWidget* parent) {

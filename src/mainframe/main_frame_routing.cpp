@@ -147,10 +147,9 @@ bool CMainFrame::OnPrivateMessage(uint32_t msg, uintptr_t wparam, intptr_t lpara
 }
 
 void CMainFrame::OnInputMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  if (recorder_state == 103 || !cursor_source_) return;
+  if (recorder_state == kRecorderPaused || !cursor_source_) return;
   InputEvent ev;
-  if (input_event_from_message(msg, wparam, lparam, *cursor_source_, &ev))
-    recording_movie().record_input_event(ev.cursor, ev.x, ev.y, ev.kind, ev.tick);
+  if (input_event_from_message(msg, wparam, lparam, *cursor_source_, &ev)) recorder_->OnInputEvent(ev);
 }
 
 void CMainFrame::OnColourAlpha(uintptr_t wparam, intptr_t lparam) {
@@ -172,6 +171,8 @@ void CMainFrame::OnOpenHandedOverFile() {
 
 void CMainFrame::OnEndPresentation() {
   platform::log_line("Presentation recording is not available in this build (end)");
+  // Whoever started it, a running recording ends here.
+  if (recorder_state == kRecorderRecording || recorder_state == kRecorderPaused) recorder_->StopRecording();
 }
 
 void CMainFrame::OnBeginPresentation() {

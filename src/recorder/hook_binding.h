@@ -5,6 +5,7 @@
 // can stand in for it.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "hook/tarnhook.h"
 
@@ -14,6 +15,11 @@
 // installation failed (the library stays bound until UnloadHookLibrary).
 // A binding left from an earlier call is released first. Thread-safe.
 int LoadHookLibrary(unsigned long window);
+
+// The key presses the hook leaves out (the recording hot keys, packed as
+// RnSetSkippedKeys takes them), handed to the library at each load.
+// Thread-safe.
+void SetHookSkippedKeys(std::vector<uint32_t> keys);
 
 // Removes the hooks and frees the library, and with it the input record
 // (hook_input_info() becomes null: the record lived in the library).

@@ -142,6 +142,14 @@ int X11HotKeys::Register(int id, int modifier_code, int virtual_key) {
   return 0;
 }
 
+std::vector<uint32_t> X11HotKeys::GrabbedKeys() const {
+  std::vector<uint32_t> keys;
+  const uint32_t locks = (XCB_MOD_MASK_LOCK | impl_->num_lock | impl_->scroll_lock) & 0xFF;
+  for (const auto& [id, g] : impl_->grabs)
+    keys.push_back(uint32_t(g.keycode) | (uint32_t(g.modifiers & 0xFF) << 8) | (locks << 16));
+  return keys;
+}
+
 void X11HotKeys::Unregister(int id) {
   auto it = impl_->grabs.find(id);
   if (it == impl_->grabs.end()) return;

@@ -31,6 +31,11 @@ class X11HotKeys {
   // The ids of the hot keys pressed since the last call.
   std::vector<int> ReadPressed();
 
+  // The keys held, one value each: key code (bits 0-7), modifier mask
+  // (bits 8-15) and the lock masks that may also be on (bits 16-23), as the
+  // input hook takes them to leave the hot-key presses out of a recording.
+  std::vector<uint32_t> GrabbedKeys() const;
+
   // The key symbol a virtual key of the hot-key table stands for (0 none).
   static uint32_t KeysymForVirtualKey(int virtual_key);
 
