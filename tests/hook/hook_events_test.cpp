@@ -78,6 +78,24 @@ TEST(HookFilters, OnlyLeftAndRightReleasesAndNonModifierKeysReport) {
   for (unsigned long k : reporting) EXPECT_TRUE(key_reports(k)) << std::hex << k;
 }
 
+// The recorder's hot keys: key code, modifiers down, lock masks that may be
+// on besides (Lock 0x02, Num Lock 0x10 here); buttons held do not matter.
+TEST(HookFilters, TheRecordingHotKeysAreSkipped) {
+  const uint32_t keys[] = {39u | (0x08u << 8) | (0x12u << 16),   // Alt+S
+                           33u | (0x0Du << 8) | (0x12u << 16)};  // Ctrl+Shift+Alt+P
+  const struct {
+    unsigned keycode, state;
+    bool skipped;
+  } cases[] = {
+      {39, 0x08, true},   {39, 0x08 | 0x02, true}, {39, 0x08 | 0x10 | 0x02, true}, {39, 0x08 | 0x100, true},
+      {39, 0x00, false},  {39, 0x09, false},       {39, 0x0C, false},              {40, 0x08, false},
+      {33, 0x0D, true},   {33, 0x08, false},       {33, 0x0D | 0x40, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(key_skipped(keys, 2, c.keycode, c.state), c.skipped) << c.keycode << " state " << std::hex << c.state;
+  EXPECT_FALSE(key_skipped(keys, 0, 39, 0x08));
+}
+
 TEST(HookClock, ServerTimesKeepTheirGapsOnTheLocalBase) {
   ServerClock c;
   // Synced: server time 500 was seen between local 10004 and 10006.

@@ -17,6 +17,7 @@
 #include "hook/tarnhook.h"
 #include "platform/app_folder.h"
 #include "platform/clock.h"
+#include "platform/x11/hot_keys.h"
 #include "recorder/hook_binding.h"
 #include "recorder/hook_receiver.h"
 #include "test_support.h"
@@ -245,6 +246,22 @@ TEST_F(HookX11, ModifierAndFunctionKeysAlonePostNothingOtherKeysPostTheCursor) {
   const HookInputInfo after = info();
   EXPECT_EQ(after.event_count, before.event_count);
   EXPECT_EQ(after.event_tick, before.event_tick);
+}
+
+// The recorder's own hot key (held by a grab, as the main window holds it)
+// never reaches the recording; the same key alone or with other modifiers does.
+TEST_F(HookX11, TheRecordingHotKeyIsLeftOut) {
+  platform::X11HotKeys hot_keys;
+  ASSERT_TRUE(hot_keys.ok());
+  ASSERT_EQ(hot_keys.Register(759, 2, 'S'), 0);  // Alt+S
+  SetHookSkippedKeys(hot_keys.GrabbedKeys());
+  ASSERT_EQ(LoadHookLibrary(receiver_->window()), 6);
+  xdo("mousemove 150 150");
+  auto got = with_sentinel("key alt+s alt+s");
+  EXPECT_EQ(count_of(got, WM_HOOK_KEY_EVENT), 1u);  // the sentinel's
+  got = with_sentinel("key s ctrl+s");
+  EXPECT_EQ(count_of(got, WM_HOOK_KEY_EVENT), 3u);
+  SetHookSkippedKeys({});
 }
 
 TEST_F(HookX11, AHeldKeyPostsOncePerRepeatAndItsReleaseNothing) {
