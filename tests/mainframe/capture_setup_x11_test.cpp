@@ -17,7 +17,10 @@
 #include <string>
 #include <thread>
 
+#include <QImage>
+
 #include "app/build_info.h"
+#include "movie/vistrel.h"
 #include "platform/profile.h"
 #include "test_support.h"
 
@@ -296,6 +299,92 @@ TEST_F(CaptureSetup, TheFullScreenNeedsNoPick) {
   })) << log;
   EXPECT_EQ(log.find("Hot key 759"), log.rfind("Hot key 759"));  // once
   EXPECT_NE(log.find("Hot key 758 (armed)"), std::string::npos);  // pause/resume, F8
+}
+
+// Four windows side by side, 200 x 150 each: red, green / blue, yellow.
+constexpr int kQuadW = 200, kQuadH = 150;
+constexpr unsigned long kQuadColours[4] = {0xE02020, 0x20C040, 0x2040E0, 0xE0E020};
+
+bool NearRgb(QRgb p, unsigned long rgb, int tolerance = 30) {
+  return std::abs(qRed(p) - int(rgb >> 16 & 0xFF)) <= tolerance &&
+         std::abs(qGreen(p) - int(rgb >> 8 & 0xFF)) <= tolerance && std::abs(qBlue(p) - int(rgb & 0xFF)) <= tolerance;
+}
+
+// A point of the screenshot (within x < w, y < h) inside the red window's
+// picture, with the three others at their places beside and below it.
+bool FindQuadrants(const fs::path& png, int w, int h, int* at_x, int* at_y) {
+  const QImage shot(QString::fromStdString(png.string()));
+  if (shot.isNull()) return false;
+  for (int y = 0; y + kQuadH < std::min(h, shot.height()); y += 3)
+    for (int x = 0; x + kQuadW < std::min(w, shot.width()); x += 3) {
+      if (!NearRgb(shot.pixel(x, y), kQuadColours[0])) continue;
+      if (NearRgb(shot.pixel(x + kQuadW, y), kQuadColours[1]) && NearRgb(shot.pixel(x, y + kQuadH), kQuadColours[2]) &&
+          NearRgb(shot.pixel(x + kQuadW, y + kQuadH), kQuadColours[3])) {
+        *at_x = x;
+        *at_y = y;
+        return true;
+      }
+    }
+  return false;
+}
+
+// The recording road: armed for the full screen through the wizard, the
+// start key records what a test client shows, the stop key ends it, and
+// the recording opens as a project whose view shows that picture; the
+// project file holds the recorded frames.
+TEST_F(CaptureSetup, TheHotKeysRecordAndTheRecordingOpens) {
+  WriteProfile(2);
+  {
+    platform::Profile p(dir_ / "config" / "Belmaric" / "Orvanto.ini");
+    p.write_int("application", "capture_rate", 10);
+    p.sync();
+  }
+  OpenFinishPage("Capture full screen");
+  FinishAndReadArmed();
+  auto client = std::make_unique<std::vector<std::unique_ptr<TestClient>>>();
+  for (int i = 0; i < 4; ++i) {
+    client->push_back(std::make_unique<TestClient>(60 + (i % 2) * kQuadW, 60 + (i / 2) * kQuadH, kQuadW, kQuadH,
+                                                   kQuadColours[i], "Painted"));
+    ASSERT_TRUE(client->back()->ok());
+  }
+  X("key ctrl+shift+alt+F7");
+  std::string log;
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    const auto bytes = testsupport::read_file(dir_ / "log.txt");
+    log.assign(bytes.begin(), bytes.end());
+    return log.find("Hot key 759 (armed)") != std::string::npos;
+  })) << log;
+  // A few grabs at ten a second.
+  std::this_thread::sleep_for(1500ms);
+  Shot("recording-screen.png");
+  X("key ctrl+shift+alt+F7");
+  fs::path project;
+  ASSERT_TRUE(WaitFor(30s, [&] {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir_ / "home", ec); it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (it->path().extension() == ".mvq") project = it->path();
+    return !project.empty();
+  })) << testsupport::read_file(dir_ / "log.txt").size();
+  // The painting client goes: what shows now is the project's view.
+  client.reset();
+  int x = 0, y = 0;
+  fs::path shown;
+  const bool found = WaitFor(30s, [&] {
+    shown = Shot("recording-opened.png");
+    return FindQuadrants(shown, 1000, 700, &x, &y);
+  });
+  EXPECT_TRUE(found) << "the recorded picture does not show in the main window";
+  if (found) {
+    // Inside the project area, not where the client was on the screen.
+    EXPECT_TRUE(x != 60 || y != 60);
+  }
+  vistrel movie;
+  ASSERT_NE(movie.load(project), 0);
+  movie.wait_frames_checked();
+  EXPECT_GE(movie.frame_count, 1);
+  EXPECT_EQ(movie.capture_rect.right, 1280);
+  EXPECT_EQ(movie.capture_rect.bottom, 1024);
 }
 
 // Sound asked for, with ALSA's null device: "&Setup..." opens the
