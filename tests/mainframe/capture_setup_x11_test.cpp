@@ -150,6 +150,7 @@ class CaptureSetup : public testing::Test {
     }));
     X("windowmove --sync " + main + " 0 0");
     X("windowsize --sync " + main + " 1000 700");
+    main_ = main;
     // A click removes the splash; then Ctrl+N.
     X("mousemove --window " + main + " 10 300 click 1");
     X("windowfocus --sync " + main);
@@ -209,6 +210,7 @@ class CaptureSetup : public testing::Test {
   testsupport::TempDir dir_;
   std::string env_;
   int pid_ = 0;
+  std::string main_;  // the main window
 };
 
 // The finder's sight is the only (0,128,255) of the page.
@@ -330,9 +332,11 @@ bool FindQuadrants(const fs::path& png, int w, int h, int* at_x, int* at_y) {
 
 // The recording road: armed for the full screen through the wizard, the
 // start key records what a test client shows, the stop key ends it, and
-// the recording opens as a project whose view shows that picture; the
-// project file holds the recorded frames.
+// the recording opens as a project whose view shows that picture. It is
+// saved, closed, opened again and exported as SWF by its commands, and
+// ffmpeg finds the painted windows in the movie's first frame.
 TEST_F(CaptureSetup, TheHotKeysRecordAndTheRecordingOpens) {
+  ORV_REQUIRE_TOOL("ffmpeg");
   WriteProfile(2);
   {
     platform::Profile p(dir_ / "config" / "Belmaric" / "Orvanto.ini");
@@ -379,12 +383,51 @@ TEST_F(CaptureSetup, TheHotKeysRecordAndTheRecordingOpens) {
     // Inside the project area, not where the client was on the screen.
     EXPECT_TRUE(x != 60 || y != 60);
   }
-  vistrel movie;
-  ASSERT_NE(movie.load(project), 0);
-  movie.wait_frames_checked();
-  EXPECT_GE(movie.frame_count, 1);
-  EXPECT_EQ(movie.capture_rect.right, 1280);
-  EXPECT_EQ(movie.capture_rect.bottom, 1024);
+  {
+    vistrel movie;
+    ASSERT_NE(movie.load(project), 0);
+    movie.wait_frames_checked();
+    EXPECT_GE(movie.frame_count, 1);
+    EXPECT_EQ(movie.capture_rect.right, 1280);
+    EXPECT_EQ(movie.capture_rect.bottom, 1024);
+  }
+
+  // Saved (it is a fresh recording, so modified), closed, opened again.
+  const auto recorded_at = fs::last_write_time(project);
+  X("windowfocus --sync " + main_);
+  X("key ctrl+s");
+  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(project) != recorded_at; }));
+  X("key alt+f");
+  Settle();
+  X("key c");
+  ASSERT_TRUE(WaitFor(20s, [&] { return !FindQuadrants(Shot("recording-closed.png"), 1000, 700, &x, &y); }));
+  X("key ctrl+o");
+  std::string dialog;
+  ASSERT_EQ(testsupport::run("timeout 30 xdotool search --sync --onlyvisible --name '^Open'", &dialog), 0);
+  Settle();
+  X("type '" + project.string() + "'");
+  X("key Return");
+  EXPECT_TRUE(WaitFor(30s, [&] { return FindQuadrants(Shot("recording-reopened.png"), 1000, 700, &x, &y); }));
+
+  // Ctrl+E and OK: the SWF beside the project.
+  X("windowfocus --sync " + main_);
+  X("key ctrl+e");
+  ASSERT_EQ(testsupport::run("timeout 30 xdotool search --sync --onlyvisible --name '^Export SWF'", &dialog), 0);
+  Settle();
+  X("key Return");
+  const fs::path swf = project.parent_path() / (project.stem().string() + ".swf");
+  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(project.parent_path() / (project.stem().string() + ".html")); }));
+  ASSERT_TRUE(fs::exists(swf));
+  const fs::path first = dir_ / "swf-first-frame.png";
+  ASSERT_EQ(testsupport::run("ffmpeg -v error -y -i '" + swf.string() + "' -frames:v 1 '" + first.string() + "'"), 0);
+  testsupport::keep_artefact(first, "recording-swf-first-frame.png");
+  for (int i = 0; i < 4; ++i) {
+    const int px = 60 + (i % 2) * kQuadW + kQuadW / 2, py = 60 + (i / 2) * kQuadH + kQuadH / 2;
+    const Rgb c = Pixel(first, px, py);
+    EXPECT_TRUE(Near(c, int(kQuadColours[i] >> 16), int(kQuadColours[i] >> 8 & 0xFF), int(kQuadColours[i] & 0xFF)))
+        << "window " << i << ": " << Describe(c);
+  }
+  EXPECT_TRUE(Near(Pixel(first, 30, 30), 0, 0, 0)) << Describe(Pixel(first, 30, 30));
 }
 
 // Sound asked for, with ALSA's null device: "&Setup..." opens the
