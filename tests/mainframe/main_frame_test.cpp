@@ -18,7 +18,11 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <QMessageBox>
+
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "app/ui/splash_wnd.h"
 #include "editor/ui/editor_pointers.h"
@@ -38,6 +42,8 @@
 #include "platform/app_folder.h"
 #include "platform/profile.h"
 #include "platform/ui/qt_message_service.h"
+#include "project_fixture.h"
+#include "recorder/recorder_control.h"
 #include "res/commands.h"
 #include "res/private_messages.h"
 #include "test_support.h"
@@ -568,6 +574,100 @@ TEST_F(FrameTest, PopUpEntriesGoOnAButtonOrWhenTheMouseLeavesThem) {
   send_mouse(frame_->MdiArea(), QEvent::MouseMove, Qt::NoButton, {50, 10});
   EXPECT_FALSE(tip.IsWindow());
   EXPECT_EQ(on_leave.dismissed, 1);
+}
+
+// The frame's recorder with an engine that writes a one-colour project
+// when the capture ends (start code `start_code`).
+class ProjectWritingEngine final : public RecorderEngine {
+ public:
+  void Configure(int, uint32_t) override {}
+  void SetRecordingNames(const std::string& name, const std::string& folder) override {
+    name_ = name;
+    folder_ = folder;
+  }
+  int Start(int, platform::WindowHandle, const platform::Rect&, bool*) override { return start_code; }
+  void Run(const std::atomic<bool>& stop) override {
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void Finish(bool) override { projectfix::MakeProject(folder_, name_, 0x3366CC); }
+  void Pause() override { ++pauses; }
+  void Resume(uint32_t) override { ++resumes; }
+  void RecordInput(const InputEvent&) override { ++inputs; }
+  std::atomic<int> start_code{6};
+  int pauses = 0, resumes = 0, inputs = 0;
+
+ private:
+  std::string name_, folder_;
+};
+
+// The tray menu's commands drive the armed recorder, each enabled only in
+// its state; stopping shows the message window until the recording opens
+// as a modified project. A start that fails says why from a box and the
+// recorder is armed again.
+TEST_F(FrameTest, TheTrayMenuDrivesTheRecorderAndTheRecordingOpens) {
+  auto owned = std::make_unique<ProjectWritingEngine>();
+  ProjectWritingEngine* engine = owned.get();
+  frame_->SetRecorderEngine(std::move(owned));
+  frame_->show();
+  CMainFrame& f = *frame_;
+  f.project_name = "rec";
+  f.project_folder = (dir_ / "rec").string();
+  f.capture_mode = 3;
+  f.capture_rect = {0, 0, 64, 48};
+  f.recorder_state = kRecorderArmed;
+  f.hotkeys_armed = 1;
+  const auto enabled = [&] {
+    f.UpdateCommands();
+    std::string e;
+    for (int id : {cmd::kStartRecord, cmd::kPauseRecord, cmd::kResumeRecord, cmd::kStopRecord})
+      e += Act(id)->isEnabled() ? '1' : '0';
+    return e;
+  };
+  EXPECT_EQ(enabled(), "1000");
+  f.OnCommand(cmd::kStartRecord);
+  EXPECT_EQ(f.recorder_state, kRecorderRecording);
+  EXPECT_EQ(f.started_by_hotkey, 0);
+  EXPECT_EQ(enabled(), "0101");
+  f.OnCommand(cmd::kPauseRecord);
+  EXPECT_EQ(f.recorder_state, kRecorderPaused);
+  EXPECT_EQ(enabled(), "0010");
+  f.OnCommand(cmd::kResumeRecord);
+  EXPECT_EQ(enabled(), "0101");
+  EXPECT_EQ(engine->pauses, 1);
+  EXPECT_EQ(engine->resumes, 1);
+  f.OnCommand(cmd::kStopRecord);
+  EXPECT_EQ(f.hotkeys_armed, 0);
+  ASSERT_NE(f.MessageDlg(), nullptr);
+  EXPECT_TRUE(f.MessageDlg()->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.recorder_state == kRecorderProjectOpen; }, 20000));
+  EXPECT_EQ(f.MessageDlg(), nullptr);
+  ASSERT_EQ(f.ProjectWindows().size(), 1u);
+  ASSERT_NE(f.CurrentMovie(), nullptr);
+  EXPECT_EQ(f.CurrentMovie()->name, "rec");
+  EXPECT_EQ(f.CurrentMovie()->unsaved_recording, 1);
+  EXPECT_EQ(f.IsActiveViewModified(), 1);
+  EXPECT_EQ(enabled(), "0000");
+
+  // Armed again; the engine refuses to start.
+  engine->start_code = 5;
+  f.project_name = "rec2";
+  f.recorder_state = kRecorderArmed;
+  f.hotkeys_armed = 1;
+  QString box;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      box = m->text();
+      m->accept();
+    }
+  });
+  closer.start(20);
+  f.OnCommand(cmd::kStartRecord);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !box.isEmpty(); }, 20000));
+  EXPECT_EQ(box, QStringLiteral("init_shot_dx 5 error"));
+  EXPECT_EQ(f.recorder_state, kRecorderArmed);
+  EXPECT_FALSE(f.Recorder().CaptureThreadExists());
+  EXPECT_EQ(enabled(), "1000");
 }
 
 TEST(TrayIcon, AnimationContinuesWhereItStoppedAndTipIsCut) {
