@@ -17,8 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "items/sound_object.h"
 #include "movie/vistrel.h"
+#include "platform/clock.h"
 #include "platform/profile.h"
+#include "recorder/capture_engine_driver.h"
+#include "recorder/encoding_worker.h"
 #include "recorder/recorder_control.h"
 #include "test_support.h"
 
@@ -444,6 +448,35 @@ TEST_F(Recorder, NoStartOverACaptureBeingEnded) {
   ASSERT_TRUE(Running());
   control_.reset();
   EXPECT_EQ(engine_.calls.all().back(), "finish dx");
+}
+
+// The end of a capture with sound: the recorded file becomes a sound
+// object synchronised with the frames, from the recording's start to its
+// end (paused time left out), written with the project; the movie is
+// emptied after.
+TEST(CaptureEngineDriver, TheRecordedSoundIsWrittenAsASynchronisedObject) {
+  testsupport::TempDir dir;
+  vistrel& m = capture_movie();
+  m.set_recording_names("take", dir.path().string());
+  m.start_ms = platform::GetTickCount() - 3000;
+  m.paused_ms = 1000;
+  m.set_sound_file("take.wav");
+  CaptureEngineDriver().Finish(false);
+  EXPECT_TRUE(m.objects.objects().empty());
+
+  vistrel loaded;
+  ASSERT_NE(loaded.load(dir / "take.mvq"), 0);
+  loaded.wait_frames_checked();
+  ASSERT_EQ(loaded.objects.objects().size(), 1u);
+  const auto* sound = dynamic_cast<const sound_object*>(loaded.objects.objects().front().get());
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(sound->wav_name, "take.wav");
+  EXPECT_EQ(sound->locked, 1u);
+  EXPECT_EQ(sound->start_ms, loaded.start_ms);
+  const uint32_t length = sound->end_ms - sound->start_ms;
+  EXPECT_GE(length, 2000u);
+  EXPECT_LT(length, 2900u);
+  m.set_sound_file("");
 }
 
 }  // namespace
