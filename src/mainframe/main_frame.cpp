@@ -409,6 +409,14 @@ void CMainFrame::SaveHotKeySettings() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
+  // A recording still running ends first on its usual road: it is saved and
+  // opened, and then asked about like any other project. (Ending it only
+  // when the window is destroyed could leave the capture thread waiting for
+  // a box the window can no longer show.)
+  if (recorder_ && recorder_->CaptureThreadExists()) {
+    recorder_->StopRecording();
+    while (recorder_->CaptureThreadExists()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
   for (ProjectWindow* w : std::vector<ProjectWindow*>(project_windows_)) {
     ViewCommands* view = w->View();
     if (!view || !view->GetMovie()) continue;

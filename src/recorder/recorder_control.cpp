@@ -74,11 +74,6 @@ RecorderControl::~RecorderControl() {
 
 int RecorderControl::ClampedRate(int rate) { return std::clamp(rate, 1, 10); }
 
-std::string RecorderControl::RecordingPath() const {
-  std::string folder = f_.project_folder;
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder + f_.project_name + ".mvq";
-}
 
 void RecorderControl::OnHotKey(int id) {
   if (f_.hotkeys_armed != 1) return;
@@ -164,6 +159,10 @@ void RecorderControl::StartRecording() {
   job.name = f_.project_name;
   job.folder = f_.project_folder;
   job.capture_type = profile_.get_int("config", "capture_type", 0);
+  // A New while the capture is being ended must not change what opens.
+  recording_path_ = job.folder;
+  if (!recording_path_.empty() && recording_path_.back() != '/') recording_path_ += '/';
+  recording_path_ += job.name + ".mvq";
   try {
     capture_thread_ = std::thread(&RecorderControl::CaptureThread, this, std::move(job));
   } catch (const std::system_error&) {

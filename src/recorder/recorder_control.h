@@ -158,8 +158,9 @@ class RecorderControl {
   bool CaptureThreadExists() const { return capture_exists_; }
   // The capture rate a start uses: "capture_rate" kept within 1..10.
   static int ClampedRate(int rate);
-  // Where the recording is written.
-  std::string RecordingPath() const;
+  // Where the recording is written: the project folder and name when the
+  // capture started.
+  std::string RecordingPath() const { return recording_path_; }
   // The slots switched off by the running recording (tests).
   bool SlotSwitched(int slot) const { return slot >= 1 && slot <= 9 && switched_[slot]; }
 
@@ -196,6 +197,7 @@ class RecorderControl {
   bool stopping_ = false;        // StopRecording has started the wait thread
   std::atomic<bool> start_failed_{false};  // the running capture never started
   uint32_t pause_start_ = 0;
+  std::string recording_path_;
   std::array<int, 10> saved_desktop_{};
   std::array<bool, 10> switched_{};
   int accel_changed_ = 0, saved_accel_level_ = -1;

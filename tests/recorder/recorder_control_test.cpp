@@ -429,19 +429,24 @@ TEST_F(Recorder, CaptureRateKeptWithinOneToTen) {
   }
 }
 
-// A second start while the first capture is still being ended is refused;
-// closing the control during a capture ends it (and the recording is kept).
+// A second start while the first capture is still being ended is refused,
+// and the recording that opens is the one that was made; closing the
+// control during a capture ends it (and the recording is kept).
 TEST_F(Recorder, NoStartOverACaptureBeingEnded) {
   Arm();
   Make();
   control_->StartRecording();
   ASSERT_TRUE(Running());
   control_->StopRecording();
-  fields_.recorder_state = kRecorderArmed;  // as a New during the wait would
+  // As a New during the wait would: armed for another project.
+  fields_.recorder_state = kRecorderArmed;
+  fields_.project_name = "other";
   control_->StartRecording();
   const auto calls = engine_.calls.all();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "run"), 1);
   ASSERT_TRUE(Settled());
+  EXPECT_TRUE(host_.ui.has("open /projects/demo/demo.mvq"));
+  EXPECT_FALSE(host_.ui.has("open /projects/demo/other.mvq"));
 
   Arm();
   control_->StartRecording();
