@@ -209,7 +209,9 @@ void RecorderControl::StopRecording() {
 }
 
 void RecorderControl::OnInputEvent(const InputEvent& event) {
-  if (f_.recorder_state == kRecorderPaused) return;
+  // Nothing in a pause, and nothing once the capture is told to end (late
+  // reports would reach a track that is being classified and saved).
+  if (f_.recorder_state != kRecorderRecording || f_.capture_stopped) return;
   engine_.RecordInput(event);
 }
 

@@ -341,6 +341,7 @@ TEST_F(CaptureSetup, TheHotKeysRecordAndTheRecordingOpens) {
   {
     platform::Profile p(dir_ / "config" / "Belmaric" / "Orvanto.ini");
     p.write_int("application", "capture_rate", 10);
+    p.write_int("application", "begin_key", 83);  // Ctrl+Shift+Alt+S: a key the hook would report
     p.sync();
   }
   OpenFinishPage("Capture full screen");
@@ -351,17 +352,20 @@ TEST_F(CaptureSetup, TheHotKeysRecordAndTheRecordingOpens) {
                                                    kQuadColours[i], "Painted"));
     ASSERT_TRUE(client->back()->ok());
   }
-  X("key ctrl+shift+alt+F7");
+  X("key ctrl+shift+alt+s");
   std::string log;
   ASSERT_TRUE(WaitFor(10s, [&] {
     const auto bytes = testsupport::read_file(dir_ / "log.txt");
     log.assign(bytes.begin(), bytes.end());
     return log.find("Hot key 759 (armed)") != std::string::npos;
   })) << log;
-  // A few grabs at ten a second.
-  std::this_thread::sleep_for(1500ms);
+  // A few grabs at ten a second, a click on the red window and a key.
+  std::this_thread::sleep_for(1000ms);
+  X("mousemove 160 135 click 1");
+  X("key a");
+  std::this_thread::sleep_for(500ms);
   Shot("recording-screen.png");
-  X("key ctrl+shift+alt+F7");
+  X("key ctrl+shift+alt+s");
   fs::path project;
   ASSERT_TRUE(WaitFor(30s, [&] {
     std::error_code ec;
@@ -390,6 +394,14 @@ TEST_F(CaptureSetup, TheHotKeysRecordAndTheRecordingOpens) {
     EXPECT_GE(movie.frame_count, 1);
     EXPECT_EQ(movie.capture_rect.right, 1280);
     EXPECT_EQ(movie.capture_rect.bottom, 1024);
+    // The click and the key are in the track; the stop key's press is not.
+    int keys = 0, clicks = 0;
+    for (const auto& point : ConstTrackLock(&movie.track.record)->points) {
+      keys += point.kind == TRACK_KEY;
+      clicks += point.kind == TRACK_CLICK && point.x == 160 && point.y == 135;
+    }
+    EXPECT_EQ(keys, 1);
+    EXPECT_EQ(clicks, 1);
   }
 
   // Saved (it is a fresh recording, so modified), closed, opened again.
