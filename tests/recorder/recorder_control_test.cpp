@@ -414,7 +414,7 @@ TEST_F(Recorder, DesktopSettingsSwitchedAndRestored) {
 TEST_F(Recorder, CaptureRateKeptWithinOneToTen) {
   const struct {
     int rate, interval;
-  } cases[] = {{0, 1000}, {-7, 1000}, {1, 1000}, {5, 200}, {10, 100}, {11, 100}, {1 << 30, 100}};
+  } cases[] = {{0, 1000}, {-7, 1000}, {1, 1000}, {3, 333}, {5, 200}, {10, 100}, {11, 100}, {1 << 30, 100}};
   for (const auto& c : cases) {
     FakeEngine engine;
     RecorderFields f;
