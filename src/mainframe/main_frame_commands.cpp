@@ -19,6 +19,7 @@
 
 #include "app/translation.h"
 #include "editor/ui/editor_pointers.h"
+#include "editor/ui/object_tips.h"
 #include "items/timeline_object.h"
 #include "objectui/ui/bcg_color_menu_button.h"
 #include "mainframe/command_table.h"
@@ -32,10 +33,6 @@
 namespace {
 
 constexpr uint8_t kSoundType = 17, kGroupType = 21;
-
-// Object tips are the timeline's; until it reports them, the frame keeps
-// the switch.
-bool g_object_tips_on = true;
 
 }  // namespace
 
@@ -121,7 +118,7 @@ CommandConditions CMainFrame::GatherConditions() const {
   c.edit_bar_visible = Toolbar(cmd::kObjectBar) && Toolbar(cmd::kObjectBar)->isVisible();
   c.timeline_visible = timeline_ && timeline_->isVisible();
   c.status_bar_visible = statusBar()->isVisible();
-  c.object_tips_on = g_object_tips_on;
+  c.object_tips_on = IsObjectTipsOn();
   c.main_window_visible = isVisible();
   c.language_entry = chosen_language_;
   return c;
@@ -262,7 +259,7 @@ void CMainFrame::OnViewMouseTrack() {
   g_active_view->Repaint();
 }
 
-void CMainFrame::OnViewObjectTips() { g_object_tips_on = !g_object_tips_on; }
+void CMainFrame::OnViewObjectTips() { SetObjectTipsOn(!IsObjectTipsOn()); }
 
 void CMainFrame::OnViewRectangle() {
   if (!g_active_view || !g_active_view->GetMovie()) return;

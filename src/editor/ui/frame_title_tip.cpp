@@ -9,9 +9,14 @@
 #include "editor/blend_colors.h"
 #include "editor/sys_colors.h"
 #include "editor/ui/editor_pointers.h"
+#include "editor/ui/object_tree.h"
 #include "editor/ui/zor_view.h"
 #include "items/event_object.h"
+#include "items/property_dialogs.h"
 #include "movie/vistrel.h"
+#include "objectui/ui/action_page.h"
+#include "objectui/ui/small_dlgs.h"
+#include "platform/message_service.h"
 #include "res/commands.h"
 
 namespace {
@@ -46,6 +51,100 @@ CFrameTitleTip::CFrameTitleTip(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   g_time_strip = this;
+  run_action_sheet = [this](event_object& event) {
+    CActionSheet sheet(this);
+    sheet.SetEventObject(&event);
+    return sheet.DoModal();
+  };
+  run_label_dialog = [this](std::string& label, const vistrel& movie) {
+    CFrameLabelDlg dlg(this);
+    dlg.label = label;
+    dlg.events = &movie.events;
+    const int result = dlg.DoModal();
+    if (result == platform::IDOK) label = dlg.label;
+    return result;
+  };
+}
+
+void CFrameTitleTip::Changed() {
+  update();
+  if (rows_) rows_->StripChanged();
+}
+
+bool CFrameTitleTip::GetTimeSelection(uint32_t& a, uint32_t& b) const {
+  if (!selection_.exists) return false;
+  a = static_cast<uint32_t>(std::clamp<int64_t>(selection_.start, 0, UINT32_MAX));
+  b = static_cast<uint32_t>(std::clamp<int64_t>(selection_.end, 0, UINT32_MAX));
+  return true;
+}
+
+namespace {
+uint32_t AtPlayhead(const vistrel& movie, uint32_t playhead) {
+  return static_cast<uint32_t>(std::min<int64_t>(int64_t(movie.start_ms) + playhead, UINT32_MAX));
+}
+}  // namespace
+
+void CFrameTitleTip::InsertAction() {
+  vistrel* movie = Movie();
+  if (!movie || !run_action_sheet) return;
+  auto event = std::make_unique<event_object>();
+  event->kind = EVENT_ACTIONS;
+  if (run_action_sheet(*event) != PropertyDialogs::WIZARD_FINISH || event->actions.empty()) return;
+  // The movie may have gone while the wizard was open.
+  if (Movie() != movie) return;
+  event->time_ms = AtPlayhead(*movie, playhead_.load());
+  ::ReinsertEvent(*movie, std::move(event));
+  MarkChanged();
+}
+
+void CFrameTitleTip::ModifyAction() {
+  vistrel* movie = Movie();
+  if (!movie || !run_action_sheet) return;
+  event_object* found = FindEventAtPlayhead(*movie, playhead_.load());
+  if (!found) return;
+  std::unique_ptr<event_object> copy = found->clone();
+  if (!copy) return;
+  if (run_action_sheet(*copy) != PropertyDialogs::WIZARD_FINISH) return;
+  // The event is looked for again: the list may have changed meanwhile.
+  if (Movie() != movie) return;
+  auto it = std::find_if(movie->events.begin(), movie->events.end(), [&](auto& e) { return e.get() == found; });
+  if (it == movie->events.end()) return;
+  copy->kind = found->kind;
+  if (copy->actions.empty()) {
+    movie->events.erase(it);
+  } else {
+    copy->time_ms = found->time_ms;
+    *it = std::move(copy);
+  }
+  MarkChanged();
+}
+
+void CFrameTitleTip::InsertFrameLabel() {
+  vistrel* movie = Movie();
+  if (!movie || !run_label_dialog) return;
+  std::string label;
+  if (run_label_dialog(label, *movie) != platform::IDOK || Movie() != movie) return;
+  auto event = std::make_unique<event_object>();
+  event->kind = EVENT_FRAME_LABEL;
+  event->name = label;
+  event->time_ms = AtPlayhead(*movie, playhead_.load());
+  ::ReinsertEvent(*movie, std::move(event));
+  MarkChanged();
+}
+
+void CFrameTitleTip::RenameFrameLabel() {
+  vistrel* movie = Movie();
+  if (!movie || !run_label_dialog) return;
+  event_object* found = FindEventAtPlayhead(*movie, playhead_.load());
+  if (!found || found->kind != EVENT_FRAME_LABEL) return;
+  std::string label = found->name;
+  if (run_label_dialog(label, *movie) != platform::IDOK || Movie() != movie) return;
+  for (auto& e : movie->events)
+    if (e.get() == found) {
+      e->name = label;
+      MarkChanged();
+      return;
+    }
 }
 
 CFrameTitleTip::~CFrameTitleTip() {
@@ -57,7 +156,7 @@ vistrel* CFrameTitleTip::Movie() const { return g_active_view ? g_active_view->G
 void CFrameTitleTip::MarkChanged() {
   if (g_active_view) g_active_view->SetModified(1);
   RefreshMarkers();
-  update();
+  Changed();
 }
 
 bool CFrameTitleTip::EventAtPlayhead() const {
@@ -100,13 +199,13 @@ void CFrameTitleTip::SetPlayheadTime(int64_t ms, bool notify_view) {
   }
   if (notify_view)
     if (auto* view = dynamic_cast<CZorView*>(g_active_view)) view->SetCurrentTime(static_cast<uint32_t>(t));
-  update();
+  Changed();
 }
 
 void CFrameTitleTip::ScrollToTime(int64_t ms) {
   scale_.left_ms = SnapLeftTime(ms);
   RefreshMarkers();
-  update();
+  Changed();
 }
 
 void CFrameTitleTip::RefreshMarkers() {
@@ -217,7 +316,7 @@ void CFrameTitleTip::mousePressEvent(QMouseEvent* e) {
   }
   if (selection_.exists) {
     selection_.exists = false;
-    update();
+    Changed();
   }
   if (const MarkerHit* hit = MarkerAt(markers_, x, y)) {
     drag_ = kMarker;
@@ -234,7 +333,7 @@ void CFrameTitleTip::mouseMoveEvent(QMouseEvent* e) {
     case kBoundary:
       scale_.name_column = std::max(TimeScale::kNameColumn, std::min(x, width() - 100));
       RefreshMarkers();
-      update();
+      Changed();
       break;
     case kPlayhead:
       SetPlayheadTime(scale_.ClickTime(x), true);
@@ -249,7 +348,7 @@ void CFrameTitleTip::mouseMoveEvent(QMouseEvent* e) {
         ScrollToTime(*left);
         if (auto* view = dynamic_cast<CZorView*>(g_active_view)) view->SetCurrentTime(playhead_.load());
       }
-      update();
+      Changed();
       break;
     }
     default:
@@ -286,7 +385,7 @@ void CFrameTitleTip::mouseReleaseEvent(QMouseEvent* e) {
       break;
   }
   const bool ctrl = e->modifiers() & Qt::ControlModifier;
-  if (selection_.FinishClick(ctrl, SnapPlayhead(scale_.ClickTime(x))) || selection_.exists) update();
+  if (selection_.FinishClick(ctrl, SnapPlayhead(scale_.ClickTime(x))) || selection_.exists) Changed();
   if (x > 0 && x < title_width_ + 16) return;  // the title button: the pane does not collapse
   if (x > scale_.name_column && x < width() - 16) {
     SetPlayheadTime(selection_.exists ? selection_.end : scale_.ClickTime(x), true);
@@ -294,12 +393,21 @@ void CFrameTitleTip::mouseReleaseEvent(QMouseEvent* e) {
     selection_.start = selection_.end = 0;
     ShowFlagMenu(QPoint(width() - 8, height()));
   }
-  update();
+  Changed();
 }
 
 CTimeLineView::CTimeLineView(QWidget* parent)
-    : QWidget(parent), strip_(new CFrameTitleTip(this)), rows_(new QWidget(this)) {
+    : QWidget(parent), strip_(new CFrameTitleTip(this)), rows_(new CObjectTree(this)) {
+  strip_->SetRows(rows_);
+  rows_->SetStrip(strip_);
   setMinimumSize(320, 120);
+}
+
+CTimeLineView::~CTimeLineView() {
+  // The rows first: they read the strip.
+  strip_->SetRows(nullptr);
+  delete rows_;
+  rows_ = nullptr;
 }
 
 void CTimeLineView::resizeEvent(QResizeEvent*) {

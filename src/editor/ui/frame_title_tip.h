@@ -8,12 +8,16 @@
 // mouse.
 #include <QWidget>
 #include <atomic>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "editor/time_strip.h"
+#include "editor/ui/object_tree.h"
 #include "editor/ui/view_commands.h"
 
 class vistrel;
+class event_object;
 
 class CFrameTitleTip : public QWidget, public TimeStripCommands {
  public:
@@ -29,12 +33,28 @@ class CFrameTitleTip : public QWidget, public TimeStripCommands {
   uint32_t GetPlayheadTime() const override { return playhead_.load(); }
   void SetPlayheadTime(uint32_t ms) override { SetPlayheadTime(ms, true); }
   bool HasTimeRange() const override { return selection_.exists; }
+  bool GetTimeSelection(uint32_t& a, uint32_t& b) const override;
   bool EventAtPlayhead() const override;
   void InsertStopFlag() override { InsertStopFlagAt(-1); }
-  void InsertAction() override {}
-  void ModifyAction() override {}
-  void InsertFrameLabel() override {}
-  void RenameFrameLabel() override {}
+  // The action wizard on a new event at the play-head; kept when it ends
+  // with Finish and at least one action.
+  void InsertAction() override;
+  // The wizard on a copy of the event at the play-head: Finish replaces
+  // the event, or removes it when no action is left.
+  void ModifyAction() override;
+  // A frame label at the play-head, named in the label dialog.
+  void InsertFrameLabel() override;
+  // Renames the frame label at the play-head.
+  void RenameFrameLabel() override;
+
+  // How the action wizard and the label dialog run; tests answer for the
+  // user. The first edits the event and returns the wizard's result
+  // (PropertyDialogs::WIZARD_FINISH after Finish); the second edits the
+  // label and returns platform::IDOK or IDCANCEL.
+  std::function<int(event_object&)> run_action_sheet;
+  std::function<int(std::string& label, const vistrel& movie)> run_label_dialog;
+  // The object rows, told whenever the scale, play-head or selection change.
+  void SetRows(CObjectTree* rows) { rows_ = rows; }
   void DeleteFlag() override;
   void RemoveAllFlags() override;
   // The strip's pane is not collapsible in this program.
@@ -70,6 +90,9 @@ class CFrameTitleTip : public QWidget, public TimeStripCommands {
   // The flag menu of the main frame, at a point of the strip.
   void ShowFlagMenu(QPoint at);
   int UsableRight() const { return width() - kScrollBarWidth; }
+  // Repaints the strip and the rows below it.
+  void Changed();
+  CObjectTree* rows_ = nullptr;
 
   TimeScale scale_;
   std::atomic<uint32_t> playhead_{0};
@@ -84,13 +107,14 @@ class CFrameTitleTip : public QWidget, public TimeStripCommands {
 class CTimeLineView : public QWidget {
  public:
   explicit CTimeLineView(QWidget* parent = nullptr);
+  ~CTimeLineView() override;
   CFrameTitleTip* strip() const { return strip_; }
-  QWidget* rows() const { return rows_; }
+  CObjectTree* rows() const { return rows_; }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
 
  private:
   CFrameTitleTip* strip_;
-  QWidget* rows_;
+  CObjectTree* rows_;
 };

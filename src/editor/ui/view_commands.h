@@ -126,5 +126,17 @@ class ObjectTreeCommands {
   virtual void MixAudioLayers() = 0;
   // The frame picked on the tree's frame row, or null.
   virtual rect_item* GetPickedFrame() const = 0;
+  // After the movie changed: rows of objects that are gone go, new ones come.
   virtual void Repaint() = 0;
+  // The active view's edits: an object's row comes or goes with it, rows
+  // follow the layer order and the view's selected object.
+  virtual void ObjectAdded(timeline_object*) { Repaint(); }
+  virtual void ObjectRemoved(timeline_object*) { Repaint(); }
+  virtual void LayersReordered() { Repaint(); }
+  virtual void SelectionChanged(timeline_object*) { Repaint(); }
+  // A view was given another movie, or lost it: the rows are built again.
+  virtual void MovieChanged() { Repaint(); }
+  // The "Mouse" row is the selected row: Properties then means the movie's
+  // pointer settings rather than an object's.
+  virtual bool IsMouseRowSelected() const { return false; }
 };

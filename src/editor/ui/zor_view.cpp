@@ -83,6 +83,7 @@ CZorView::CZorView(ZorProject* project, QWidget* parent)
 CZorView::~CZorView() {
   project_->edit().SetListener(nullptr);
   if (g_active_view == this) g_active_view = nullptr;
+  if (g_object_tree) g_object_tree->MovieChanged();
   canvas_.Detach();
 }
 
@@ -90,6 +91,7 @@ int CZorView::AttachProject(std::unique_ptr<vistrel> movie) {
   if (!movie) return 0;
   drawn_objects_.clear();
   const int result = project_->AttachProject(std::move(movie));
+  if (g_object_tree) g_object_tree->MovieChanged();
   active_ = true;
   horizontalScrollBar()->setValue(0);
   verticalScrollBar()->setValue(0);
@@ -101,6 +103,7 @@ int CZorView::AttachProject(std::unique_ptr<vistrel> movie) {
 std::unique_ptr<vistrel> CZorView::DetachProject() {
   drawn_objects_.clear();
   std::unique_ptr<vistrel> movie = project_->DetachProject();
+  if (g_object_tree) g_object_tree->MovieChanged();
   UpdateScrollSizes();
   Recompose();
   return movie;
@@ -733,18 +736,18 @@ void CZorView::CopyFrameToClipboard() {
   if (!picture.isNull()) clipboard->setImage(picture);
 }
 
-void CZorView::ObjectAdded(timeline_object*) {
-  if (g_object_tree) g_object_tree->Repaint();
+void CZorView::ObjectAdded(timeline_object* object) {
+  if (g_object_tree) g_object_tree->ObjectAdded(object);
 }
-void CZorView::ObjectRemoved(timeline_object*) {
-  if (g_object_tree) g_object_tree->Repaint();
+void CZorView::ObjectRemoved(timeline_object* object) {
+  if (g_object_tree) g_object_tree->ObjectRemoved(object);
 }
 void CZorView::LayersReordered() {
-  if (g_object_tree) g_object_tree->Repaint();
+  if (g_object_tree) g_object_tree->LayersReordered();
 }
 void CZorView::SelectionChanged(timeline_object* object) {
   if (g_main_frame) g_main_frame->SyncColorButtons(object);
-  if (g_object_tree) g_object_tree->Repaint();
+  if (g_object_tree) g_object_tree->SelectionChanged(object);
 }
 void CZorView::ShowAlignToolbar(bool show) {
   if (g_main_frame) g_main_frame->ShowAlignToolbar(show);
@@ -892,7 +895,7 @@ void CZorView::ApplyCrop() {
     if (g_time_strip) g_time_strip->SetPlayheadTime(0);
     SetCurrentTime(0);
     UpdateScrollSizes();
-    if (g_object_tree) g_object_tree->Repaint();
+    if (g_object_tree) g_object_tree->MovieChanged();
     ModifiedChanged();
   }
   CancelCrop();
