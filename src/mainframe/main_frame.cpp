@@ -22,6 +22,7 @@
 
 #include "app/translation.h"
 #include "app/ui/translate_window.h"
+#include "editor/sound_engine.h"
 #include "editor/ui/editor_pointers.h"
 #include "editor/ui/frame_title_tip.h"
 #include "imaging/bitmap.h"
@@ -97,6 +98,7 @@ CMainFrame::CMainFrame(platform::Profile* profile, FrameDialogs* dialogs, const 
   });
   setObjectName(QStringLiteral("main_frame"));
   setWindowIcon(QIcon(QString::fromStdString((platform::GetAppFolder() / "ui" / "icon128.png").string())));
+  sound_engine_started_ = snd_init(snd_read_settings(profile_));
   OnCreate();
 }
 
@@ -105,6 +107,8 @@ CMainFrame::~CMainFrame() {
   recorder_.reset();
   DestroyProjectWindows();
   OnDestroy();
+  // After the windows: the timeline's rows hold copies of the engine's sounds.
+  if (sound_engine_started_) snd_shutdown();
   if (&property_dialogs() == object_dialogs_.get()) set_property_dialogs(previous_object_dialogs_);
   set_field_rename_source(std::move(previous_rename_source_));
   if (g_main_frame == this) g_main_frame = nullptr;

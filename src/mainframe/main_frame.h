@@ -384,6 +384,9 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   std::unique_ptr<FrameDialogs> own_dialogs_;
   FrameDialogs* dialogs_;
   std::unique_ptr<ObjectDialogs> object_dialogs_;
+  // The sound engine, started by this frame (the timeline's sound rows and
+  // the preview play through it) and stopped with it.
+  bool sound_engine_started_ = false;
   PropertyDialogs* previous_object_dialogs_ = nullptr;
   FieldRenameSource previous_rename_source_;
   LanguageList languages_;

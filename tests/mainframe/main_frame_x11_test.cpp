@@ -788,3 +788,90 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
   EXPECT_EQ(url, "file://" + avi.string());
   ASSERT_NO_FATAL_FAILURE(Quit());
 }
+
+namespace {
+
+// The timeline under the project: an object's bar and its frame marker
+// shown in the rows, the bar dragged 60 pixels (500 ms) later with the
+// mouse, a stop flag added by Ctrl+I and both saved with Ctrl+S. The sound,
+// made by sox, gets its row: its length is the file's once the rows are
+// built.
+TEST_F(WholeProgram, TheTimelineShowsRowsAndABarDraggedAndAStopFlagAreSaved) {
+  namespace fs = std::filesystem;
+  ORV_REQUIRE_TOOL("sox");
+  const fs::path file = projectfix::MakeProject(dir_ / "projects" / "rows", "rows", 0xCC3333, {}, 600, 400);
+  ASSERT_EQ(testsupport::run("sox -n -r 22050 -c 1 -b 16 '" + (file.parent_path() / "tone.wav").string() +
+                             "' synth 1 sine 440"),
+            0);
+  {
+    vistrel movie;
+    ASSERT_EQ(movie.load(file), 1);
+    auto box = ObjectPtr(new rect_object(movie.start_ms + 500, movie.start_ms + 1500));
+    box->x1 = 40, box->y1 = 30, box->x2 = 80, box->y2 = 60;
+    movie.objects.add_object(std::move(box));
+    auto tone = ObjectPtr(new sound_object(movie.start_ms, movie.start_ms + 5000));
+    static_cast<sound_object*>(tone.get())->wav_name = "tone.wav";
+    movie.objects.add_object(std::move(tone));
+    ASSERT_EQ(movie.save(), 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
+  X("windowfocus --sync " + window_);
+
+  // The bar's yellow, found on the screen.
+  auto is_bar = [](const Rgb& c) { return Near(c, 255, 255, 64, 4); };
+  Screen shot;
+  int left = -1, right = -1, top = -1, bottom = -1;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("timeline-rows.png"));
+    left = right = top = bottom = -1;
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x)
+        if (is_bar(shot.at(x, y))) {
+          if (left < 0 || x < left) left = x;
+          right = std::max(right, x);
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    return left >= 0;
+  })) << "no object bar";
+  // 1000 ms is 120 pixels; the fill ends 4 pixels out from either end.
+  EXPECT_NEAR(right - left, 127, 2);
+  const int y = (top + bottom) / 2;
+  const Rgb outline = shot.at(left - 1, y);
+  EXPECT_TRUE(Near(outline, 127, 127, 0, 4)) << Describe(outline);
+
+  X("mousemove --sync " + std::to_string(left + 30) + " " + std::to_string(y));
+  X("mousedown 1");
+  for (int dx = 10; dx <= 60; dx += 10) X("mousemove --sync " + std::to_string(left + 30 + dx) + " " + std::to_string(y));
+  X("mouseup 1");
+  Settle();
+  fs::path moved_shot = Shot("timeline-bar-dragged.png");
+  const Screen moved = ReadScreen(moved_shot);
+  EXPECT_TRUE(is_bar(moved.at(right + 50, y))) << Describe(moved.at(right + 50, y));
+  EXPECT_FALSE(is_bar(moved.at(left + 10, y))) << Describe(moved.at(left + 10, y));
+
+  const auto written = fs::last_write_time(file);
+  X("windowfocus --sync " + window_);
+  X("key ctrl+i");
+  Settle();
+  X("key ctrl+s");
+  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(file) != written; }));
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(Quit());
+
+  vistrel saved;
+  ASSERT_EQ(saved.load(file), 1);
+  const timeline_object* bar = nullptr;
+  const sound_object* sound = nullptr;
+  for (auto& o : saved.objects.objects()) {
+    if (o->type() == OBJ_RECT) bar = o.get();
+    if (o->type() == OBJ_SOUND) sound = static_cast<const sound_object*>(o.get());
+  }
+  ASSERT_TRUE(bar && sound);
+  EXPECT_EQ(bar->start_ms, saved.start_ms + 1000);
+  EXPECT_EQ(bar->end_ms, saved.start_ms + 2000);
+  EXPECT_EQ(saved.stop_flags, (std::list<uint32_t>{saved.start_ms}));
+  EXPECT_EQ(sound->end_ms, saved.start_ms + 1000);
+}
+
+}  // namespace

@@ -299,8 +299,9 @@ void CObjectTree::Paint(QPainter& p) {
   const int nc = scale.name_column, w = kScrollBarWidth;
   const int area_w = RowsWidth(), area_h = RowsHeight();
   // The band at the bottom with the eye and lock headings.
-  p.fillRect(QRect(0, height() - w, hbar_->isVisible() ? nc : width(), w), Colour(kButtonFaceColour));
-  if (vbar_->isVisible()) p.fillRect(QRect(width() - w, height() - w, w, w), Colour(kButtonFaceColour));
+  // (The whole width: where the scroll bars lie they cover it.)
+  p.fillRect(QRect(0, height() - w, width(), w), Colour(kButtonFaceColour));
+  if (vbar_->isVisible()) p.fillRect(QRect(width() - w, 0, w, height()), Colour(kButtonFaceColour));
   {
     const int y = height() - w;
     p.setPen(Colour(kDarkShadow));

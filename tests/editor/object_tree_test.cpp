@@ -1,0 +1,278 @@
+// The timeline's object rows and the object tips on the offscreen platform:
+// the rows of the active view's movie painted under the strip, bars dragged
+// with the mouse, clicks selecting in the view, the menus a right click
+// opens, the strip's action and frame-label commands, and the tips popup.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QTest>
+
+#include "editor/sound_engine.h"
+#include "editor/ui/editor_pointers.h"
+#include "editor/ui/frame_title_tip.h"
+#include "editor/ui/object_tips.h"
+#include "editor/ui/object_tree.h"
+#include "editor/ui/zor_view.h"
+#include "editor/zor_project.h"
+#include "items/object_factory.h"
+#include "items/property_dialogs.h"
+#include "items/sound_object.h"
+#include "movie/vistrel.h"
+#include "platform/message_service.h"
+#include "test_support.h"
+
+namespace {
+
+class Frame final : public FrameServices {
+ public:
+  std::vector<int> menus;
+  std::vector<PopupDismissEntry*> dismiss;
+  void SetModifiedMark(bool) override {}
+  void SyncColorButtons(const timeline_object*) override {}
+  void ShowAlignToolbar(bool) override {}
+  void UpdatePlayButton() override {}
+  void SyncModeBars() override {}
+  void AddPopupDismiss(PopupDismissEntry* e) override { dismiss.push_back(e); }
+  void RemovePopupDismiss(PopupDismissEntry* e) override { std::erase(dismiss, e); }
+  void SetActiveViewModified(int) override {}
+  int IsActiveViewModified() const override { return 0; }
+  void UpdateCommands() override {}
+  int GetRecorderState() const override { return 104; }
+  void ShowPopupMenu(int resource, int, int) override { menus.push_back(resource); }
+};
+
+sfx_t* WaveCopy() {
+  auto* copy = new sfx_t;
+  copy->samples = std::make_unique<snd_sample_cache_t>();
+  auto& c = *copy->samples;
+  c.rate = 22050;
+  c.channels = 1;
+  c.width = 2;
+  c.length = 22050;
+  for (int i = 0; i < c.length; ++i) c.samples16.push_back(int16_t((i / 50) % 2 ? 3000 : -3000));
+  c.min_sample = -3000;
+  c.max_sample = 3000;
+  return copy;
+}
+
+class ObjectTreeFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_main_frame = &frame_;
+    auto movie = std::make_unique<vistrel>();
+    movie->init();
+    movie->capture_rect = movie->canvas_rect = {0, 0, 64, 48};
+    movie->start_ms = 1000;
+    movie->end_ms = 9000;
+    movie->folder = dir_.path().string();
+    for (uint32_t t : {0u, 1000u, 2000u}) {
+      auto f = std::make_unique<rect_item>();
+      f->count = 1;
+      f->time_ms = 1000 + t;
+      FrameLock(&movie->frame_lists)->frames.push_back(std::move(f));
+    }
+    track_point click;
+    click.kind = 1;
+    click.time_ms = 1500;
+    TrackLock(&movie->track.record)->points.push_back(click);
+    rect_ = Add(*movie, OBJ_RECT, 2000, 3000);
+    ObjectPtr s = make_object(OBJ_SOUND);
+    sound_ = static_cast<sound_object*>(s.get());
+    sound_->start_ms = 1000;
+    sound_->wav_name = "s.wav";
+    movie->objects.append_object(std::move(s));
+    ASSERT_EQ(view_.AttachProject(std::move(movie)), 1);
+    g_active_view = &view_;
+    tree()->rows().SetSoundLoader([](const std::string&) { return WaveCopy(); });
+    tree()->MovieChanged();
+    timeline_.resize(700, 200);
+    timeline_.show();
+    view_.SetModified(0);
+  }
+  void TearDown() override {
+    DestroyObjectTips();
+    g_active_view = nullptr;
+    g_main_frame = nullptr;
+  }
+  static timeline_object* Add(vistrel& m, unsigned type, uint32_t start, uint32_t end) {
+    ObjectPtr o = make_object(type);
+    o->start_ms = start;
+    o->end_ms = end;
+    o->x2 = 20;
+    o->y2 = 10;
+    timeline_object* raw = o.get();
+    m.objects.append_object(std::move(o));
+    return raw;
+  }
+  CObjectTree* tree() { return timeline_.rows(); }
+  CFrameTitleTip* strip() { return timeline_.strip(); }
+  // The middle of a row of the rows' widget.
+  int RowY(int kind, const timeline_object* o = nullptr) {
+    tree()->Picture();  // lays the rows out as painted
+    for (auto& r : tree()->rows().rows())
+      if (r->kind == kind && (!o || r->object == o)) return int(r->rect.top) + 11;
+    return -1;
+  }
+  static int X(int ms) { return 158 + ms * 12 / 100; }
+
+  testsupport::TempDir dir_;
+  Frame frame_;
+  ZorProject project_;
+  CZorView view_{&project_};
+  CTimeLineView timeline_;
+  timeline_object* rect_ = nullptr;
+  sound_object* sound_ = nullptr;
+};
+
+TEST_F(ObjectTreeFixture, ShowsTheRowsOfTheActiveMovieUnderTheStrip) {
+  EXPECT_EQ(g_object_tree, tree());
+  EXPECT_EQ(tree()->geometry(), QRect(0, 24, 700, 176));
+  std::vector<std::string> labels;
+  for (auto& r : tree()->rows().rows()) labels.push_back(r->label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Mouse", "Rectangle", "Graphics", "Sound"}));
+  // The loaded sound's length is its object's.
+  EXPECT_EQ(sound_->end_ms, 2000u);
+  const QImage shot = tree()->Picture();
+  const int bar = RowY(kObjectRow), mouse = RowY(kMouseRow), graphics = RowY(kGraphicsRow);
+  EXPECT_EQ(QColor(shot.pixel(X(1500), bar)), QColor(255, 255, 64));           // the bar's fill
+  EXPECT_EQ(QColor(shot.pixel(X(1000) - 5, bar)), QColor(127, 127, 0));        // its outline
+  EXPECT_EQ(QColor(shot.pixel(X(500), mouse)), QColor(0, 0, 255));             // a single click
+  EXPECT_EQ(QColor(shot.pixel(X(1000), graphics)), QColor(Qt::white));         // a frame
+  // The waveform of the sound row, in the plain sounds' green.
+  const int sound = RowY(kSoundRow);
+  bool green = false;
+  for (int x = X(0); x < X(1000) && !green; ++x)
+    for (int y = sound - 10; y <= sound + 10; ++y) green |= QColor(shot.pixel(x, y)) == QColor(0, 64, 0);
+  EXPECT_TRUE(green);
+  testsupport::TempDir out;
+  shot.save(QString::fromStdString((out / "rows.png").string()));
+  testsupport::keep_artefact(out / "rows.png", "timeline-rows.png");
+}
+
+TEST_F(ObjectTreeFixture, ABarDraggedWithTheMouseMovesTheObjectAndClicksSelectIt) {
+  const int y = RowY(kObjectRow);
+  QTest::mousePress(tree(), Qt::LeftButton, {}, QPoint(X(1200), y));
+  QTest::mouseMove(tree(), QPoint(X(1700), y));
+  QTest::mouseRelease(tree(), Qt::LeftButton, {}, QPoint(X(1700), y));
+  EXPECT_EQ(rect_->start_ms, 2500u);
+  EXPECT_EQ(rect_->end_ms, 3500u);
+  EXPECT_TRUE(view_.IsModified());
+  // The release on the row selected its object in the view.
+  EXPECT_EQ(view_.GetSelectedObject(), rect_);
+  EXPECT_TRUE(tree()->rows().FindRowByObject(rect_)->selected);
+  // Selected in the view, the row follows.
+  project_.edit().SelectObject(sound_);
+  EXPECT_TRUE(tree()->rows().FindRowByObject(sound_)->selected);
+  EXPECT_FALSE(tree()->rows().FindRowByObject(rect_)->selected);
+  // The Mouse row selected: the hook for the pointer settings.
+  QTest::mouseClick(tree(), Qt::LeftButton, {}, QPoint(60, RowY(kMouseRow)));
+  EXPECT_TRUE(g_object_tree->IsMouseRowSelected());
+  EXPECT_EQ(view_.GetSelectedObject(), nullptr);
+}
+
+TEST_F(ObjectTreeFixture, CtrlClickOnAFrameCrossesItAndMarksTheProjectChanged) {
+  const int y = RowY(kGraphicsRow);
+  QTest::mouseClick(tree(), Qt::LeftButton, Qt::ControlModifier, QPoint(X(1000), y));
+  EXPECT_TRUE(view_.IsModified());
+  const QImage shot = tree()->Picture();
+  EXPECT_EQ(QColor(shot.pixel(X(1000) - 5, y - 4)), QColor(Qt::red));
+  QTest::mouseClick(tree(), Qt::LeftButton, Qt::ControlModifier, QPoint(X(1000), y));
+  EXPECT_NE(QColor(tree()->Picture().pixel(X(1000) - 5, y - 4)), QColor(Qt::red));
+}
+
+TEST_F(ObjectTreeFixture, ARightClickOpensTheEditingOrTheFrameMenu) {
+  auto right_click = [&](QPoint at) {
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, tree()->mapToGlobal(at));
+    QApplication::sendEvent(tree(), &e);
+  };
+  right_click(QPoint(X(1000), RowY(kGraphicsRow)));
+  ASSERT_NE(tree()->GetPickedFrame(), nullptr);
+  EXPECT_EQ(tree()->GetPickedFrame()->time_ms, 2000u);
+  right_click(QPoint(X(1500), RowY(kObjectRow)));
+  EXPECT_EQ(tree()->GetContextObject(), rect_);
+  EXPECT_EQ(view_.GetSelectedObject(), rect_);
+  // On a lock box: the menu, and nothing switched.
+  const StripRect lock = tree()->rows().FindRowByObject(rect_)->lock_box;
+  right_click(QPoint(int(lock.left) + 3, int(lock.top) + 3));
+  EXPECT_EQ(rect_->locked, 0u);
+  EXPECT_EQ(frame_.menus, (std::vector<int>{295, 191, 191}));
+}
+
+TEST_F(ObjectTreeFixture, TheStripsActionAndLabelCommandsEditTheEventsAtThePlayHead) {
+  vistrel* movie = view_.GetMovie();
+  strip()->run_action_sheet = [](event_object& e) {
+    e.actions.push_back(std::make_unique<event_action>());
+    return PropertyDialogs::WIZARD_FINISH;
+  };
+  strip()->run_label_dialog = [](std::string& label, const vistrel&) {
+    label = label.empty() ? "Start" : label + "!";
+    return platform::IDOK;
+  };
+  g_time_strip->SetPlayheadTime(1000);
+  g_time_strip->InsertAction();
+  ASSERT_EQ(movie->events.size(), 1u);
+  EXPECT_EQ(movie->events.front()->time_ms, 2000u);
+  EXPECT_TRUE(g_time_strip->EventAtPlayhead());
+  // A wizard left without actions removes the event.
+  strip()->run_action_sheet = [](event_object& e) {
+    e.actions.clear();
+    return PropertyDialogs::WIZARD_FINISH;
+  };
+  g_time_strip->ModifyAction();
+  EXPECT_TRUE(movie->events.empty());
+  g_time_strip->SetPlayheadTime(500);
+  g_time_strip->InsertFrameLabel();
+  g_time_strip->RenameFrameLabel();
+  ASSERT_EQ(movie->events.size(), 1u);
+  EXPECT_EQ(movie->events.front()->kind, EVENT_FRAME_LABEL);
+  EXPECT_EQ(movie->events.front()->name, "Start!");
+  EXPECT_TRUE(view_.IsModified());
+  // Cancel keeps everything.
+  strip()->run_label_dialog = [](std::string&, const vistrel&) { return platform::IDCANCEL; };
+  g_time_strip->RenameFrameLabel();
+  EXPECT_EQ(movie->events.front()->name, "Start!");
+  // The range selection reaches the view's navigation.
+  QTest::mouseClick(strip(), Qt::LeftButton, Qt::ControlModifier, QPoint(152 + 120, 12));
+  QTest::mouseClick(strip(), Qt::LeftButton, Qt::ControlModifier, QPoint(152 + 360, 12));
+  uint32_t a = 0, b = 0;
+  ASSERT_TRUE(g_time_strip->GetTimeSelection(a, b));
+  EXPECT_EQ(a, 1000u);
+  EXPECT_EQ(b, 3000u);
+}
+
+TEST_F(ObjectTreeFixture, TheTipShowsForARestingMouseAndGoesWithItsObject) {
+  g_time_strip->SetPlayheadTime(5000);  // the rectangle is not shown then
+  const int y = RowY(kObjectRow);
+  QTest::mouseMove(tree(), QPoint(60, y));
+  CObjView* tip = ObjectTipWindow();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(tip->object(), rect_);
+  EXPECT_TRUE(tip->timer().isActive());
+  EXPECT_EQ(tip->timer().interval(), 800);
+  EXPECT_EQ(frame_.dismiss.size(), 1u);
+  tip->ShowNow();  // the timer's work
+  EXPECT_TRUE(tip->isVisible());
+  EXPECT_FALSE(tip->isActiveWindow());
+  // The object's picture with the hint below it.
+  const QImage picture = tip->Picture();
+  EXPECT_EQ(picture.height(), tip->final_rect().height());
+  // The object deleted in the view: the tip goes at once.
+  project_.edit().SelectObject(rect_);
+  view_.DeleteSelection(true);
+  EXPECT_EQ(tip->object(), nullptr);
+  EXPECT_FALSE(tip->isVisible());
+  EXPECT_TRUE(frame_.dismiss.empty());
+  // While the play-head is inside the object's time no tip comes; switched
+  // off, none either.
+  view_.Undo();
+  g_time_strip->SetPlayheadTime(1500);
+  QTest::mouseMove(tree(), QPoint(62, RowY(kObjectRow)));
+  EXPECT_EQ(tip->object(), nullptr);
+  SetObjectTipsOn(false);
+  g_time_strip->SetPlayheadTime(5000);
+  QTest::mouseMove(tree(), QPoint(61, RowY(kObjectRow)));
+  EXPECT_EQ(tip->object(), nullptr);
+  SetObjectTipsOn(true);
+}
+
+}  // namespace
