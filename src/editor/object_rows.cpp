@@ -548,7 +548,10 @@ std::vector<ObjectRow*> ObjectRows::DragTo(int64_t x) {
       const int64_t start = std::max(MovieStart(), t + drag_.offset);
       o->start_ms = ClampU32(start);
       o->end_ms = ClampU32(start + length);
-      if (drag_.row->sound) drag_.row->sound->start_ms = o->start_ms;
+      if (drag_.row->sound) {
+        drag_.row->sound->start_ms = o->start_ms;
+        drag_.row->drag_look = true;  // the waveform shows white while it moves
+      }
     }
     changed.push_back(drag_.row);
   } else if (drag_.hit.target == RowHit::kFrame) {
@@ -577,6 +580,7 @@ void ObjectRows::ButtonUp(int64_t x, int64_t y, bool ctrl) {
   }
   for (auto& rp : rows_) {
     ObjectRow& row = *rp;
+    row.drag_look = false;
     if (row.hidden()) continue;
     if (row.pressed && row.rect.Contains(x, y)) {
       row.pressed = false;

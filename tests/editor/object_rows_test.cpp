@@ -216,6 +216,25 @@ TEST_F(ObjectRowsTest, BarsMoveAndStretchWithinTheirLimits) {
   EXPECT_EQ(host_.drag_ended, 4);
 }
 
+TEST_F(ObjectRowsTest, ASoundBarMovesWithItsDurationAndShowsWhiteMeanwhile) {
+  rows_.SetSoundLoader([](const std::string&) { return FakeCopy(22050, 1, std::vector<int16_t>(22050, 5)); });
+  sound_object* s = AddSound("s.wav", 2000);
+  rows_.Attach(movie_.get());
+  Layout();
+  ObjectRow& row = *rows_.FindRowByObject(s);
+  ASSERT_EQ(rows_.ButtonDown(X(1200), row.rect.top + 11, false), ObjectRows::Press::kDrag);
+  rows_.DragTo(X(1700));
+  EXPECT_TRUE(row.drag_look);
+  rows_.DragTo(X(-500));  // not before the movie start
+  EXPECT_EQ(s->start_ms, 1000u);
+  rows_.DragTo(X(2200));
+  rows_.ButtonUp(X(2200), row.rect.top + 11, false);
+  EXPECT_FALSE(row.drag_look);
+  EXPECT_EQ(s->start_ms, 3000u);
+  EXPECT_EQ(s->end_ms, 4000u);
+  EXPECT_EQ(row.sound->start_ms, 3000u);
+}
+
 TEST_F(ObjectRowsTest, ALateRecordingClockDoesNotWrap) {
   movie_->start_ms = 3'000'000'000u;
   movie_->end_ms = movie_->start_ms + 9000;

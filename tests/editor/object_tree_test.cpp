@@ -164,6 +164,14 @@ TEST_F(ObjectTreeFixture, ABarDraggedWithTheMouseMovesTheObjectAndClicksSelectIt
   project_.edit().SelectObject(sound_);
   EXPECT_TRUE(tree()->rows().FindRowByObject(sound_)->selected);
   EXPECT_FALSE(tree()->rows().FindRowByObject(rect_)->selected);
+  // Page Down selects the next row; a double click on an object's row takes
+  // the play-head to the object's start.
+  QTest::keyClick(tree(), Qt::Key_PageDown);
+  EXPECT_EQ(tree()->rows().rows().back()->object, sound_);
+  EXPECT_TRUE(tree()->rows().rows().back()->selected);
+  QTest::mouseDClick(tree(), Qt::LeftButton, {}, QPoint(60, RowY(kObjectRow)));
+  EXPECT_EQ(g_time_strip->GetPlayheadTime(), 1500u);
+  EXPECT_EQ(view_.GetCurrentTime(), 1500u);
   // The Mouse row selected: the hook for the pointer settings.
   QTest::mouseClick(tree(), Qt::LeftButton, {}, QPoint(60, RowY(kMouseRow)));
   EXPECT_TRUE(g_object_tree->IsMouseRowSelected());

@@ -178,7 +178,8 @@ TEST_F(WholeProgram, MainWindowAboutBoxAndABarHiddenAcrossARestart) {
   EXPECT_TRUE(Near(bar, 246, 246, 246, 12)) << Describe(bar);
   EXPECT_TRUE(Near(area, 160, 160, 160, 12)) << Describe(area);
   const Rgb timeline = Pixel(first, kTimelineX, kTimelineY);
-  EXPECT_TRUE(Near(timeline, 239, 239, 239, 12)) << Describe(timeline);
+  // The timeline's object rows: the window colour, with no project open.
+  EXPECT_TRUE(Near(timeline, 255, 255, 255, 4)) << Describe(timeline);
 
   // Ctrl+F1: the About box.
   X("key ctrl+F1");
