@@ -563,17 +563,6 @@ timeline_object* ObjectEditor::AddObject(ObjectPtr object) {
   return raw;
 }
 
-ObjectPtr ObjectEditor::TakeObject(timeline_object* object) {
-  if (!movie() || !object) return nullptr;
-  const bool was_selected = selected_ == object;
-  RemoveFromSelection(object);
-  ForgetRecords(object);
-  ObjectPtr owned = Unlink(object);
-  if (owned) Modified();
-  if (was_selected && listener_) listener_->SelectionChanged(nullptr);
-  return owned;
-}
-
 void ObjectEditor::RemoveFromSelection(timeline_object* object) {
   multi_.erase(std::remove(multi_.begin(), multi_.end(), object), multi_.end());
   if (selected_ == object) selected_ = nullptr;

@@ -169,9 +169,6 @@ class ObjectEditor {
   // --- commands
   // Puts the object on the top layer and returns it.
   timeline_object* AddObject(ObjectPtr object);
-  // Takes the object out of the movie for good: the selection and the undo
-  // records let go of it first. Null when the movie does not hold it.
-  ObjectPtr TakeObject(timeline_object* object);
   void DeleteSelection(bool with_undo);
   void MoveSelectedUp();
   void MoveSelectedDown();

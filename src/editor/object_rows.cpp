@@ -773,10 +773,10 @@ ObjectRows::MixResult ObjectRows::MixAudioLayers(ObjectEditor& edit, int scene, 
   sources.clear();
   // The rows first (their samples go), then the editor lets go of each
   // source before it is freed.
-  for (timeline_object* o : objects) {
-    RemoveObjectRow(o);
-    ObjectPtr gone = edit.TakeObject(o);
-  }
+  for (timeline_object* o : objects) RemoveObjectRow(o);
+  edit.RemoveObjects([&](const timeline_object& o) {
+    return std::find(objects.begin(), objects.end(), &o) != objects.end();
+  });
   edit.ClearMultiSelection();
   ObjectPtr sound(new sound_object(mix.start_ms, mix.start_ms + 1000));
   auto* s = static_cast<sound_object*>(sound.get());
