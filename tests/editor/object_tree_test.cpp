@@ -251,14 +251,24 @@ TEST_F(ObjectTreeFixture, TheStripsActionAndLabelCommandsEditTheEventsAtThePlayH
 TEST_F(ObjectTreeFixture, TheTipShowsForARestingMouseAndGoesWithItsObject) {
   g_time_strip->SetPlayheadTime(5000);  // the rectangle is not shown then
   const int y = RowY(kObjectRow);
-  QTest::mouseMove(tree(), QPoint(60, y));
+  ShowObjectTip(0, 0, sound_, QRect());  // made now, so its clock can be faked
   CObjView* tip = ObjectTipWindow();
   ASSERT_NE(tip, nullptr);
+  int64_t now = 10'000;
+  tip->clock = [&now] { return now; };
+  QTest::mouseMove(tree(), QPoint(60, y));
   EXPECT_EQ(tip->object(), rect_);
   EXPECT_TRUE(tip->timer().isActive());
   EXPECT_EQ(tip->timer().interval(), 800);
   EXPECT_EQ(frame_.dismiss.size(), 1u);
-  tip->ShowNow();  // the timer's work
+  // Moving within the row does not start the wait again.
+  now += 500;
+  QTest::mouseMove(tree(), QPoint(70, y));
+  now += 299;
+  tip->Tick();  // the timer's work
+  EXPECT_FALSE(tip->isVisible());
+  now += 1;
+  tip->Tick();
   EXPECT_TRUE(tip->isVisible());
   EXPECT_FALSE(tip->isActiveWindow());
   // The object's picture with the hint below it.

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/translation.h"
 #include "editor/ui/editor_pointers.h"
@@ -43,7 +44,11 @@ CObjView::CObjView() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | 
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   timer_.setInterval(int(ObjectTipSchedule::kDelayMs));
-  connect(&timer_, &QTimer::timeout, this, [this] { ShowNow(); });
+  clock = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
 }
 
 CObjView::~CObjView() { Unregister(); }
@@ -60,6 +65,7 @@ void CObjView::Show(int x, int y, timeline_object* object, const QRect& hot) {
   if (!g_tips_on || !object || object == object_) return;
   if (object_) HideTip();
   object_ = object;
+  schedule_.Request(object, clock());
   timer_.start();
   const platform::Rect b = object->get_bound_rect(0, 0, 100);
   const int w = std::max(1, b.right - b.left), h = std::max(1, b.bottom - b.top) + 24;
@@ -80,9 +86,14 @@ void CObjView::Show(int x, int y, timeline_object* object, const QRect& hot) {
   }
 }
 
-void CObjView::ShowNow() {
-  timer_.stop();
+void CObjView::Tick() {
   if (!object_) return;
+  if (!schedule_.Due(clock())) {
+    // Early (a coarse timer): wait for the rest.
+    if (!schedule_.shown()) timer_.start();
+    return;
+  }
+  timer_.stop();
   setGeometry(final_);
   show();
   raise();
@@ -92,6 +103,7 @@ void CObjView::ShowNow() {
 void CObjView::HideTip() {
   timer_.stop();
   object_ = nullptr;
+  schedule_.Hide();
   hide();
   Unregister();
 }

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 #include "editor/object_tip_schedule.h"
 #include "editor/ui/frame_services.h"
 
@@ -27,8 +29,11 @@ class CObjView : public QWidget {
   // The popup's own picture (what it paints).
   QImage Picture();
   QTimer& timer() { return timer_; }
-  // What the timer does when it fires: the popup shows where it was placed.
-  void ShowNow();
+  // What the timer does when it fires: once the mouse rested long enough
+  // on the object, the popup shows where it was placed.
+  void Tick();
+  // Milliseconds of a steady clock; tests put in their own.
+  std::function<int64_t()> clock;
   const QRect& final_rect() const { return final_; }
 
  protected:
@@ -47,6 +52,7 @@ class CObjView : public QWidget {
   void Unregister();
 
   timeline_object* object_ = nullptr;
+  ObjectTipSchedule schedule_;
   QRect final_;
   QRect hot_;
   QTimer timer_;
