@@ -352,9 +352,10 @@ void CMainFrame::OnEditProperties() {
   if (timeline_object* selected = view->GetSelectedObject()) {
     // Cancel leaves the object, and the movie, as they were.
     if (selected->edit_properties(handle_)) view->SetModified(1);
+  } else if (g_object_tree && g_object_tree->IsMouseRowSelected()) {
+    // The Mouse row stands for the recorded pointer: its pictures and sounds.
+    OpenMouseSheet();
   } else {
-    // The Mouse row of the object rows opens the pointer settings, once
-    // the rows are there; otherwise the project's own properties.
     CBKColorDlg dlg(current_movie_, this);
     dlg.speed = current_movie_->play_speed;
     if (dlg.DoModal() == platform::IDOK) {

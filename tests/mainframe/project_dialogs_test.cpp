@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "editor/ui/editor_pointers.h"
+#include "editor/ui/object_tree.h"
 #include "mainframe/bk_color_dlg.h"
 #include "mainframe/command_table.h"
 #include "mainframe/main_frame.h"
@@ -267,6 +268,19 @@ TEST_F(ProjectDialogs, PropertiesCommandTakesTheSpeedBackOnlyOnOk) {
   frame.OpenProjectFile(projectfix::MakeProject(dir_ / "demo", "demo", 0x123456).string());
   vistrel* movie = frame.CurrentMovie();
   ASSERT_NE(movie, nullptr);
+  // Opening selects the Mouse row: Properties means the pointer's sheet.
+  ASSERT_TRUE(g_object_tree && g_object_tree->IsMouseRowSelected());
+  QString sheet_title;
+  AnswerNextDialog([&sheet_title](QWidget* w) {
+    sheet_title = w->windowTitle();
+    static_cast<QDialog*>(w)->reject();
+  });
+  frame.OnCommand(cmd::kProperties);
+  EXPECT_EQ(sheet_title, QStringLiteral("Mouse"));
+  EXPECT_FALSE(g_active_view->IsModified());
+  // With no row selected it is the project's own properties.
+  static_cast<CObjectTree*>(g_object_tree)->rows().DeselectAllRows();
+  ASSERT_FALSE(g_object_tree->IsMouseRowSelected());
   uint32_t opened_with = 0;
   // Cancel after picking a colour and moving the slider: nothing changes.
   AnswerNextDialog([&opened_with](QWidget* w) {

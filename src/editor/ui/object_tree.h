@@ -32,7 +32,12 @@ class CObjectTree : public QWidget, public ObjectTreeCommands, public RowsHost {
   void LayersReordered() override;
   void SelectionChanged(timeline_object* object) override;
   void MovieChanged() override;
-  bool IsMouseRowSelected() const override { return rows_.IsMouseRowSelected(); }
+  // Asked before the rows were ever painted, the answer is still about the
+  // active view's movie.
+  bool IsMouseRowSelected() const override {
+    const_cast<CObjectTree*>(this)->EnsureAttached();
+    return rows_.IsMouseRowSelected();
+  }
 
   // The strip moved the play-head, scrolled or moved the name column.
   void StripChanged();
