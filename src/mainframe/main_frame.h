@@ -348,6 +348,7 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   void OnExportSwf();
   void OnExportGif();
   void OnExportAvi();
+  void OnSwfToExe();
   // Runs the job behind "Building movie": true when it finished and said
   // it wrote the file.
   bool RunExportWorker(const std::function<int(ProgressSink&)>& job);

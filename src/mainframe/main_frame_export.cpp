@@ -19,6 +19,7 @@
 #include "export/gif_export.h"
 #include "export/swf_bitmap_writer.h"
 #include "export/ui/build_progress_dlg.h"
+#include "export/ui/swf2exe.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/mdi_flash_child.h"
 #include "mainframe/preview_pages.h"
@@ -43,6 +44,7 @@ void CMainFrame::RegisterExportHandlers() {
   RegisterHandler(cmd::kExportSwf, &CMainFrame::OnExportSwf);
   RegisterHandler(cmd::kExportGif, &CMainFrame::OnExportGif);
   RegisterHandler(cmd::kExportAvi, &CMainFrame::OnExportAvi);
+  RegisterHandler(cmd::kSwfToExe, &CMainFrame::OnSwfToExe);
   // A preview that is left for another window stops playing.
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
     if (auto* preview = dynamic_cast<CMDIFlashChild*>(preview_window_.data()); preview && w && w != preview)
@@ -209,4 +211,10 @@ void CMainFrame::OpenPreviewPage(const PreviewShow& show) {
   }
   child->show();
   preview_window_ = child;
+}
+
+// "Convert swf to exe...": any SWF file, with or without a project open.
+void CMainFrame::OnSwfToExe() {
+  CSwf2exe dlg(profile_, this);
+  dlg.DoModal();
 }
