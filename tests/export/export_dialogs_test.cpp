@@ -21,6 +21,7 @@
 #include "export/ui/export_gif_dlg.h"
 #include "export/ui/export_swf_dlg.h"
 #include "export/ui/play_bar_dlg.h"
+#include "export/ui/swf2exe.h"
 #include "imaging/palette.h"
 #include "platform/app_folder.h"
 #include "platform/profile.h"
@@ -231,4 +232,78 @@ TEST_F(ExportDialogs, ControlBarStylesLoadingScreenAndCancel) {
   ok_box->click();
   Child<QLineEdit>(ok, "1005")->setText("101");
   EXPECT_FALSE(ok.SaveControls());
+}
+
+TEST_F(ExportDialogs, SwfToExeOpensWithTheProfileAndFillsFromAChosenMovie) {
+  CSwf2exe dlg(profile_, nullptr);
+  dlg.LoadControls();
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Convert SWF to EXE"));
+  const std::pair<const char*, bool> first_use[] = {
+      {"1149", false}, {"1158", true}, {"1159", true}, {"1160", true}, {"1163", true}};
+  for (const auto& [id, checked] : first_use) EXPECT_EQ(Child<QCheckBox>(dlg, id)->isChecked(), checked) << id;
+
+  profile_.write_int("config", "swf2exe_fullscreen", 1);
+  profile_.write_int("config", "swf2exe_loop", 0);
+  CSwf2exe again(profile_, nullptr);
+  again.LoadControls();
+  EXPECT_TRUE(Child<QCheckBox>(again, "1149")->isChecked());
+  EXPECT_FALSE(Child<QCheckBox>(again, "1160")->isChecked());
+
+  again.SwfChosen("/movies/intro.swf");
+  EXPECT_EQ(Child<QLineEdit>(again, "1223")->text(), QStringLiteral("/movies/intro.exe"));
+  EXPECT_EQ(Child<QLineEdit>(again, "1007")->text(), QStringLiteral("intro.swf"));
+
+  // The caption field keeps at most 253 bytes, cut at a whole character.
+  QLineEdit* caption = Child<QLineEdit>(again, "1007");
+  caption->setText(QString(252, QLatin1Char('a')) + QString::fromUtf8("\xC3\xA9xyz"));
+  EXPECT_EQ(caption->text(), QString(252, QLatin1Char('a')));
+}
+
+TEST_F(ExportDialogs, SwfToExeOkConvertsATypedPathAndOffersToRunIt) {
+  const fs::path player = ORV_EXE_PLAYER;
+  if (!fs::exists(player)) GTEST_SKIP() << "no player built (MinGW-w64 not installed)";
+  // Any SWF will do: a minimal one (header, stage, rate, count, End).
+  const std::vector<uint8_t> swf = {'F', 'W', 'S', 6, 21, 0, 0, 0, 0x28, 0, 0, 0, 0, 0x0C, 0, 1, 0, 0, 0, 0, 0};
+  testsupport::write_file(dir_ / "typed.swf", swf);
+  CSwf2exe dlg(profile_, nullptr);
+  dlg.player = player;
+  std::vector<std::string> ran;
+  dlg.run = [&ran](const std::string& exe) { ran.push_back(exe); };
+  dlg.LoadControls();
+
+  // Empty fields keep the dialog open and store nothing.
+  EXPECT_FALSE(dlg.OnOk());
+  Child<QLineEdit>(dlg, "1005")->setText(QString::fromStdString((dir_ / "typed.swf").string()));
+  EXPECT_FALSE(dlg.OnOk());
+  EXPECT_FALSE(profile_.contains("config", "swf2exe_play"));
+  EXPECT_TRUE(messages_.boxes().empty());
+
+  const fs::path exe = dir_ / "typed.exe";
+  Child<QLineEdit>(dlg, "1223")->setText(QString::fromStdString(exe.string()));
+  Child<QLineEdit>(dlg, "1007")->setText(QStringLiteral("Demo"));
+  Child<QCheckBox>(dlg, "1158")->setChecked(false);
+  messages_.answer = platform::IDNO;
+  EXPECT_TRUE(dlg.OnOk());
+  ASSERT_EQ(messages_.boxes().size(), 1u);
+  EXPECT_EQ(messages_.boxes()[0], "Run this executable file? (Yes/No)");
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(profile_.get_int("config", "swf2exe_showmenu", -1), 0);
+  EXPECT_EQ(profile_.get_int("config", "swf2exe_100", -1), 1);
+  const std::vector<uint8_t> made = testsupport::read_file(exe);
+  EXPECT_GT(made.size(), testsupport::read_file(player).size());
+  EXPECT_EQ(testsupport::read_file(dir_ / "typed.swf"), swf);
+
+  // Again: replacing the program asks first; No keeps it and the dialog open.
+  EXPECT_FALSE(dlg.OnOk());
+  EXPECT_EQ(messages_.boxes().back(), exe.string() + " file already exist,overwrite it(Yes/No)?");
+  EXPECT_EQ(testsupport::read_file(exe), made);
+  messages_.answer = platform::IDYES;
+  EXPECT_TRUE(dlg.OnOk());
+  EXPECT_EQ(ran, std::vector<std::string>{exe.string()});
+
+  // The movie itself as the program file: refused with a message.
+  Child<QLineEdit>(dlg, "1223")->setText(QString::fromStdString((dir_ / "typed.swf").string()));
+  EXPECT_FALSE(dlg.OnOk());
+  EXPECT_EQ(messages_.boxes().back(), "The EXE file must not be the SWF file itself.");
+  EXPECT_EQ(testsupport::read_file(dir_ / "typed.swf"), swf);
 }
