@@ -7,7 +7,9 @@
  * it stops the server.
  *
  * "--dump DIR" writes the record's flags (4 bytes), caption and movie into
- * DIR ("flags", "caption", "movie.swf") and ends: a self-check. */
+ * DIR ("flags", "caption", "movie.swf") and ends: a self-check. "--serve
+ * FILE" serves as usual but writes the page's address into FILE instead of
+ * opening a browser (for the tests). */
 #define WIN32_LEAN_AND_MEAN
 #define _CRT_RAND_S
 #include <winsock2.h>
@@ -57,18 +59,22 @@ static int load_resource(const wchar_t* type, const wchar_t* name, WORD lang, co
   return *data != NULL;
 }
 
-static int write_whole(const wchar_t* dir, const wchar_t* name, const void* data, size_t size) {
-  wchar_t path[MAX_PATH * 2];
+static int write_whole_path(const wchar_t* path, const void* data, size_t size) {
   HANDLE f;
   DWORD done = 0;
   BOOL ok;
-  _snwprintf(path, MAX_PATH * 2, L"%ls\\%ls", dir, name);
-  path[MAX_PATH * 2 - 1] = 0;
   f = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   if (f == INVALID_HANDLE_VALUE) return 0;
   ok = size == 0 || WriteFile(f, data, (DWORD)size, &done, NULL);
   CloseHandle(f);
   return ok && done == size;
+}
+
+static int write_whole(const wchar_t* dir, const wchar_t* name, const void* data, size_t size) {
+  wchar_t path[MAX_PATH * 2];
+  _snwprintf(path, MAX_PATH * 2, L"%ls\\%ls", dir, name);
+  path[MAX_PATH * 2 - 1] = 0;
+  return write_whole_path(path, data, size);
 }
 
 static int dump(const wchar_t* dir, const orv_record* rec) {
@@ -403,7 +409,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE prev, PWSTR cmd, int show) {
   if (!w) return 1;
   ShowWindow(w, show);
   UpdateWindow(w);
-  open_browser(w);
+  if (argc >= 3 && wcscmp(argv[1], L"--serve") == 0) {
+    char url[160];
+    WideCharToMultiByte(CP_UTF8, 0, g_url, -1, url, sizeof url, NULL, NULL);
+    if (!write_whole_path(argv[2], url, strlen(url))) return 1;
+  } else {
+    open_browser(w);
+  }
   while (GetMessageW(&m, NULL, 0, 0) > 0) {
     TranslateMessage(&m);
     DispatchMessageW(&m);

@@ -11,6 +11,7 @@
 #include "export/swf_bitmap_writer.h"
 #include "export/swf_to_exe.h"
 #include "platform/app_folder.h"
+#include "platform/le_bytes.h"
 #include "platform/pe/pe_resources.h"
 #include "platform/profile.h"
 #include "swf_record.h"
@@ -280,9 +281,11 @@ TEST_F(SwfToExe, ReplacingAnExistingProgramOnlyWhenAllowed) {
   EXPECT_GT(read_file(exe).size(), read_file(kPlayer64).size());
 }
 
-// The player's own self-check under wine: what it reads back from its
-// resource is what was written. Skipped where wine is not installed.
-TEST_F(SwfToExe, PlayerDumpsItsRecordUnderWine) {
+// The player itself under wine: its self-check writes back what it reads
+// from its resource, byte for byte; serving, it offers the page, the movie
+// (unpacked, with a stop at the end when not looping) and the web player on
+// its random path only. Skipped where wine is not installed.
+TEST_F(SwfToExe, PlayerReadsItsRecordAndServesTheMovieUnderWine) {
   if (!fs::exists(kPlayer64)) GTEST_SKIP() << "no player built";
   std::string wine;
   for (const char* name : {"wine64", "wine"})
@@ -290,17 +293,72 @@ TEST_F(SwfToExe, PlayerDumpsItsRecordUnderWine) {
       wine = name;
       break;
     }
+  if (wine.empty() && fs::exists("/usr/lib/wine/wine64")) wine = "/usr/lib/wine/wine64";
   if (wine.empty()) GTEST_SKIP() << "wine not installed";
   const fs::path swf = dir_ / "m.swf";
   const std::vector<uint8_t> movie = WriterMovie(swf);
   const fs::path exe = dir_ / "m.exe";
   const std::string caption = "Caf\xC3\xA9 & <movie>";
   ASSERT_TRUE(ConvertSwfToExe(swf, exe, caption, Swf2ExeOptions{1, 0, 1, 0, 1}, kPlayer64));
+  const std::string env = "WINEPREFIX='" + (dir_ / "wine").string() +
+                          "' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' timeout 300 ";
+  // One session (wine keeps its desktop process, and so its display, from
+  // the first program it starts): the self-check, then serving, which
+  // needs a display for its window.
+  const std::string script = R"(
+import os, subprocess, sys, time, urllib.request, urllib.error
+folder, exe, wine = sys.argv[1], sys.argv[2], sys.argv[3:]
+if subprocess.call(wine + [exe, "--dump", "Z:" + folder + "/dump"]) != 0: sys.exit(2)
+if not os.environ.get("DISPLAY"): sys.exit(0)
+url_file = folder + "/url.txt"
+p = subprocess.Popen(wine + [exe, "--serve", "Z:" + url_file])
+try:
+    url = ""
+    for _ in range(600):
+        if os.path.exists(url_file): url = open(url_file).read().strip()
+        if url: break
+        time.sleep(0.1)
+    base = url[:-len("index.html")]
+    def get(u):
+        try:
+            with urllib.request.urlopen(u, timeout=30) as r:
+                return r.status, r.headers.get("Content-Type"), r.read()
+        except urllib.error.HTTPError as e:
+            return e.code, None, b""
+    s, t, page = get(url)
+    open(folder + "/index.html", "wb").write(page)
+    s2, t2, movie = get(base + "movie.swf")
+    open(folder + "/served.swf", "wb").write(movie)
+    s3, t3, js = get(base + "ruffle/ruffle.js")
+    s4, _, _ = get(url.replace(base.split("/")[3], "0" * 32))
+    print(s, t, s2, t2, s3, t3, s4, len(js) > 0)
+finally:
+    p.kill()
+)";
+  testsupport::write_file(dir_ / "wine.py", std::vector<uint8_t>(script.begin(), script.end()));
+  const bool display = testsupport::have_tool("xvfb-run");
+  std::string result;
+  ASSERT_EQ(testsupport::run(std::string(display ? "xvfb-run -a " : "") + "env " + env + "/usr/bin/python3 '" +
+                                 (dir_ / "wine.py").string() + "' '" + dir_.path().string() + "' '" + exe.string() +
+                                 "' " + wine + " 2>/dev/null",
+                             &result),
+            0);
   const fs::path out = dir_ / "dump";
-  const std::string env = "WINEPREFIX='" + (dir_ / "wine").string() + "' WINEDEBUG=-all ";
-  ASSERT_EQ(testsupport::run(env + "timeout 300 " + wine + " '" + exe.string() + "' --dump 'Z:" + out.string() + "' >/dev/null 2>&1"), 0);
   EXPECT_EQ(read_file(out / "flags"), Bytes({0x15, 0, 0, 0}));
   const auto c = read_file(out / "caption");
   EXPECT_EQ(std::string(c.begin(), c.end()), caption);
   EXPECT_EQ(read_file(out / "movie.swf"), movie);
+  if (!display) GTEST_SKIP() << "xvfb-run not installed: serving not tried";
+  EXPECT_EQ(result, "200 text/html; charset=utf-8 200 application/x-shockwave-flash 200 text/javascript 404 True\n");
+  const auto page = read_file(dir_ / "index.html");
+  const std::string html(page.begin(), page.end());
+  EXPECT_NE(html.find("<title>Caf\xC3\xA9 &amp; &lt;movie&gt;</title>"), std::string::npos) << html;
+  EXPECT_NE(html.find("fullScreen: 1, menu: 0, play: 1, natural: 1, width: 64, height: 48"), std::string::npos);
+  // Not looping: the served movie has a DoAction Stop before its last frame.
+  ASSERT_EQ(movie[0], 'F') << "the writer's movie is not packed";
+  const auto served = read_file(dir_ / "served.swf");
+  ASSERT_EQ(served.size(), movie.size() + 4);
+  const uint8_t stop[] = {0x02, 0x03, 0x07, 0x00};
+  EXPECT_NE(std::search(served.begin(), served.end(), std::begin(stop), std::end(stop)), served.end());
+  EXPECT_EQ(platform::le32(&served[4]), served.size());
 }

@@ -202,8 +202,10 @@ bool CSwf2exe::OnOk() {
 void CSwf2exe::RunConverted(const std::string& exe) {
   // A Windows program runs here only under wine, started directly with the
   // path as its argument; without wine the folder is shown instead.
-  for (const char* name : {"wine", "wine64"}) {
-    const QString wine = QStandardPaths::findExecutable(QLatin1String(name));
+  // Debian's wine64 alone installs no command on the search path.
+  for (const char* name : {"wine", "wine64", "/usr/lib/wine/wine64"}) {
+    const QString wine = name[0] == '/' ? (fs::exists(name) ? QString::fromLatin1(name) : QString())
+                                        : QStandardPaths::findExecutable(QLatin1String(name));
     if (!wine.isEmpty() && QProcess::startDetached(wine, {QString::fromStdString(exe)})) return;
   }
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fs::path(exe).parent_path().string())));
