@@ -876,3 +876,49 @@ TEST_F(WholeProgram, TheTimelineShowsRowsAndABarDraggedAndAStopFlagAreSaved) {
 }
 
 }  // namespace
+
+// "Convert swf to exe..." from the File menu (second from the bottom) with
+// no project open: a typed movie, a caption and a program path, OK, and
+// "No" to running it; the program file holds the movie.
+TEST_F(WholeProgram, AMovieConvertedToAProgramFromTheFileMenu) {
+  namespace fs = std::filesystem;
+  const fs::path player = fs::path(ORV_PROGRAM).parent_path() / "swf_player.exe";
+  if (!fs::exists(player)) GTEST_SKIP() << "no movie player built (MinGW-w64 not installed)";
+  const fs::path swf = dir_ / "movie.swf";
+  testsupport::write_file(swf, {'F', 'W', 'S', 6, 21, 0, 0, 0, 0x28, 0, 0, 0, 0, 0x0C, 0, 1, 0, 0, 0, 0, 0});
+  const fs::path exe = dir_ / "movie.exe";
+  ASSERT_NO_FATAL_FAILURE(Start());
+  X("windowfocus --sync " + window_);
+  X("key alt+f");
+  Settle();
+  X("key Up Up Return");
+  std::string dialog;
+  ASSERT_EQ(testsupport::run("timeout 30 xdotool search --sync --onlyvisible --name '^Convert SWF to EXE$' | head -1",
+                             &dialog),
+            0);
+  dialog.erase(dialog.find_last_not_of("\n") + 1);
+  const auto [w, h] = WindowSize(dialog);
+  EXPECT_GT(w, 300);
+  EXPECT_GT(h, 200);
+  // The movie's field has the focus; the caption is two tabs on (past
+  // Browse), the program's path six more (past the five options).
+  X("type --delay 20 '" + swf.string() + "'");
+  X("key Tab Tab");
+  X("type --delay 20 Demo");
+  X("key Tab Tab Tab Tab Tab Tab");
+  X("type --delay 20 '" + exe.string() + "'");
+  Settle();
+  Shot("swf-to-exe-dialog.png");
+  X("key Return");
+  // "Run this executable file?": No.
+  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(exe); })) << Shot("swf-to-exe-failed.png").string();
+  // The main window, the dialog and the question over it.
+  ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() == 3; }));
+  Shot("swf-to-exe-run-question.png");
+  X("key Escape");
+  ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() == 1; })) << "a box or the dialog stayed";
+  const auto made = testsupport::read_file(exe);
+  const std::vector<uint8_t> record_start = {0x1E, 0, 0, 0, 6, 'D', 'e', 'm', 'o', 0, 0, 'F', 'W', 'S'};
+  EXPECT_NE(std::search(made.begin(), made.end(), record_start.begin(), record_start.end()), made.end());
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
