@@ -146,7 +146,7 @@ TEST_F(SwfToExe, ProgramFileHoldsTheRecordOnceAndKeepsThePlayersResources) {
     const fs::path exe = dir_ / (c.player.stem().string() + "_demo.exe");
     ASSERT_TRUE(ConvertSwfToExe(swf, exe, "Demo", Swf2ExeOptions{}, c.player))
         << testing::PrintToString(messages_.boxes()) << testing::PrintToString(messages_.logs());
-    const Listed before = PeFile(c.player, dir_ / "none.bin");
+    const Listed before = PeFile(c.player, "-");
     const Listed after = PeFile(exe, dir_ / "swf.bin");
     EXPECT_TRUE(after.checksum_ok);
     EXPECT_EQ(CountSwfLines(after.lines), 1);
