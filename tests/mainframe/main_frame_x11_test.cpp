@@ -702,7 +702,11 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
   Shot("export-swf-dialog.png");
   X("key Return");
   const fs::path swf = project.parent_path() / "demo.swf";
-  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(project.parent_path() / "demo.html"); }));
+  // The page, its script and the web player are written one after another.
+  ASSERT_TRUE(WaitFor(60s, [&] {
+    return fs::exists(project.parent_path() / "demo.html") && fs::exists(project.parent_path() / "demo.js") &&
+           fs::exists(project.parent_path() / "ruffle" / "ruffle.js");
+  }));
   ASSERT_TRUE(fs::exists(swf));
   EXPECT_TRUE(fs::exists(project.parent_path() / "demo.js"));
   EXPECT_TRUE(fs::exists(project.parent_path() / "ruffle" / "ruffle.js"));
