@@ -124,6 +124,10 @@ bool ConvertSwfToExe(const fs::path& swf, const fs::path& exe, std::string_view 
     return false;
   }
   std::error_code ec;
+  if (fs::is_directory(exe, ec)) {
+    Warn(WithPath(TranslateText("Can't create %s"), exe));
+    return false;
+  }
   if (fs::exists(exe, ec) && may_replace && !may_replace(exe)) return false;
   // Built beside the target and renamed over it only when complete.
   platform::SafeFileWriter out;

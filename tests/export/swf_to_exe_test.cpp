@@ -230,6 +230,7 @@ TEST_F(SwfToExe, FailuresLeaveNoProgramAndTheInputUntouched) {
        "The movie player swf_player.exe is missing from the program folder."},
       {"broken player", swf, dir_ / "d.exe", dir_ / "not_a_player.exe", "UpdateResource() ERROR!"},
       {"folder that does not exist", swf, dir_ / "no" / "such" / "e.exe", kPlayer64, "Can't create "},
+      {"a folder", swf, dir_ / "sub", kPlayer64, "Can't create "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,7 +242,7 @@ TEST_F(SwfToExe, FailuresLeaveNoProgramAndTheInputUntouched) {
     if (!input.empty()) {
       EXPECT_EQ(read_file(c.input), input) << "the input is untouched";
     }
-    if (c.exe.filename() != "m.swf") {
+    if (c.exe.filename() != "m.swf" && c.exe.filename() != "sub") {
       EXPECT_FALSE(fs::exists(c.exe));
     }
   }

@@ -48,7 +48,10 @@ QString BrowseStartFolder(const platform::Profile& profile, const std::string& p
   return QString::fromStdString(folder);
 }
 
-QString BrowseSaveFile(QWidget* owner, const QString& start, const std::string& filter, const QString& extension) {
+namespace {
+
+QString BrowseFile(QWidget* owner, const QString& start, const std::string& filter, const QString& extension,
+                   bool save) {
   const QStringList parts = QString::fromStdString(TranslateText(filter)).split(QLatin1Char('|'), Qt::SkipEmptyParts);
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -57,10 +60,21 @@ QString BrowseSaveFile(QWidget* owner, const QString& start, const std::string& 
     filters << name;
   }
   QFileDialog dialog(owner, QString(), start, filters.join(QStringLiteral(";;")));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (!save) dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setDefaultSuffix(extension);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();
+}
+
+}  // namespace
+
+QString BrowseSaveFile(QWidget* owner, const QString& start, const std::string& filter, const QString& extension) {
+  return BrowseFile(owner, start, filter, extension, true);
+}
+
+QString BrowseOpenFile(QWidget* owner, const QString& start, const std::string& filter, const QString& extension) {
+  return BrowseFile(owner, start, filter, extension, false);
 }
 
 void FillPaletteList(QComboBox* list) {

@@ -25,6 +25,8 @@ QString BrowseStartFolder(const platform::Profile& profile, const std::string& p
 // A save-file dialog; the filter is in the language files' "Name|*.x|...||"
 // form. Empty when cancelled.
 QString BrowseSaveFile(QWidget* owner, const QString& start, const std::string& filter, const QString& extension);
+// The same for an existing file to open.
+QString BrowseOpenFile(QWidget* owner, const QString& start, const std::string& filter, const QString& extension);
 
 // Fills a combo box with the eight palette choices, translated.
 void FillPaletteList(QComboBox* list);

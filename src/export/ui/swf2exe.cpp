@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -134,20 +133,9 @@ void CSwf2exe::LimitCaption() {
 
 void CSwf2exe::OnBrowseSwf() {
   SaveControls();
-  const QStringList parts = QString::fromStdString(TranslateText("Flash movie (*.swf)|*.swf|All (*.*)|*.*||"))
-                                .split(QLatin1Char('|'), Qt::SkipEmptyParts);
-  QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString name = parts[i];
-    name.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
-    filters << name;
-  }
-  QFileDialog dialog(this, QString(), QString::fromStdString(swf_path), filters.join(QStringLiteral(";;")));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setDefaultSuffix(QStringLiteral("swf"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  SwfChosen(dialog.selectedFiles().first().toStdString());
+  const QString chosen = BrowseOpenFile(this, QString::fromStdString(swf_path),
+                                        "Flash movie (*.swf)|*.swf|All (*.*)|*.*||", QStringLiteral("swf"));
+  if (!chosen.isEmpty()) SwfChosen(chosen.toStdString());
 }
 
 void CSwf2exe::SwfChosen(const std::string& path) {
