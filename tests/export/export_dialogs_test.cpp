@@ -252,6 +252,8 @@ TEST_F(ExportDialogs, SwfToExeOpensWithTheProfileAndFillsFromAChosenMovie) {
   again.SwfChosen("/movies/intro.swf");
   EXPECT_EQ(Child<QLineEdit>(again, "1223")->text(), QStringLiteral("/movies/intro.exe"));
   EXPECT_EQ(Child<QLineEdit>(again, "1007")->text(), QStringLiteral("intro.swf"));
+  again.SwfChosen("/movies/intro");
+  EXPECT_EQ(Child<QLineEdit>(again, "1223")->text(), QStringLiteral("/movies/intro.exe"));
 
   // The caption field keeps at most 253 bytes, cut at a whole character.
   QLineEdit* caption = Child<QLineEdit>(again, "1007");

@@ -140,11 +140,9 @@ void CSwf2exe::OnBrowseSwf() {
 
 void CSwf2exe::SwfChosen(const std::string& path) {
   swf_path = path;
-  // The last three characters give way to "exe", as the extension of a
-  // chosen movie is "swf"; a shorter name just gets ".exe".
-  exe_path = path.size() >= 3 && path.find('/', path.size() - 3) == std::string::npos
-                 ? path.substr(0, path.size() - 3) + "exe"
-                 : path + ".exe";
+  // The movie's extension gives way to "exe" ("intro.swf" -> "intro.exe");
+  // a name without one gets it added rather than losing letters.
+  exe_path = fs::path(path).replace_extension(".exe").string();
   caption = LimitExeCaption(fs::path(path).filename().string());
   ShowMembers();
 }
