@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <QImage>
+
 #include "export/swf_bitmap_writer.h"
 #include "export/swf_to_exe.h"
 #include "platform/app_folder.h"
@@ -15,6 +17,7 @@
 #include "platform/pe/pe_resources.h"
 #include "platform/profile.h"
 #include "swf_record.h"
+#include "swf_test_util.h"
 #include "swf_writer_fixture.h"
 #include "test_support.h"
 
@@ -333,6 +336,16 @@ try:
     s3, t3, js = get(base + "ruffle/ruffle.js")
     s4, _, _ = get(url.replace(base.split("/")[3], "0" * 32))
     print(s, t, s2, t2, s3, t3, s4, len(js) > 0)
+    # The page as a browser shows it (a few tries: the web player's
+    # WebAssembly module takes its time on a busy machine).
+    import shutil
+    chromium = shutil.which("chromium")
+    for _ in range(3 if chromium else 0):
+        subprocess.call([chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--use-gl=swiftshader",
+                         "--enable-unsafe-swiftshader", "--window-size=400,300", "--virtual-time-budget=20000",
+                         "--user-data-dir=" + folder + "/chromium", "--screenshot=" + folder + "/page.png", url],
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        if os.path.exists(folder + "/page.png") and os.path.getsize(folder + "/page.png") > 1200: break
 finally:
     p.kill()
 )";
@@ -356,10 +369,39 @@ finally:
   EXPECT_NE(html.find("<title>Caf\xC3\xA9 &amp; &lt;movie&gt;</title>"), std::string::npos) << html;
   EXPECT_NE(html.find("fullScreen: 1, menu: 0, play: 1, natural: 1, width: 64, height: 48"), std::string::npos);
   // Not looping: the served movie has a DoAction Stop before its last frame.
+  // In the browser: the 64 x 48 stage unscaled in the middle of the black
+  // page, showing one of the movie's two frames.
+  if (fs::exists(dir_ / "page.png")) {
+    testsupport::keep_artefact(dir_ / "page.png", "exe-player-page.png");
+    const QImage shot(QString::fromStdString((dir_ / "page.png").string()));
+    ASSERT_EQ(shot.size(), QSize(400, 300));
+    const QRgb centre = shot.pixel(200, 150);
+    auto near = [](QRgb c, QRgb want) {
+      return std::abs(qRed(c) - qRed(want)) < 24 && std::abs(qGreen(c) - qGreen(want)) < 24 &&
+             std::abs(qBlue(c) - qBlue(want)) < 24;
+    };
+    EXPECT_TRUE(near(centre, qRgb(0x33, 0x66, 0xCC)) || near(centre, qRgb(0xCC, 0x66, 0x33)))
+        << std::hex << centre;
+    EXPECT_TRUE(near(shot.pixel(200, 150 - 30), qRgb(0, 0, 0))) << "no scaling: the stage is 48 high";
+    EXPECT_TRUE(near(shot.pixel(200 - 40, 150), qRgb(0, 0, 0))) << "no scaling: the stage is 64 wide";
+  }
   ASSERT_EQ(movie[0], 'F') << "the writer's movie is not packed";
   const auto served = read_file(dir_ / "served.swf");
   ASSERT_EQ(served.size(), movie.size() + 4);
   const uint8_t stop[] = {0x02, 0x03, 0x07, 0x00};
   EXPECT_NE(std::search(served.begin(), served.end(), std::begin(stop), std::end(stop)), served.end());
   EXPECT_EQ(platform::le32(&served[4]), served.size());
+  if (!swftest::SwfParserDir().empty()) {
+    // swf-parser reads it: the same frames, a Stop action in the last one.
+    const auto before = exporttest::TagsWithFrames(swftest::ParseSwf(swf));
+    const auto after = exporttest::TagsWithFrames(swftest::ParseSwf(dir_ / "served.swf"));
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const int last = before.back().frame;
+    EXPECT_EQ(after.back().frame, last);
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const exporttest::FrameTag& t) {
+      return t.frame == last && t.tag["type"] == "DoAction" &&
+             t.tag["actions"].toObject()["hex"].toString().toUpper() == QStringLiteral("0700");
+    }));
+  }
 }
