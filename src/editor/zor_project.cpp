@@ -93,6 +93,23 @@ bool ZorProject::SetZoom(int percent) {
   return true;
 }
 
+bool ZorProject::SetShowMouseTrack(bool show) {
+  if (!movie_) return false;
+  if ((movie_->track.show_pointer != 0) == show) {
+    show_mouse_track_ = show;
+    return false;
+  }
+  movie_->track.show_pointer = show ? 1 : 0;
+  show_mouse_track_ = show;
+  return SetModified(1) == 0;
+}
+
+bool ZorProject::SetMouseTrackLocked(bool lock) {
+  if (!movie_ || (movie_->track.locked != 0) == lock) return false;
+  movie_->track.locked = lock ? 1 : 0;
+  return SetModified(1) == 0;
+}
+
 uint32_t ZorProject::duration_ms() const {
   return movie_ && movie_->end_ms > movie_->start_ms ? movie_->end_ms - movie_->start_ms : 0;
 }

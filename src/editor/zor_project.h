@@ -86,8 +86,14 @@ class ZorProject {
   bool ApplyCrop();
   int mouse_mode() const { return mouse_mode_; }
   void SetMouseMode(int mode) { mouse_mode_ = mode; }
+  // The mouse-track marks (drawn while the track's pointer is shown).
   bool show_mouse_track() const { return show_mouse_track_; }
-  void SetShowMouseTrack(bool show) { show_mouse_track_ = show; }
+  // The View menu's switch: the track's stored show_pointer flag follows,
+  // and the marks with it. True when the project became modified by it
+  // (it was not before).
+  bool SetShowMouseTrack(bool show);
+  // The mouse row's lock: the track's stored locked flag; the same answer.
+  bool SetMouseTrackLocked(bool lock);
   bool show_view_rect() const { return show_view_rect_; }
   void SetShowViewRect(bool show) { show_view_rect_ = show; }
 

@@ -1,5 +1,7 @@
 #include "mainframe/frame_dialogs.h"
 
+#include <QFileDialog>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -120,6 +122,22 @@ int ProgramDialogs::RunLoadingSetDlg(LoadingSetData& data) {
 int ProgramDialogs::RunDocPropertiesDlg(vistrel& movie) {
   CGrapDlg dlg(owner_, &movie);
   return dlg.DoModal();
+}
+
+std::string ProgramDialogs::RunScreenShotDlg() {
+  // The filter's "name|pattern|" pairs as the file dialog takes them.
+  const std::string filter = TranslateText("Windows bmp file (*.bmp)|*.bmp|All (*.*)|*.*||");
+  QStringList names;
+  const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    if (!parts[i].isEmpty()) names << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(';', ' ') + ')';
+  QFileDialog dialog(owner_);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QStringLiteral("bmp"));
+  dialog.setNameFilters(names);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front().toStdString();
 }
 
 void ProgramDialogs::RunConsoleDlg() {

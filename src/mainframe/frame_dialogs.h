@@ -57,6 +57,9 @@ class FrameDialogs {
   virtual int RunMouseSoundDlg(vistrel&, ObjectRemover&) { return platform::IDCANCEL; }
   virtual int RunMouseSheet(vistrel&, ObjectRemover&) { return platform::IDCANCEL; }
   virtual int RunDocPropertiesDlg(vistrel&) { return platform::IDCANCEL; }
+  // The file the ScreenShot command writes the frame to; empty when
+  // cancelled.
+  virtual std::string RunScreenShotDlg() { return {}; }
   virtual void RunConsoleDlg() {}
   virtual void RunModifDimDlg() {}
   virtual void RunCanvasDlg() {}
@@ -84,6 +87,7 @@ class ProgramDialogs : public FrameDialogs {
   bool RunAboutDlg() override;
   int RunLoadingSetDlg(LoadingSetData& data) override;
   int RunDocPropertiesDlg(vistrel& movie) override;
+  std::string RunScreenShotDlg() override;
   void RunConsoleDlg() override;
   bool RunTranslateDlg() override;
   void RunCanvasDlg() override;

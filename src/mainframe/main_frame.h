@@ -207,6 +207,9 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   void OpenProperties() override { OnEditProperties(); }
   void OpenMouseSheet() override;
   void ShowPopupMenu(int resource, int screen_x, int screen_y) override;
+  void ShowMessageWindow(const std::string& text) override { ShowMessageDlg(QString::fromStdString(text)); }
+  void CloseMessageWindow() override { CloseMessageDlg(); }
+  void PostPlayStateChanged() override;
   void SyncColorButtons(const timeline_object* object) override;
   void ShowAlignToolbar(bool show) override;
   void UpdatePlayButton() override;
@@ -380,6 +383,10 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   void OnHideFrame();
   void OnShowFrame();
   void OnCopyFrame();
+  void OnPlay();
+  void OnScreenShot();
+  void OnLoadingScreen();
+  void OnLeaveLoadingScreen();
 
   platform::Profile& profile_;
   std::unique_ptr<FrameDialogs> own_dialogs_;

@@ -141,6 +141,8 @@ bool CMainFrame::OnPrivateMessage(uint32_t msg, uintptr_t wparam, intptr_t lpara
         if (QAction* play = commands_->Action(cmd::kPlay))
           play->setIcon(g_active_view->IsPlaying() ? pause_icon_ : play_icon_);
       }
+      // The commands refused while the preview played are offered again.
+      UpdateCommands();
       return true;
     default: return true;  // accepted, no effect (1956, 2014, and those not yet served)
   }

@@ -2,7 +2,12 @@
 // the object tree: editing, tools, playing, zoom, colours, align and size,
 // markers, moving objects to a frame and hidden frames. Each does nothing
 // while its target is missing, and an error inside the view is dropped.
+#include <QCoreApplication>
+#include <QToolBar>
+
 #include <mutex>
+
+#include "app/translation.h"
 
 #include "editor/ui/editor_pointers.h"
 #include "items/timeline_object.h"
@@ -12,6 +17,8 @@
 #include "mainframe/main_frame.h"
 #include "movie/vistrel.h"
 #include "platform/message_service.h"
+#include "platform/ui/qt_message_service.h"
+#include "res/private_messages.h"
 #include "res/commands.h"
 
 namespace {
@@ -48,6 +55,10 @@ void CMainFrame::RegisterViewHandlers() {
   RegisterHandler(kHideFrame, &CMainFrame::OnHideFrame);
   RegisterHandler(kShowFrame, &CMainFrame::OnShowFrame);
   RegisterHandler(kCopyFrame, &CMainFrame::OnCopyFrame);
+  RegisterHandler(kPlay, &CMainFrame::OnPlay);
+  RegisterHandler(kScreenShot, &CMainFrame::OnScreenShot);
+  RegisterHandler(kLoadingScreen, &CMainFrame::OnLoadingScreen);
+  RegisterHandler(kLeaveLoadingScreen, &CMainFrame::OnLeaveLoadingScreen);
   for (int id : {kDelete, kNudgeUp, kNudgeDown, kNudgeLeft, kNudgeRight}) RegisterHandler(id, &CMainFrame::OnEditObjects);
 }
 
@@ -262,4 +273,53 @@ void CMainFrame::OnShowFrame() {
 
 void CMainFrame::OnCopyFrame() {
   if (current_movie_ && g_active_view) Guarded("copy frame", [&] { g_active_view->CopyFrameToClipboard(); });
+}
+
+void CMainFrame::OnPlay() {
+  ViewCommands* v = g_active_view;
+  if (!v) return;
+  Guarded("play", [&] {
+    if (v->IsPlaying()) v->StopPlayback();
+    else v->TogglePlayback();
+  });
+  UpdatePlayButton();
+}
+
+void CMainFrame::PostPlayStateChanged() {
+  QCoreApplication::postEvent(this, new platform::PrivateMessageEvent(kMsgPlayState, 0, 0));
+}
+
+void CMainFrame::OnScreenShot() {
+  if (!current_movie_ || !g_active_view) return;
+  const std::string path = dialogs_->RunScreenShotDlg();
+  if (path.empty()) return;
+  if (!g_active_view->SaveFrameImage(path))
+    ShowMessage(FormatTranslated("Can't write the picture %s.", path.c_str()), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+void CMainFrame::OnLoadingScreen() {
+  ViewCommands* v = g_active_view;
+  if (!v || !v->GetMovie() || !g_time_strip || v->GetViewMode() != 0 || v->IsPlaying()) return;
+  // The strip's pane does not collapse in this program, so it stays as it is.
+  v->GoToBeginning();
+  if (QToolBar* b = Toolbar(cmd::kLoadingBar)) b->show();
+  v->SetViewMode(1);
+  vistrel* movie = v->GetMovie();
+  if (movie->has_loading_screen != 1) {
+    Guarded("loading screen", [&] { v->InsertLoadingScreen(); });
+    movie->has_loading_screen = 1;
+    SetActiveViewModified(1);
+  }
+  saved_title = windowTitle();
+  setWindowTitle(QString::fromStdString(FormatTranslated("[%s] - Orvanto", TranslateText("Loading screen").c_str())));
+  v->Repaint();
+}
+
+void CMainFrame::OnLeaveLoadingScreen() {
+  ViewCommands* v = g_active_view;
+  if (!v) return;
+  v->SetViewMode(0);
+  setWindowTitle(saved_title);
+  if (QToolBar* b = Toolbar(cmd::kLoadingBar)) b->hide();
+  v->Repaint();
 }

@@ -280,7 +280,13 @@ TEST(ZorView, PageShadowMarginObjectsAndPointer) {
   view.resize(240, 200);
   ASSERT_EQ(view.AttachProject(std::move(movie)), 1);
   EXPECT_TRUE(view.GetShowMouseTrack()) << "as the movie's track has it";
+  // The marks: a red dot at each point within 125 ms of the event in force.
+  EXPECT_EQ(At(view, 16 + 80, 16 + 30), QColor(255, 0, 0));
+  // Switched off, the pointer and its marks go, and the movie keeps it.
   view.SetShowMouseTrack(false);
+  EXPECT_EQ(view.GetMovie()->track.show_pointer, 0);
+  EXPECT_TRUE(view.IsModified());
+  EXPECT_EQ(At(view, 16 + 51, 16 + 42), QColor(255, 0, 0));
   EXPECT_EQ(At(view, 16 + 20, 16 + 15), QColor(0, 255, 0)) << "the object";
   EXPECT_EQ(At(view, 16 + 40, 16 + 15), QColor(255, 0, 0)) << "the frame";
   EXPECT_EQ(At(view, 16 + 80, 16 + 30), QColor(0, 0, 255)) << "the canvas margin";
@@ -292,17 +298,14 @@ TEST(ZorView, PageShadowMarginObjectsAndPointer) {
   }
   EXPECT_EQ(At(view, 116 + 2, 16 + 2), QColor(0xAB, 0xAB, 0xAB)) << "the shadow starts 5 pixels down";
   EXPECT_EQ(At(view, 130, 60), QColor(0xAB, 0xAB, 0xAB));
-  // The pointer at 50, 40.
+  // Switched on again: the pointer at 50, 40 and the marks.
+  view.SetShowMouseTrack(true);
+  EXPECT_EQ(view.GetMovie()->track.show_pointer, 1);
   const QImage with = view.viewport()->grab().toImage();
   EXPECT_EQ(QColor(with.pixel(16 + 51, 16 + 42)), QColor(0, 0, 0));
   EXPECT_EQ(QColor(with.pixel(16 + 58, 16 + 42)), QColor(255, 0, 0));
-  // The mouse track as marks: a red dot at each point within 125 ms.
-  EXPECT_EQ(At(view, 16 + 80, 16 + 30), QColor(0, 0, 255));
-  view.SetShowMouseTrack(true);
   EXPECT_EQ(At(view, 16 + 80, 16 + 30), QColor(255, 0, 0));
   view.SetShowMouseTrack(false);
-  view.GetMovie()->track.show_pointer = 0;
-  view.Repaint();
   EXPECT_EQ(At(view, 16 + 51, 16 + 42), QColor(255, 0, 0));
   // After its end the object is gone; at 200 % it covers twice as much.
   view.SetCurrentTime(600);

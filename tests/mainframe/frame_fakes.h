@@ -87,6 +87,10 @@ class FakeView final : public ViewCommands {
   void InsertSound() override { Count("InsertSound"); }
   void InsertImage() override { Count("InsertImage"); }
   void InsertColorfulNote() override { Count("InsertColorfulNote"); }
+  void TogglePlayback() override {
+    Count("TogglePlayback");
+    playing = !playing;
+  }
   void StopPlayback() override {
     Count("StopPlayback");
     playing = false;

@@ -212,8 +212,9 @@ TEST_F(FrameTest, AnyCommandButThePlayingOnesStopsThePreview) {
     frame_->SetUrlOpener([](const QUrl&) { return true; });
     frame_->OnCommand(id);
     const bool is_exempt = std::find(std::begin(exempt), std::end(exempt), id) != std::end(exempt);
-    // Pause stops the preview itself: it is its forward, not the preview stop.
-    const int want = is_exempt ? (id == cmd::kPause ? 1 : 0) : 1;
+    // Pause and Play stop a playing preview themselves: that is their own
+    // work, not the preview stop.
+    const int want = is_exempt ? (id == cmd::kPause || id == cmd::kPlay ? 1 : 0) : 1;
     EXPECT_EQ(view_.Calls("StopPlayback") - before, want) << id;
   }
 }

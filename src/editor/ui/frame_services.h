@@ -3,6 +3,7 @@
 // includes the frame: the frame implements this interface and the editor
 // reaches it through g_main_frame (editor_pointers.h).
 #include <cstdint>
+#include <string>
 
 class timeline_object;
 
@@ -43,4 +44,11 @@ class FrameServices {
   // A pop-up menu of the program's menus at a screen point; its commands
   // go through the frame.
   virtual void ShowPopupMenu(int /*resource*/, int /*screen_x*/, int /*screen_y*/) {}
+  // The modeless message window while a long step runs (text already
+  // translated), and its end.
+  virtual void ShowMessageWindow(const std::string& /*text*/) {}
+  virtual void CloseMessageWindow() {}
+  // The preview ended (by itself or stopped): the frame hears of it later,
+  // on its own turn of the event loop.
+  virtual void PostPlayStateChanged() {}
 };

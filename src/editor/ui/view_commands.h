@@ -37,6 +37,7 @@ class ViewCommands {
   virtual bool IsAtBeginning() const = 0;
   virtual bool GetShowMouseTrack() const = 0;
   virtual void SetShowMouseTrack(bool show) = 0;
+  virtual void SetMouseTrackLocked(bool /*lock*/) {}
   virtual bool GetShowViewRect() const = 0;
   virtual void SetShowViewRect(bool show) = 0;
   // Editing.
@@ -85,7 +86,8 @@ class ViewCommands {
   virtual void InsertLoadingScreen() {}
   // The frame at the play-head as a 24-bit .bmp file: 1 written, else 0.
   virtual int SaveFrameImage(const std::string& /*path*/) { return 0; }
-  // Playing.
+  // Playing: Play starts the preview unless it stands at the end.
+  virtual void TogglePlayback() {}
   virtual void StopPlayback() = 0;
   virtual void GoToBeginning() = 0;
   virtual void GoToEnd() = 0;

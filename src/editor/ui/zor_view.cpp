@@ -12,14 +12,17 @@
 #include <QWheelEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "app/translation.h"
 #include "editor/sys_colors.h"
 #include "editor/ui/editor_pointers.h"
+#include "editor/ui/frame_title_tip.h"
 #include "editor/zor_project.h"
 #include "imaging/dib.h"
 #include "imaging/vector_canvas.h"
@@ -28,6 +31,7 @@
 #include "movie/pointer_drawing.h"
 #include "movie/vistrel.h"
 #include "platform/app_folder.h"
+#include "platform/message_service.h"
 #include "platform/qrect_convert.h"
 
 namespace {
@@ -38,6 +42,9 @@ constexpr int kBufferSlack = 24;
 // at most this many of them.
 constexpr uint32_t kMarksAhead = 125;
 constexpr size_t kMaxMarks = 512;
+// The preview's timer: sounds start within this of their time; the picture
+// moves in 100 ms steps.
+constexpr int kPreviewTickMs = 10;
 
 QColor FromColorref(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -70,7 +77,15 @@ QImage LoadBarPicture(int kind) {
 }  // namespace
 
 CZorView::CZorView(ZorProject* project, QWidget* parent)
-    : QAbstractScrollArea(parent), project_(project), remover_(std::make_unique<EditorObjectRemover>(project->edit())) {
+    : QAbstractScrollArea(parent),
+      project_(project),
+      remover_(std::make_unique<EditorObjectRemover>(project->edit())),
+      clock_(&SystemPreviewClock()),
+      sound_(&EnginePreviewSound()) {
+  preview_timer_ = new QTimer(this);
+  preview_timer_->setTimerType(Qt::PreciseTimer);
+  preview_timer_->setInterval(kPreviewTickMs);
+  connect(preview_timer_, &QTimer::timeout, this, [this] { PreviewTick(); });
   setObjectName(QStringLiteral("121"));
   setFrameShape(QFrame::NoFrame);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -81,6 +96,16 @@ CZorView::CZorView(ZorProject* project, QWidget* parent)
 }
 
 CZorView::~CZorView() {
+  if (playing_) {
+    // Nothing may go on sounding for a view that is gone.
+    preview_timer_->stop();
+    playing_ = false;
+    try {
+      sound_->StopAll();
+    } catch (const std::exception& e) {
+      platform::log_line(std::string("preview stop: ") + e.what());
+    }
+  }
   project_->edit().SetListener(nullptr);
   if (g_active_view == this) g_active_view = nullptr;
   if (g_object_tree) g_object_tree->MovieChanged();
@@ -191,6 +216,7 @@ void CZorView::Compose(const QRect& area_in, int flags) {
   const QRect area = area_in.intersected(buffer_.rect());
   if (area.isEmpty()) return;
   project_->RefreshScreen();
+  if (flags == kAll) ++compositions_;
   if (flags & kBackground) DrawPageBackground(area);
   const int mode = project_->view_mode();
   if ((flags & kFrame) && (mode == 0 || mode == 2)) DrawFrame(area);
@@ -339,7 +365,7 @@ void CZorView::DrawObjects() {
   vistrel* movie = project_->movie();
   drawn_objects_.clear();
   if (!movie) return;
-  const uint32_t now = movie->start_ms + PlayheadTime();
+  const uint32_t now = movie->start_ms + ShownTime();
   const ViewGeometry g = Geometry();
   auto& list = movie->objects.objects();
   auto shown = [&](const timeline_object& o) { return o.start_ms <= now && now <= o.end_ms && o.visible; };
@@ -356,7 +382,9 @@ void CZorView::DrawObjects() {
       o->draw(&p, g.OriginX(), g.OriginY(), g.zoom, 1, now);
     }
   }
-  if (project_->show_mouse_track() && project_->view_mode() == 0 && movie->track.show_pointer) DrawMouseTrackMarks();
+  // The marks stay away while the preview plays.
+  if (project_->show_mouse_track() && project_->view_mode() == 0 && movie->track.show_pointer && !playing_)
+    DrawMouseTrackMarks();
 }
 
 void CZorView::DrawMouseTrackMarks() {
@@ -426,6 +454,10 @@ void CZorView::paintEvent(QPaintEvent* e) {
     };
     if (edit.HasMultiSelection()) dotted(edit.SelectionBounds(Geometry()));
     if (edit.BandActive()) dotted(edit.Band());
+    if (project_->view_mode() == 2) {
+      QPainter p(&buffer_);
+      DrawCropOverlay(p);
+    }
     // The guide of a crop edge being dragged, inverted across the view.
     if (project_->view_mode() == 2 && edit.crop_edge()) {
       QPainter p(&buffer_);
@@ -446,6 +478,81 @@ void CZorView::paintEvent(QPaintEvent* e) {
     }
   }
   window.drawImage(clip, buffer_, clip);
+}
+
+QRect CZorView::CropRectInView() const {
+  const ViewGeometry g = Geometry();
+  const platform::Rect c = g.CanvasRect(), r = project_->edit().crop_rect();
+  return ToQRect({c.left + g.Scaled(r.left), c.top + g.Scaled(r.top), c.left + g.Scaled(r.right),
+                  c.top + g.Scaled(r.bottom)});
+}
+
+void CZorView::DrawCropOverlay(QPainter& p) {
+  const vistrel* movie = project_->movie();
+  if (!movie) return;
+  const QRect client = viewport()->rect();
+  const QRect r = CropRectInView();
+  // What the crop cuts away is tinted red (alpha 80 over the picture).
+  const QColor tint(255, 0, 0, 80);
+  p.save();
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  const int w = client.width(), h = client.height();
+  p.fillRect(QRect(0, 0, w, std::max(0, r.top())), tint);
+  p.fillRect(QRect(0, r.top(), std::max(0, r.left()), r.height()), tint);
+  p.fillRect(QRect(r.left() + r.width(), r.top(), std::max(0, w - r.left() - r.width()), r.height()), tint);
+  p.fillRect(QRect(0, r.top() + r.height(), w, std::max(0, h - r.top() - r.height())), tint);
+  // The four edges run across the whole view.
+  p.setPen(QPen(Qt::black, 0));
+  const int right = r.left() + r.width(), bottom = r.top() + r.height();
+  p.drawLine(0, r.top(), w, r.top());
+  p.drawLine(0, bottom, w, bottom);
+  p.drawLine(r.left(), 0, r.left(), h);
+  p.drawLine(right, 0, right, h);
+  p.restore();
+  // The recorded frame's and, when it differs, the canvas's size.
+  const ViewGeometry g = Geometry();
+  const QColor navy = FromColorref(0x800000);
+  const QRect fr = ToQRect(g.FrameRect()), cv = ToQRect(g.CanvasRect());
+  const int fr_right = fr.left() + fr.width(), fr_bottom = fr.top() + fr.height();
+  const int cv_right = cv.left() + cv.width(), cv_bottom = cv.top() + cv.height();
+  DrawDimension(p, fr.left(), fr_right, fr.top() - 10, 10, true, navy);
+  DrawDimension(p, fr.top(), fr_bottom, fr.left() - 10, 10, false, navy);
+  if (!(movie->canvas_rect == movie->capture_rect)) {
+    DrawDimension(p, cv.left(), cv_right, cv_bottom + (movie->control_bar_kind != 0 ? 30 : 10), -10, true, navy);
+    DrawDimension(p, cv.top(), cv_bottom, cv_right + 10, -10, false, navy);
+  }
+}
+
+void CZorView::DrawDimension(QPainter& p, int a, int b, int at, int tick, bool horizontal, const QColor& colour) {
+  const QString label = QString::number(std::abs(b - a));
+  p.save();
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(horizontal ? 14 : 12);
+  font.setWeight(QFont::Normal);
+  p.setFont(font);
+  p.setPen(QPen(colour, 0));
+  p.setBrush(Qt::NoBrush);
+  const QFontMetrics metrics(font);
+  const int w = metrics.horizontalAdvance(label), h = metrics.height();
+  const int gap_from = a + (b - a - w) / 2, gap_to = a + (b - a + w) / 2;
+  if (horizontal) {
+    p.drawLine(a, at, gap_from, at);
+    p.drawLine(gap_to, at, b, at);
+    p.drawLine(a, at, a, at + tick);
+    p.drawLine(b, at, b, at + tick);
+    p.drawText(QRect(gap_from, at - h / 2, w, h), Qt::AlignLeft | Qt::AlignTop, label);
+  } else {
+    p.drawLine(at, a, at, gap_from);
+    p.drawLine(at, gap_to, at, b);
+    p.drawLine(at, a, at + tick, a);
+    p.drawLine(at, b, at + tick, b);
+    // Reading upwards: the text's top edge lies along its left side.
+    p.translate(at - w / 3, a + (b - a + h) / 2);
+    p.rotate(-90);
+    p.drawText(QRect(0, 0, w, h), Qt::AlignLeft | Qt::AlignTop, label);
+  }
+  p.restore();
 }
 
 void CZorView::PaintImmediately() {
@@ -805,8 +912,14 @@ bool CZorView::IsAtBeginning() const { return project_->current_time_ms() == 0; 
 bool CZorView::GetShowMouseTrack() const { return project_->show_mouse_track(); }
 
 void CZorView::SetShowMouseTrack(bool show) {
-  project_->SetShowMouseTrack(show);
+  if (!project_->movie()) return;
+  if (project_->SetShowMouseTrack(show) && g_main_frame) g_main_frame->SetModifiedMark(true);
   Recompose();
+}
+
+void CZorView::SetMouseTrackLocked(bool lock) {
+  if (!project_->movie()) return;
+  if (project_->SetMouseTrackLocked(lock) && g_main_frame) g_main_frame->SetModifiedMark(true);
 }
 
 bool CZorView::GetShowViewRect() const { return project_->show_view_rect(); }
@@ -819,7 +932,7 @@ void CZorView::MovePlayhead(uint32_t ms) {
 }
 
 namespace {
-ZorProject::TimeSelection StripSelection() {
+ZorProject::TimeSelection SelectionOfStrip() {
   ZorProject::TimeSelection sel;
   if (g_time_strip) sel.has = g_time_strip->GetTimeSelection(sel.a, sel.b);
   return sel;
@@ -828,12 +941,12 @@ ZorProject::TimeSelection StripSelection() {
 
 void CZorView::GoToBeginning() {
   if (!project_->movie()) return;
-  MovePlayhead(project_->BeginningTarget(StripSelection()));
+  MovePlayhead(project_->BeginningTarget(SelectionOfStrip()));
 }
 
 void CZorView::GoToEnd() {
   if (!project_->movie()) return;
-  if (const auto target = project_->EndTarget(StripSelection())) MovePlayhead(*target);
+  if (const auto target = project_->EndTarget(SelectionOfStrip())) MovePlayhead(*target);
 }
 
 void CZorView::StepForward() {
@@ -891,12 +1004,17 @@ int CZorView::SaveFrameImage(const std::string& path) {
 }
 
 void CZorView::ApplyCrop() {
-  if (project_->ApplyCrop()) {
+  if (g_main_frame) g_main_frame->ShowMessageWindow(TranslateText("Waiting for crop..."));
+  const bool cropped = project_->ApplyCrop();
+  if (g_main_frame) g_main_frame->CloseMessageWindow();
+  if (cropped) {
     if (g_time_strip) g_time_strip->SetPlayheadTime(0);
     SetCurrentTime(0);
     UpdateScrollSizes();
     if (g_object_tree) g_object_tree->MovieChanged();
     ModifiedChanged();
+  } else if (project_->movie()) {
+    platform::show_message(TranslateText("The crop leaves no picture: the movie stays as it was."));
   }
   CancelCrop();
 }
@@ -904,4 +1022,126 @@ void CZorView::ApplyCrop() {
 void CZorView::CancelCrop() {
   g_active_view = this;
   Recompose();
+}
+
+// --- the preview
+
+uint32_t CZorView::ShownTime() const { return playing_ ? preview_time_ : PlayheadTime(); }
+
+void CZorView::SetPreviewClock(PreviewClock* clock) { clock_ = clock ? clock : &SystemPreviewClock(); }
+void CZorView::SetPreviewSound(PreviewSound* sound) { sound_ = sound ? sound : &EnginePreviewSound(); }
+
+void CZorView::TogglePlayback() {
+  vistrel* movie = project_->movie();
+  if (!movie) return;
+  if (playing_) return StopPlayback();
+  if (IsAtEnd() || !project_->IsProjectReady()) return;
+  PreviewRun::Setup setup;
+  setup.start = PlayheadTime();
+  setup.speed = movie->play_speed;
+  setup.stop_at = NextStopFlag(*movie, setup.start);
+  uint32_t a = 0, b = 0;
+  if (g_time_strip && g_time_strip->GetTimeSelection(a, b)) setup.selection_end = std::max(a, b);
+  setup.movie_length = project_->duration_ms();
+  if (sound_preview_) setup.sounds = SoundPreviewRequests(*movie, setup.start);
+  try {
+    sound_->Restart();
+  } catch (const std::exception& e) {
+    platform::log_line(std::string("preview sound: ") + e.what());
+  }
+  setup.t0 = clock_->TickCount();
+  run_.emplace(std::move(setup));
+  playing_ = true;
+  preview_time_ = run_->setup().start;
+  project_->SetCurrentTime(preview_time_);
+  PaintPreviewFrame(preview_time_);
+  preview_timer_->start();
+}
+
+void CZorView::StopPlayback() {
+  if (!project_->movie() || !playing_) return;
+  EndPreview(PreviewRun::End::kNone);
+}
+
+void CZorView::PreviewTick() {
+  if (!playing_ || !run_) return;
+  if (!project_->movie()) return EndPreview(PreviewRun::End::kNone);
+  try {
+    const uint32_t now = clock_->TickCount();
+    try {
+      sound_->Update();
+      for (const SoundPreviewRequest& r : run_->TakeDueSounds(now)) sound_->Play(r.path, float(r.offset) / 1000.0f);
+    } catch (const std::exception& e) {
+      // A sound that fails leaves the picture playing.
+      platform::log_line(std::string("preview sound: ") + e.what());
+    }
+    const uint32_t t = run_->TimeAt(now);
+    if (const PreviewRun::End end = run_->EndAt(t); end != PreviewRun::End::kNone) return EndPreview(end);
+    // Within one 100 ms step nothing moves.
+    if (t == preview_time_) return;
+    preview_time_ = t;
+    const int frame_before = project_->current_frame_index();
+    const track_point* event_before = project_->current_event();
+    project_->SetCurrentTime(t);
+    bool redraw = project_->current_frame_index() != frame_before || project_->current_event() != event_before;
+    // The strip follows without sending the view back to compose.
+    if (auto* strip = dynamic_cast<CFrameTitleTip*>(g_time_strip); strip && strip->GetPlayheadTime() != t)
+      strip->SetPlayheadTime(int64_t(t), false);
+    if (!redraw) redraw = HasVisibleSetChanged();
+    if (redraw) PaintPreviewFrame(t);
+    else DrawInterpolatedPointer(t, true);
+  } catch (const std::exception& e) {
+    platform::log_line(std::string("preview: ") + e.what());
+    EndPreview(PreviewRun::End::kNone);
+  }
+}
+
+void CZorView::PaintPreviewFrame(uint32_t t) {
+  if (!project_->IsProjectReady() || buffer_.isNull()) return;
+  Compose(viewport()->rect(), kAll);
+  compose_needed_ = false;
+  save_under_rect_ = QRect();
+  DrawInterpolatedPointer(t, false);
+  viewport()->update();
+}
+
+bool CZorView::HasVisibleSetChanged() const {
+  const vistrel* movie = project_->movie();
+  if (!movie) return false;
+  const uint32_t now = movie->start_ms + ShownTime();
+  // In drawing order, as DrawObjects keeps them; nothing is changed here.
+  size_t i = 0;
+  const auto& list = movie->objects.objects();
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    const timeline_object* o = it->get();
+    if (!(o->start_ms <= now && now <= o->end_ms && o->visible) || int(o->scene) != project_->view_mode()) continue;
+    if (i >= drawn_objects_.size() || drawn_objects_[i] != o) return true;
+    ++i;
+  }
+  return i != drawn_objects_.size();
+}
+
+void CZorView::EndPreview(PreviewRun::End why) {
+  if (!playing_) return;
+  preview_timer_->stop();
+  const std::optional<uint32_t> stop_at = run_ ? run_->setup().stop_at : std::nullopt;
+  playing_ = false;
+  run_.reset();
+  try {
+    sound_->StopAll();
+  } catch (const std::exception& e) {
+    platform::log_line(std::string("preview stop: ") + e.what());
+  }
+  interpolating_ = false;
+  if (project_->movie()) {
+    if (why == PreviewRun::End::kStopFlag && stop_at) {
+      // Exactly at the flag, not at the step past it.
+      MovePlayhead(*stop_at);
+    } else {
+      if (g_time_strip && g_time_strip->GetPlayheadTime() != preview_time_) g_time_strip->SetPlayheadTime(preview_time_);
+      SetCurrentTime(preview_time_);
+    }
+  }
+  Recompose();
+  if (g_main_frame) g_main_frame->PostPlayStateChanged();
 }

@@ -14,14 +14,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/object_edit.h"
+#include "editor/preview_playback.h"
 #include "editor/ui/view_commands.h"
 #include "editor/view_geometry.h"
 #include "imaging/vector_canvas.h"
 
+class QTimer;
 class ZorProject;
 class vistrel;
 struct track_point;
@@ -107,7 +110,7 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   vistrel* GetMovie() const override;
   int GetViewMode() const override;
   void SetViewMode(int mode) override;
-  bool IsPlaying() const override { return false; }
+  bool IsPlaying() const override { return playing_; }
   bool IsReadyToPlay() const override { return IsProjectReady(); }
   timeline_object* GetSelectedObject() const override;
   ObjectRemover* GetObjectRemover() override { return remover_.get(); }
@@ -123,8 +126,13 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   void SetMouseMode(int mode) override;
   bool IsAtEnd() const override;
   bool IsAtBeginning() const override;
+  // The View menu's mouse-track switch: whether the recorded pointer and
+  // its marks are shown, kept in the movie (so the project becomes
+  // modified when it changes).
   bool GetShowMouseTrack() const override;
   void SetShowMouseTrack(bool show) override;
+  // The mouse row's lock: a locked track's points cannot be dragged.
+  void SetMouseTrackLocked(bool lock) override;
   bool GetShowViewRect() const override;
   void SetShowViewRect(bool show) override;
   void Undo() override;
@@ -175,7 +183,25 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   // The picture at the play-head, as CopyFrameToClipboard makes it, written
   // as a 24-bit .bmp file: 1 when written, else 0.
   int SaveFrameImage(const std::string& path) override;
-  void StopPlayback() override {}
+  // Play: from the play-head to the next stop flag, the end of the time
+  // selection or the movie's end, with the movie's sounds (unless the
+  // sound preview is off); while playing, stops. Nothing at the end.
+  void TogglePlayback() override;
+  // Ends the preview where it stands, every sound silenced.
+  void StopPlayback() override;
+  // One step of the preview (the timer's): the time from the clock, the
+  // sounds that are due, the stop rules, then the picture: composed afresh
+  // only when a frame or mouse event was reached, the visible objects
+  // changed or the view scrolled; otherwise only the pointer moves.
+  void PreviewTick();
+  // Whether Play starts the movie's sounds (the narration plays without).
+  void SetSoundPreview(bool on) { sound_preview_ = on; }
+  // Tests put their own clock and sound output in; null restores the
+  // program's.
+  void SetPreviewClock(PreviewClock* clock);
+  void SetPreviewSound(PreviewSound* sound);
+  // How many times the whole view was composed.
+  int Compositions() const { return compositions_; }
   // The four move the timeline's play-head (and so the view).
   void GoToBeginning() override;
   void GoToEnd() override;
@@ -187,6 +213,15 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   // as it was. Either way crop mode's overlay goes.
   void ApplyCrop() override;
   void CancelCrop() override;
+  // Crop mode's marks over the composed view: the parts cut away tinted
+  // red, the crop's edges across the view, and the sizes of the recorded
+  // frame and of the canvas in navy.
+  void DrawCropOverlay(QPainter& p);
+  // A size mark from a to b along the line `at` (horizontal or vertical),
+  // the length written in its middle, with ticks `tick` pixels long.
+  void DrawDimension(QPainter& p, int a, int b, int at, int tick, bool horizontal, const QColor& colour);
+  // The crop rectangle in viewport pixels.
+  QRect CropRectInView() const;
   void Repaint() override;
 
  protected:
@@ -221,6 +256,16 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   void DrawControlBar(const platform::Rect& bar);
   void DrawFrame(const QRect& area);
   void DrawObjects();
+  // The time objects and the pointer are shown at: the preview's while it
+  // plays, else the play-head.
+  uint32_t ShownTime() const;
+  // Composes the whole view at the preview's time t and shows it.
+  void PaintPreviewFrame(uint32_t t);
+  // The objects shown at the preview's time differ from those drawn last.
+  bool HasVisibleSetChanged() const;
+  // The preview's end: by itself (at a stop flag, the selection's or the
+  // movie's end) or stopped (kNone).
+  void EndPreview(PreviewRun::End why);
   void DrawMouseTrackMarks();
   void DrawChangedRectangles();
   // The cursor for the mouse at p (viewport pixels).
@@ -246,6 +291,15 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   uint32_t pointer_time_ = 0;
   QImage save_under_;
   QRect save_under_rect_;
+  // The preview.
+  QTimer* preview_timer_ = nullptr;
+  PreviewClock* clock_;
+  PreviewSound* sound_;
+  std::optional<PreviewRun> run_;
+  bool playing_ = false;
+  bool sound_preview_ = true;
+  uint32_t preview_time_ = 0;
+  int compositions_ = 0;
   // The right-hand Ctrl and Shift keys, told apart by their key codes.
   bool right_ctrl_ = false, right_shift_ = false;
 };

@@ -1,0 +1,104 @@
+#include "editor/preview_playback.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "editor/sound_engine.h"
+#include "items/sound_object.h"
+#include "movie/vistrel.h"
+
+namespace {
+
+constexpr uint8_t kSoundType = 17;
+constexpr uint32_t kStepMs = 100;
+
+class SteadyClock final : public PreviewClock {
+ public:
+  uint32_t TickCount() const override {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  }
+};
+
+class EngineSound final : public PreviewSound {
+ public:
+  void Restart() override { snd_restart(); }
+  void Update() override { snd_update(vec3{}, vec3{}, vec3{}, vec3{}); }
+  void Play(const std::string& path, float offset_seconds) override {
+    snd_play_sound(path.c_str(), 1.0f, offset_seconds, 0.0f, nullptr);
+  }
+  void StopAll() override { snd_stop_all_sounds(); }
+};
+
+}  // namespace
+
+PreviewClock& SystemPreviewClock() {
+  static SteadyClock clock;
+  return clock;
+}
+
+PreviewSound& EnginePreviewSound() {
+  static EngineSound sound;
+  return sound;
+}
+
+double EffectivePlaySpeed(double stored) { return std::isfinite(stored) && stored > 0 ? stored : 1.0; }
+
+std::vector<SoundPreviewRequest> SoundPreviewRequests(const vistrel& movie, uint32_t playhead) {
+  std::vector<SoundPreviewRequest> requests;
+  const uint32_t now = movie.start_ms + playhead;
+  for (const auto& o : movie.objects.objects()) {
+    if (o->type() != kSoundType || !o->visible || o->end_ms < now) continue;
+    const auto* sound = static_cast<const sound_object*>(o.get());
+    // Only files beside the project: a name from the file never leads
+    // elsewhere.
+    if (!is_plain_file_name(sound->wav_name)) continue;
+    SoundPreviewRequest r;
+    if (o->start_ms >= now) r.delay = o->start_ms - now;
+    else r.offset = now - o->start_ms;
+    r.path = (std::filesystem::path(movie.folder) / sound->wav_name).string();
+    requests.push_back(std::move(r));
+  }
+  std::stable_sort(requests.begin(), requests.end(),
+                   [](const SoundPreviewRequest& a, const SoundPreviewRequest& b) { return a.delay < b.delay; });
+  return requests;
+}
+
+std::optional<uint32_t> NextStopFlag(const vistrel& movie, uint32_t playhead) {
+  const int64_t now = int64_t(movie.start_ms) + playhead;
+  std::optional<uint32_t> best;
+  for (uint32_t flag : movie.stop_flags) {
+    if (int64_t(flag) <= now) continue;
+    const uint32_t at = flag - movie.start_ms;
+    if (!best || at < *best) best = at;
+  }
+  return best;
+}
+
+PreviewRun::PreviewRun(Setup setup) : setup_(std::move(setup)) { setup_.speed = EffectivePlaySpeed(setup_.speed); }
+
+uint32_t PreviewRun::Scaled(uint32_t now) const {
+  const double scaled = std::trunc(double(uint32_t(now - setup_.t0)) * setup_.speed);
+  return scaled >= 4294967295.0 ? 4294967295u : uint32_t(scaled);
+}
+
+uint32_t PreviewRun::TimeAt(uint32_t now) const {
+  const uint64_t t = uint64_t(setup_.start) + Scaled(now) / kStepMs * kStepMs;
+  return t > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(t);
+}
+
+PreviewRun::End PreviewRun::EndAt(uint32_t t) const {
+  if (setup_.stop_at && t >= *setup_.stop_at) return End::kStopFlag;
+  if (setup_.selection_end) return t > *setup_.selection_end ? End::kSelectionEnd : End::kNone;
+  return t > setup_.movie_length ? End::kMovieEnd : End::kNone;
+}
+
+std::vector<SoundPreviewRequest> PreviewRun::TakeDueSounds(uint32_t now) {
+  std::vector<SoundPreviewRequest> due;
+  const uint32_t elapsed = Scaled(now);
+  while (next_sound_ < setup_.sounds.size() && setup_.sounds[next_sound_].delay <= elapsed)
+    due.push_back(setup_.sounds[next_sound_++]);
+  return due;
+}
