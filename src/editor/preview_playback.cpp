@@ -8,6 +8,7 @@
 #include "editor/sound_engine.h"
 #include "items/sound_object.h"
 #include "movie/vistrel.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -24,7 +25,12 @@ class SteadyClock final : public PreviewClock {
 
 class EngineSound final : public PreviewSound {
  public:
-  void Restart() override { snd_restart(); }
+  void Restart() override {
+    // The engine starts with the first preview and is reopened for each
+    // later one.
+    if (snd_current_output() == snd_output_kind::off) snd_init(snd_read_settings(platform::app_profile()));
+    else snd_restart();
+  }
   void Update() override { snd_update(vec3{}, vec3{}, vec3{}, vec3{}); }
   void Play(const std::string& path, float offset_seconds) override {
     snd_play_sound(path.c_str(), 1.0f, offset_seconds, 0.0f, nullptr);

@@ -926,3 +926,250 @@ TEST_F(WholeProgram, AMovieConvertedToAProgramFromTheFileMenu) {
   EXPECT_NE(std::search(made.begin(), made.end(), record_start.begin(), record_start.end()), made.end());
   ASSERT_NO_FATAL_FAILURE(Quit());
 }
+
+namespace {
+
+// The crop bar's Crop button in the 1000 x 700 window.
+constexpr int kCropButtonX = 28, kCropButtonY = 655;
+
+// Tools > Crop Movie: the view shows what the crop cuts away tinted red and
+// the recorded frame's size in navy; the right edge dragged 200 pixels in
+// and the crop applied from the crop bar, the project saved and opened
+// again is 400 pixels wide.
+TEST_F(WholeProgram, AMovieCroppedFromTheToolsMenuIsSavedAtItsNewSize) {
+  namespace fs = std::filesystem;
+  const fs::path file = projectfix::MakeProject(dir_ / "projects" / "crop", "crop", 0xCC3333, {}, 600, 400);
+  ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
+  X("windowfocus --sync " + window_);
+  Screen shot;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("crop-opened.png"));
+    return IsFrame(shot.at(500, 300));
+  })) << Describe(shot.at(500, 300));
+  int x0 = 500, y0 = 300;
+  while (x0 > 0 && IsFrame(shot.at(x0 - 1, 300))) --x0;
+  while (y0 > 0 && IsFrame(shot.at(500, y0 - 1))) --y0;
+  auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
+  auto at = [&](int x, int y) { return std::to_string(x0 + x) + " " + std::to_string(y0 + y); };
+  // Red at alpha 80 over the recorded red.
+  auto tinted = [](const Rgb& c) { return Near(c, 80 + kFrameR * 175 / 255, kFrameG * 175 / 255, kFrameB * 175 / 255, 3); };
+
+  X("key alt+t");
+  Settle();
+  X("key c");
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("crop-mode.png"));
+    return Near(page(shot, 3, -10), 0, 0, 128, 4);  // the width mark above the frame
+  })) << Describe(page(shot, 3, -10));
+  EXPECT_TRUE(IsFrame(page(shot, 500, 200))) << "nothing is cut away yet";
+  // The right edge from 600 to 400, in small steps as a hand drags it.
+  X("mousemove --sync " + at(600, 200) + " mousedown 1");
+  for (int i = 1; i <= 10; ++i) X("mousemove --sync " + at(600 - 20 * i, 200) + " sleep 0.02");
+  X("mouseup 1");
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("crop-overlay.png"));
+    return tinted(page(shot, 500, 200));
+  })) << Describe(page(shot, 500, 200));
+  EXPECT_TRUE(IsFrame(page(shot, 300, 200))) << Describe(page(shot, 300, 200));
+  EXPECT_TRUE(Near(page(shot, 400, 100), 0, 0, 0, 4)) << "the new edge " << Describe(page(shot, 400, 100));
+  EXPECT_TRUE(Near(page(shot, 3, -10), 0, 0, 128, 4)) << Describe(page(shot, 3, -10));
+
+  // The crop bar's Crop button (its green tick) at the window's bottom left.
+  bool tick = false;
+  for (int y = kCropButtonY - 12; y <= kCropButtonY + 12; ++y)
+    for (int x = kCropButtonX - 12; x <= kCropButtonX + 12; ++x) tick = tick || Near(shot.at(x, y), 40, 150, 60, 8);
+  ASSERT_TRUE(tick) << "no crop bar";
+  X("mousemove --sync " + std::to_string(kCropButtonX) + " " + std::to_string(kCropButtonY) + " click 1");
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("cropped.png"));
+    return !IsFrame(page(shot, 500, 200)) && !tinted(page(shot, 500, 200));
+  })) << Describe(page(shot, 500, 200));
+  EXPECT_TRUE(IsFrame(page(shot, 300, 200)));
+  X("key ctrl+s");
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(Quit());
+  {
+    vistrel saved;
+    ASSERT_EQ(saved.load(file), 1);
+    EXPECT_EQ(saved.capture_rect.right - saved.capture_rect.left, 400);
+    EXPECT_EQ(saved.capture_rect.bottom - saved.capture_rect.top, 400);
+    EXPECT_EQ(saved.canvas_rect.right - saved.canvas_rect.left, 400);
+  }
+  ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("crop-reopened.png"));
+    return IsFrame(page(shot, 300, 200));
+  })) << Describe(page(shot, 300, 200));
+  EXPECT_FALSE(IsFrame(page(shot, 450, 200))) << "the page ends at 400";
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+}  // namespace
+
+namespace {
+
+// View > Mouse track switches the recorded pointer off; saved, the project
+// keeps it off when it is opened again.
+TEST_F(WholeProgram, TheMouseTrackSwitchedOffStaysOffAfterSaving) {
+  namespace fs = std::filesystem;
+  const fs::path file = projectfix::MakeProject(dir_ / "projects" / "track", "track", 0xCC3333, {}, 600, 400);
+  {
+    vistrel movie;
+    ASSERT_EQ(movie.load(file), 1);
+    movie.track.show_pointer = 1;
+    {
+      TrackLock track(&movie.track.record);
+      track->cursors[0].image = make_bitmap(16, 32, 24);  // black
+      track->cursors[0].hot_x = track->cursors[0].hot_y = 0;
+      track->points.push_back(track_point{150, 100, 0, TRACK_MOVE, movie.start_ms});
+    }
+    ASSERT_EQ(movie.save(), 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
+  X("windowfocus --sync " + window_);
+  Screen shot;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("track-shown.png"));
+    return IsFrame(shot.at(500, 300));
+  })) << Describe(shot.at(500, 300));
+  int x0 = 500, y0 = 300;
+  while (x0 > 0 && IsFrame(shot.at(x0 - 1, 300))) --x0;
+  while (y0 > 0 && IsFrame(shot.at(500, y0 - 1))) --y0;
+  auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
+  EXPECT_TRUE(Near(page(shot, 155, 105), 0, 0, 0, 4)) << "pointer " << Describe(page(shot, 155, 105));
+
+  X("key alt+v");
+  Settle();
+  X("key m");
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("track-off.png"));
+    return IsFrame(page(shot, 155, 105));
+  })) << Describe(page(shot, 155, 105));
+  X("key ctrl+s");
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(Quit());
+  {
+    vistrel saved;
+    ASSERT_EQ(saved.load(file), 1);
+    EXPECT_EQ(saved.track.show_pointer, 0);
+  }
+  ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("track-reopened.png"));
+    return IsFrame(page(shot, 300, 200));
+  }));
+  EXPECT_TRUE(IsFrame(page(shot, 155, 105))) << Describe(page(shot, 155, 105));
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// A recorded frame of one colour over the whole 600 x 400 capture.
+void AddWholeFrame(vistrel& movie, uint32_t at, uint32_t rgb) {
+  Owned<ImageSurface> surface(surface_create(600, 400, 32, 0xFF0000, 0x00FF00, 0x0000FF));
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 600; ++x) {
+      uint8_t* px = surface->row(y) + x * 4;
+      px[0] = rgb & 0xFF, px[1] = (rgb >> 8) & 0xFF, px[2] = (rgb >> 16) & 0xFF, px[3] = 0;
+    }
+  uint32_t length = 0;
+  EncodedFrame* encoded = lossless_encode(surface.get(), &length, kMethodLzo);
+  auto frame = std::make_unique<rect_item>();
+  frame->time_ms = movie.start_ms + at;
+  frame->rects[0] = {0, 0, 600, 400};
+  frame->entry_kind[0] = ENTRY_ENCODED;
+  frame->set_image(0, encoded, length);
+  frame->count = 1;
+  FrameLock(&movie.frame_lists)->frames.push_back(std::move(frame));
+}
+
+// Where sound begins in a WAV file, in seconds after `from`, as sox's
+// silence effect finds it; -1 when sox fails.
+double SoundOnset(const std::filesystem::path& wav, const std::filesystem::path& work, double from) {
+  const auto part = work.string() + ".part.wav", rest = work.string() + ".rest.wav";
+  if (testsupport::run("sox '" + wav.string() + "' '" + part + "' trim " + std::to_string(from)) != 0) return -1;
+  if (testsupport::run("sox '" + part + "' '" + rest + "' silence 1 0.002 2%") != 0) return -1;
+  std::string a, b;
+  testsupport::run("soxi -D '" + part + "'", &a);
+  testsupport::run("soxi -D '" + rest + "'", &b);
+  return std::atof(a.c_str()) - std::atof(b.c_str());
+}
+
+// Enter plays the project from its start up to its stop flag at 2 s: the
+// view then shows the frame of that time (green, not the blue one of 3 s),
+// and the two sounds of 0.3 s and 1.3 s come out through ALSA (its file
+// plugin here, read by sox) a second apart.
+TEST_F(WholeProgram, EnterPlaysUpToTheStopFlagWithTheMoviesSounds) {
+  namespace fs = std::filesystem;
+  ORV_REQUIRE_TOOL("sox");
+  ORV_REQUIRE_TOOL("soxi");
+  const fs::path file = projectfix::MakeProject(dir_ / "projects" / "play", "play", 0xCC3333, {}, 600, 400);
+  for (const char* tone : {"first.wav", "second.wav"})
+    ASSERT_EQ(testsupport::run("sox -n -r 22050 -b 16 -c 1 '" + (file.parent_path() / tone).string() +
+                               "' synth 0.1 sine 440 vol 0.5"),
+              0);
+  {
+    vistrel movie;
+    ASSERT_EQ(movie.load(file), 1);
+    movie.end_ms = movie.start_ms + 4000;
+    AddWholeFrame(movie, 1500, 0x33AA33);
+    AddWholeFrame(movie, 3000, 0x3333CC);
+    movie.stop_flags.push_back(movie.start_ms + 2000);
+    for (auto [name, at] : {std::pair{"first.wav", 300u}, std::pair{"second.wav", 1300u}}) {
+      auto* sound = new sound_object(movie.start_ms + at, movie.start_ms + at + 100);
+      sound->wav_name = name;
+      movie.objects.add_object(ObjectPtr(sound));
+    }
+    ASSERT_EQ(movie.save(), 1);
+  }
+  // ALSA's "default" writes what is played to a file.
+  const fs::path played = dir_ / "played.raw";
+  fs::create_directories(dir_ / "config" / "alsa");
+  {
+    std::ofstream rc(dir_ / "config" / "alsa" / "asoundrc");
+    rc << "pcm.!default { type file slave.pcm null file \"" << played.string() << "\" format raw }\n"
+       << "ctl.!default { type hw card 99 }\n";
+  }
+  env_ += "PULSE_SERVER='unix:" + (dir_ / "no-server").string() + "' ";
+  ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
+  X("windowfocus --sync " + window_);
+  Screen shot;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("play-opened.png"));
+    return IsFrame(shot.at(500, 300));
+  })) << Describe(shot.at(500, 300));
+  int x0 = 500, y0 = 300;
+  while (x0 > 0 && IsFrame(shot.at(x0 - 1, 300))) --x0;
+  while (y0 > 0 && IsFrame(shot.at(500, y0 - 1))) --y0;
+  auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
+  auto green = [](const Rgb& c) { return Near(c, 0x33, 0xAA, 0x33, 4); };
+
+  X("key Return");
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("play-reached-green.png"));
+    return green(page(shot, 300, 200));
+  })) << Describe(page(shot, 300, 200));
+  // It stops at the flag: a second later (past the blue frame's time, had it
+  // gone on) the picture is still the flag's.
+  std::this_thread::sleep_for(2500ms);
+  shot = ReadScreen(Shot("play-stopped-at-flag.png"));
+  EXPECT_TRUE(green(page(shot, 300, 200))) << Describe(page(shot, 300, 200));
+  EXPECT_TRUE(green(page(shot, 10, 10))) << Describe(page(shot, 10, 10));
+  EXPECT_TRUE(Near(shot.at(kPlayX, kPlayY), 40, 150, 60, 12)) << "Play, not Pause " << Describe(shot.at(kPlayX, kPlayY));
+  ASSERT_NO_FATAL_FAILURE(Quit());
+
+  // What was played, as sox reads it.
+  ASSERT_TRUE(fs::exists(played));
+  const fs::path wav = dir_ / "played.wav";
+  ASSERT_EQ(testsupport::run("sox -t raw -r 22050 -e signed-integer -b 16 -c 2 -L '" + played.string() + "' '" +
+                             wav.string() + "'"),
+            0);
+  testsupport::keep_artefact(wav, "preview-played.wav");
+  const double first = SoundOnset(wav, dir_ / "first", 0);
+  const double second = first + 0.2 + SoundOnset(wav, dir_ / "second", first + 0.2);
+  // A second apart, as on the timeline; the first no earlier than its
+  // object, and later only by the engine's mixing lead.
+  EXPECT_NEAR(second - first, 1.0, 0.06) << first << " " << second;
+  EXPECT_GE(first, 0.28);
+  EXPECT_LE(first, 0.8);
+}
+
+}  // namespace
