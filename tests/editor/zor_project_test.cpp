@@ -41,6 +41,33 @@ TEST(ZorProject, AttachingStartsTheEditingStateAfresh) {
   EXPECT_FALSE(project.IsProjectReady());
 }
 
+// The mouse-track switches are the movie's: a change is stored in its
+// track and marks the project modified (told as new only the first time);
+// setting what the track already has changes nothing.
+TEST(ZorProject, MouseTrackSwitchesAreKeptInTheMovieAndMarkItModified) {
+  ZorProject project;
+  EXPECT_FALSE(project.SetShowMouseTrack(false)) << "no movie";
+  project.AttachProject(Movie(10, 10));
+  vistrel& m = *project.movie();
+  ASSERT_EQ(m.track.show_pointer, 1);
+  EXPECT_FALSE(project.SetShowMouseTrack(true));
+  EXPECT_EQ(project.IsModified(), 0);
+  EXPECT_TRUE(project.SetShowMouseTrack(false));
+  EXPECT_EQ(m.track.show_pointer, 0);
+  EXPECT_FALSE(project.show_mouse_track());
+  EXPECT_EQ(project.IsModified(), 1);
+  EXPECT_FALSE(project.SetMouseTrackLocked(true)) << "modified already";
+  EXPECT_EQ(m.track.locked, 1u);
+  project.SetModified(0);
+  EXPECT_FALSE(project.SetMouseTrackLocked(true));
+  EXPECT_EQ(project.IsModified(), 0);
+  EXPECT_TRUE(project.SetMouseTrackLocked(false));
+  EXPECT_EQ(m.track.locked, 0u);
+  EXPECT_FALSE(project.SetShowMouseTrack(true)) << "modified already";
+  EXPECT_EQ(m.track.show_pointer, 1);
+  EXPECT_TRUE(project.show_mouse_track());
+}
+
 TEST(ZorProject, ACaptureTooLargeToShowIsHeldButNotReady) {
   ZorProject project;
   EXPECT_EQ(project.AttachProject(Movie(9001, 100)), 0);

@@ -95,6 +95,13 @@ class FakeView final : public ViewCommands {
     Count("StopPlayback");
     playing = false;
   }
+  void InsertLoadingScreen() override { Count("InsertLoadingScreen"); }
+  int SaveFrameImage(const std::string& path) override {
+    Count("SaveFrameImage");
+    saved_frame = path;
+    return 1;
+  }
+  std::string saved_frame;
   void GoToBeginning() override { Count("GoToBeginning"); }
   void GoToEnd() override { Count("GoToEnd"); }
   void StepForward() override { Count("StepForward"); }

@@ -78,7 +78,9 @@ class Dialogs final : public FrameDialogs {
     ++about;
     return true;
   }
+  std::string RunScreenShotDlg() override { return screenshot; }
   int about = 0;
+  std::string screenshot;  // the file chosen, empty for Cancel
 };
 
 class FrameTest : public ::testing::Test {
@@ -450,6 +452,49 @@ TEST_F(FrameTest, RecentFilesFollowConvertSwfToExe) {
   });
   items[convert + 4]->trigger();
   EXPECT_EQ(opened, "/home/ann/demo/demo.mvq");
+}
+
+// Play starts and stops the view's preview; when the preview ends by
+// itself, its message brings back the commands refused while it played.
+// ScreenShot writes the file the user chose; Loading screen puts the view
+// in its mode, inserts the screen's objects once and names the mode in the
+// title until it is left.
+TEST_F(FrameTest, PlayScreenShotAndTheLoadingScreenReachTheView) {
+  OpenProject();
+  frame_->OnCommand(cmd::kPlay);
+  EXPECT_EQ(view_.Calls("TogglePlayback"), 1);
+  EXPECT_FALSE(Act(cmd::kCropMovie)->isEnabled());
+  view_.playing = false;
+  QApplication::postEvent(frame_.get(), new platform::PrivateMessageEvent(kMsgPlayState, 0, 0));
+  QApplication::processEvents();
+  EXPECT_TRUE(Act(cmd::kCropMovie)->isEnabled());
+  view_.playing = true;
+  frame_->OnCommand(cmd::kPlay);
+  EXPECT_FALSE(view_.playing);
+  EXPECT_EQ(view_.Calls("TogglePlayback"), 1);
+
+  frame_->OnCommand(cmd::kScreenShot);
+  EXPECT_EQ(view_.Calls("SaveFrameImage"), 0) << "cancelled";
+  dialogs_.screenshot = (dir_ / "frame.bmp").string();
+  frame_->OnCommand(cmd::kScreenShot);
+  EXPECT_EQ(view_.saved_frame, dialogs_.screenshot);
+
+  const QString title = frame_->windowTitle();
+  movie_.has_loading_screen = 0;
+  frame_->OnCommand(cmd::kLoadingScreen);
+  EXPECT_EQ(view_.mode, 1);
+  EXPECT_EQ(view_.Calls("GoToBeginning"), 1);
+  EXPECT_EQ(view_.Calls("InsertLoadingScreen"), 1);
+  EXPECT_EQ(movie_.has_loading_screen, 1);
+  EXPECT_EQ(frame_->windowTitle(), QStringLiteral("[Loading screen] - Orvanto"));
+  EXPECT_TRUE(frame_->Toolbar(cmd::kLoadingBar)->isVisible());
+  frame_->OnCommand(cmd::kLeaveLoadingScreen);
+  EXPECT_EQ(view_.mode, 0);
+  EXPECT_EQ(frame_->windowTitle(), title);
+  EXPECT_FALSE(frame_->Toolbar(cmd::kLoadingBar)->isVisible());
+  frame_->OnCommand(cmd::kLoadingScreen);
+  EXPECT_EQ(view_.Calls("InsertLoadingScreen"), 1) << "the movie has its loading screen already";
+  frame_->OnCommand(cmd::kLeaveLoadingScreen);
 }
 
 TEST_F(FrameTest, HelpOpensOnlyWebAndMailAddresses) {
