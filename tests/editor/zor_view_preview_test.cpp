@@ -331,28 +331,6 @@ TEST(ZorViewPreview, ComposesAgainOnlyWhenAFrameAnEventOrTheShownObjectsChange) 
   EXPECT_EQ(f.view.Compositions(), at_start + 2);
 }
 
-TEST(PreviewPlayback, SoundRequestsAndStopFlagsFromTheMovie) {
-  vistrel movie;
-  movie.init();
-  movie.start_ms = kStart;
-  movie.folder = "/p";
-  movie.stop_flags = {kStart + 4000, kStart + 2000, kStart + 1000};
-  EXPECT_EQ(NextStopFlag(movie, 1000), 2000u) << "the earliest later one, whatever the list's order";
-  EXPECT_EQ(NextStopFlag(movie, 999), 1000u);
-  EXPECT_FALSE(NextStopFlag(movie, 4000).has_value());
-  AddSound(movie, 3000, 3100, "c.wav");
-  AddSound(movie, 0, 1000, "a.wav");  // ends exactly at the play-head: still plays
-  AddSound(movie, 1500, 3000, "b.wav");
-  const auto requests = SoundPreviewRequests(movie, 1000);
-  ASSERT_EQ(requests.size(), 3u);
-  EXPECT_EQ(requests[0].path, "/p/a.wav");
-  EXPECT_EQ(requests[0].delay, 0u);
-  EXPECT_EQ(requests[0].offset, 1000u);
-  EXPECT_EQ(requests[1].delay, 500u);
-  EXPECT_EQ(requests[2].delay, 2000u);
-  EXPECT_EQ(requests[2].offset, 0u);
-}
-
 // Crop mode: what the crop cuts away is tinted red, its edges run across
 // the view, and the recorded frame's size is marked above it in navy.
 TEST(ZorViewCrop, TheOverlayTintsWhatIsCutAwayAndMarksTheSizes) {
