@@ -294,7 +294,8 @@ void CMainFrame::OnScreenShot() {
   const std::string path = dialogs_->RunScreenShotDlg();
   if (path.empty()) return;
   if (!g_active_view->SaveFrameImage(path))
-    ShowMessage(FormatTranslated("Can't write the picture %s.", path.c_str()), platform::MB_OK | platform::MB_ICONWARNING);
+    ShowMessage(FormatTranslated("Can't write the picture %s.", path.c_str()),
+                platform::MB_OK | platform::MB_ICONWARNING);
 }
 
 void CMainFrame::OnLoadingScreen() {

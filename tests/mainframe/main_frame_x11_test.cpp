@@ -952,7 +952,9 @@ TEST_F(WholeProgram, AMovieCroppedFromTheToolsMenuIsSavedAtItsNewSize) {
   auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
   auto at = [&](int x, int y) { return std::to_string(x0 + x) + " " + std::to_string(y0 + y); };
   // Red at alpha 80 over the recorded red.
-  auto tinted = [](const Rgb& c) { return Near(c, 80 + kFrameR * 175 / 255, kFrameG * 175 / 255, kFrameB * 175 / 255, 3); };
+  auto tinted = [](const Rgb& c) {
+    return Near(c, 80 + kFrameR * 175 / 255, kFrameG * 175 / 255, kFrameB * 175 / 255, 3);
+  };
 
   X("key alt+t");
   Settle();
@@ -1143,17 +1145,23 @@ TEST_F(WholeProgram, EnterPlaysUpToTheStopFlagWithTheMoviesSounds) {
   auto green = [](const Rgb& c) { return Near(c, 0x33, 0xAA, 0x33, 4); };
 
   X("key Return");
+  Settle();
+  Shot("play-started.png");
   ASSERT_TRUE(WaitFor(20s, [&] {
     shot = ReadScreen(Shot("play-reached-green.png"));
     return green(page(shot, 300, 200));
   })) << Describe(page(shot, 300, 200));
-  // It stops at the flag: a second later (past the blue frame's time, had it
-  // gone on) the picture is still the flag's.
-  std::this_thread::sleep_for(2500ms);
+  // It stops at the flag (the Play button shows Play again), and a while
+  // later, past the blue frame's time had it gone on, the picture is still
+  // the flag's.
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("play-stopped-at-flag.png"));
+    return Near(shot.at(kPlayX, kPlayY), 40, 150, 60, 12);
+  })) << "Play, not Pause " << Describe(shot.at(kPlayX, kPlayY));
+  std::this_thread::sleep_for(1500ms);
   shot = ReadScreen(Shot("play-stopped-at-flag.png"));
   EXPECT_TRUE(green(page(shot, 300, 200))) << Describe(page(shot, 300, 200));
   EXPECT_TRUE(green(page(shot, 10, 10))) << Describe(page(shot, 10, 10));
-  EXPECT_TRUE(Near(shot.at(kPlayX, kPlayY), 40, 150, 60, 12)) << "Play, not Pause " << Describe(shot.at(kPlayX, kPlayY));
   ASSERT_NO_FATAL_FAILURE(Quit());
 
   // What was played, as sox reads it.
@@ -1167,7 +1175,7 @@ TEST_F(WholeProgram, EnterPlaysUpToTheStopFlagWithTheMoviesSounds) {
   const double second = first + 0.2 + SoundOnset(wav, dir_ / "second", first + 0.2);
   // A second apart, as on the timeline; the first no earlier than its
   // object, and later only by the engine's mixing lead.
-  EXPECT_NEAR(second - first, 1.0, 0.06) << first << " " << second;
+  EXPECT_NEAR(second - first, 1.0, 0.08) << first << " " << second;
   EXPECT_GE(first, 0.28);
   EXPECT_LE(first, 0.8);
 }

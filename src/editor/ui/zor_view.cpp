@@ -1138,7 +1138,8 @@ void CZorView::EndPreview(PreviewRun::End why) {
       // Exactly at the flag, not at the step past it.
       MovePlayhead(*stop_at);
     } else {
-      if (g_time_strip && g_time_strip->GetPlayheadTime() != preview_time_) g_time_strip->SetPlayheadTime(preview_time_);
+      if (g_time_strip && g_time_strip->GetPlayheadTime() != preview_time_)
+        g_time_strip->SetPlayheadTime(preview_time_);
       SetCurrentTime(preview_time_);
     }
   }
