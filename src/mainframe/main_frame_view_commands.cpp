@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "app/translation.h"
-
 #include "editor/ui/editor_pointers.h"
 #include "items/timeline_object.h"
 #include "objectui/ui/bcg_color_menu_button.h"
