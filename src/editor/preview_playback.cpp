@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint8_t kSoundType = 17;
 constexpr uint32_t kStepMs = 100;
+// Sounds are handed to the output this much (ms) before they must start.
+constexpr double kIssueAheadMs = 50;
 
 class SteadyClock final : public PreviewClock {
  public:
@@ -32,10 +34,11 @@ class EngineSound final : public PreviewSound {
     else snd_restart();
   }
   void Update() override { snd_update(vec3{}, vec3{}, vec3{}, vec3{}); }
-  void Play(const std::string& path, float offset_seconds) override {
-    snd_play_sound(path.c_str(), 1.0f, offset_seconds, 0.0f, nullptr);
+  void Play(const std::string& path, float offset_seconds, float delay_seconds) override {
+    snd_play_sound(path.c_str(), 1.0f, offset_seconds, delay_seconds, nullptr);
   }
   void StopAll() override { snd_stop_all_sounds(); }
+  double Lead() override { return snd_output_lead(); }
 };
 
 }  // namespace
@@ -85,9 +88,11 @@ std::optional<uint32_t> NextStopFlag(const vistrel& movie, uint32_t playhead) {
 
 PreviewRun::PreviewRun(Setup setup) : setup_(std::move(setup)) { setup_.speed = EffectivePlaySpeed(setup_.speed); }
 
+double PreviewRun::Elapsed(uint32_t now) const { return double(int32_t(now - setup_.t0)) * setup_.speed; }
+
 uint32_t PreviewRun::Scaled(uint32_t now) const {
-  const double scaled = std::trunc(double(uint32_t(now - setup_.t0)) * setup_.speed);
-  return scaled >= 4294967295.0 ? 4294967295u : uint32_t(scaled);
+  const double scaled = std::trunc(Elapsed(now));
+  return scaled <= 0 ? 0 : scaled >= 4294967295.0 ? 4294967295u : uint32_t(scaled);
 }
 
 uint32_t PreviewRun::TimeAt(uint32_t now) const {
@@ -101,10 +106,23 @@ PreviewRun::End PreviewRun::EndAt(uint32_t t) const {
   return t > setup_.movie_length ? End::kMovieEnd : End::kNone;
 }
 
-std::vector<SoundPreviewRequest> PreviewRun::TakeDueSounds(uint32_t now) {
-  std::vector<SoundPreviewRequest> due;
-  const uint32_t elapsed = Scaled(now);
-  while (next_sound_ < setup_.sounds.size() && setup_.sounds[next_sound_].delay <= elapsed)
-    due.push_back(setup_.sounds[next_sound_++]);
+std::vector<PreviewRun::SoundStart> PreviewRun::TakeDueSounds(uint32_t now, double lead_ms) {
+  std::vector<SoundStart> due;
+  const double elapsed = Elapsed(now);
+  lead_ms = std::isfinite(lead_ms) ? std::clamp(lead_ms, 0.0, 10000.0) : 0.0;
+  while (next_sound_ < setup_.sounds.size()) {
+    const SoundPreviewRequest& r = setup_.sounds[next_sound_];
+    // Real time until the picture reaches the sound's start.
+    const double remaining = (double(r.delay) - elapsed) / setup_.speed;
+    // A little before, with the rest as the output's delay, so no tick
+    // comes too late for a sound's first moment.
+    if (remaining > lead_ms + kIssueAheadMs) break;
+    SoundStart start;
+    start.path = r.path;
+    start.offset = float((double(r.offset) + std::max(0.0, lead_ms - remaining)) / 1000.0);
+    start.delay = float(std::max(0.0, remaining - lead_ms) / 1000.0);
+    due.push_back(std::move(start));
+    ++next_sound_;
+  }
   return due;
 }

@@ -32,10 +32,13 @@ class PreviewSound {
   virtual void Restart() = 0;
   // Each tick while it plays: mixing ahead.
   virtual void Update() = 0;
-  // Plays a WAV file from `offset_seconds` into it, at full volume.
-  virtual void Play(const std::string& path, float offset_seconds) = 0;
+  // Plays a WAV file from `offset_seconds` into it, at full volume, heard
+  // `delay_seconds` after the output's lead.
+  virtual void Play(const std::string& path, float offset_seconds, float delay_seconds) = 0;
   // Every sound silenced, every request dropped.
   virtual void StopAll() = 0;
+  // How much later than now a sound started now is heard (seconds).
+  virtual double Lead() { return 0; }
 };
 PreviewSound& EnginePreviewSound();
 
@@ -65,7 +68,7 @@ class PreviewRun {
   struct Setup {
     uint32_t start = 0;     // the play-head, ms from the movie start
     double speed = 1.0;     // the stored play speed (made safe here)
-    uint32_t t0 = 0;        // the clock at the start
+    uint32_t t0 = 0;        // the clock when the picture starts to move (may lie ahead)
     std::optional<uint32_t> stop_at;   // the next stop flag
     std::optional<uint32_t> selection_end;  // the later end of the time selection
     uint32_t movie_length = 0;         // movie end - movie start
@@ -78,11 +81,25 @@ class PreviewRun {
   uint32_t TimeAt(uint32_t now) const;
   // Whether the preview ends at time t, and why.
   End EndAt(uint32_t t) const;
-  // The sounds due at clock `now` that were not handed out yet, in order.
-  std::vector<SoundPreviewRequest> TakeDueSounds(uint32_t now);
+  // A sound to hand to the output now.
+  struct SoundStart {
+    std::string path;
+    float offset = 0;  // seconds into the file
+    float delay = 0;   // seconds after the output's lead
+  };
+  // The sounds to hand out at clock `now`, in order, each once: those due
+  // within the output's lead (ms) and a little more, with a delay, so that
+  // each is heard when the picture reaches its time. One handed out late
+  // starts as far into its file as it is late.
+  std::vector<SoundStart> TakeDueSounds(uint32_t now, double lead_ms = 0);
+  // Sounds not handed out yet.
+  bool HasPendingSounds() const { return next_sound_ < setup_.sounds.size(); }
   const Setup& setup() const { return setup_; }
 
  private:
+  // Movie ms since t0 at clock `now` (negative before it), and the same
+  // truncated, 0 before t0.
+  double Elapsed(uint32_t now) const;
   uint32_t Scaled(uint32_t now) const;
   Setup setup_;
   size_t next_sound_ = 0;

@@ -922,3 +922,10 @@ void snd_set_output_opener(snd_output_opener_t opener) {
   std::lock_guard device_guard(g_device_mutex);
   g_device_memo.opener = std::move(opener);
 }
+
+double snd_output_lead() {
+  EngineLock s;
+  if (!s->started || !s->device || s->output.speed <= 0) return 0;
+  const int64_t played = s->block_base * kBlockFrames + static_cast<int64_t>(s->device->frames_played());
+  return static_cast<double>(std::max<int64_t>(0, s->painted - played)) / s->output.speed;
+}

@@ -131,3 +131,8 @@ void snd_free_sound_copy(sfx_t* copy);
 using snd_output_opener_t = std::function<std::unique_ptr<platform::audio::WaveOut>(
     uint32_t rate, platform::audio::WaveOut::OpenResult* result, std::string* error)>;
 void snd_set_output_opener(snd_output_opener_t opener);
+
+// How far the mix runs ahead of what the output plays now, in seconds: a
+// sound started now without a delay is heard this much later. 0 while the
+// engine is stopped.
+double snd_output_lead();

@@ -45,6 +45,41 @@ TEST(PreviewPlayback, SoundRequestsAndStopFlagsFromTheMovie) {
   EXPECT_EQ(requests[2].offset, 0u);
 }
 
+// Sounds are handed to the output ahead by its lead (and 50 ms more, as a
+// delay), so each is heard when the picture reaches its start; one handed
+// out late starts that much further into its file.
+TEST(PreviewPlayback, SoundsAreHandedOutAheadByTheOutputsLead) {
+  struct Case {
+    const char* name;
+    double speed, lead_ms;
+    uint32_t now;  // clock after the start
+    std::vector<std::pair<float, float>> handed;  // offset, delay (seconds)
+  } cases[] = {
+      {"the running one at once, the later one not yet", 1.0, 0, 0, {{2.0f, 0.0f}}},
+      {"late by 10 ms", 1.0, 0, 10, {{2.01f, 0.0f}}},
+      {"ahead by the lead and 50 ms", 1.0, 250, 0, {{2.25f, 0.0f}}},
+      {"the later one 50 ms before its lead", 1.0, 250, 700, {{2.95f, 0.0f}, {0.0f, 0.05f}}},
+      {"the later one 10 ms into its lead", 1.0, 250, 760, {{3.01f, 0.0f}, {0.01f, 0.0f}}},
+      {"at twice the speed", 2.0, 100, 380, {{2.48f, 0.0f}, {0.0f, 0.02f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreviewRun::Setup setup;
+    setup.speed = c.speed;
+    setup.t0 = 4294967000u;  // the clock wraps
+    setup.sounds = {{0, 2000, "a.wav"}, {1000, 0, "b.wav"}};
+    PreviewRun run(setup);
+    const auto handed = run.TakeDueSounds(setup.t0 + c.now, c.lead_ms);
+    ASSERT_EQ(handed.size(), c.handed.size());
+    for (size_t i = 0; i < handed.size(); ++i) {
+      EXPECT_NEAR(handed[i].offset, c.handed[i].first, 1e-4) << i;
+      EXPECT_NEAR(handed[i].delay, c.handed[i].second, 1e-4) << i;
+    }
+    EXPECT_EQ(run.HasPendingSounds(), handed.size() < 2);
+    EXPECT_TRUE(run.TakeDueSounds(setup.t0 + c.now, c.lead_ms).empty()) << "each once";
+  }
+}
+
 TEST(PreviewPlayback, TheEnginePlaysTheFilesThereAndNothingForAMissingOrBrokenOne) {
   testsupport::TempDir dir;
   auto played = std::make_shared<Played>();
@@ -54,12 +89,12 @@ TEST(PreviewPlayback, TheEnginePlaysTheFilesThereAndNothingForAMissingOrBrokenOn
   testsupport::write_file(dir / "broken.wav", {'R', 'I', 'F', 'F', 1, 2, 3});
   PreviewSound& out = EnginePreviewSound();
   out.Restart();
-  out.Play((dir / "missing.wav").string(), 0);
-  out.Play((dir / "broken.wav").string(), 0);
+  out.Play((dir / "missing.wav").string(), 0, 0);
+  out.Play((dir / "broken.wav").string(), 0, 0);
   for (int i = 0; i < 5; ++i) out.Update();
   std::vector<int16_t> frames = played->copy();
   EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](int16_t v) { return v == 0; }));
-  out.Play((dir / "tone.wav").string(), 0.05f);
+  out.Play((dir / "tone.wav").string(), 0.05f, 0);
   ASSERT_TRUE(update_until([&] {
     const std::vector<int16_t> now = played->copy();
     return std::any_of(now.begin(), now.end(), [](int16_t v) { return v != 0; });

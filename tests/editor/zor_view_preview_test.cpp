@@ -33,7 +33,7 @@ class FakeClock final : public PreviewClock {
 // What the preview asked of the sound output, with the clock at the time.
 struct SoundCall {
   std::string what, path;
-  float offset = 0;
+  float offset = 0, delay = 0;
   uint32_t at = 0;
 };
 
@@ -42,10 +42,14 @@ class RecordingSound final : public PreviewSound {
   explicit RecordingSound(const FakeClock& clock) : clock_(clock) {}
   std::vector<SoundCall> calls;
   int updates = 0;
-  void Restart() override { calls.push_back({"restart", {}, 0, clock_.now}); }
+  double lead = 0;  // seconds
+  void Restart() override { calls.push_back({"restart", {}, 0, 0, clock_.now}); }
   void Update() override { ++updates; }
-  void Play(const std::string& path, float offset) override { calls.push_back({"play", path, offset, clock_.now}); }
-  void StopAll() override { calls.push_back({"stop", {}, 0, clock_.now}); }
+  void Play(const std::string& path, float offset, float delay) override {
+    calls.push_back({"play", path, offset, delay, clock_.now});
+  }
+  void StopAll() override { calls.push_back({"stop", {}, 0, 0, clock_.now}); }
+  double Lead() override { return lead; }
 
  private:
   const FakeClock& clock_;
@@ -276,12 +280,13 @@ TEST(ZorViewPreview, EachSoundStartsAtItsTimeWithItsOffsetAndAllAreSilencedAtThe
   ASSERT_EQ(f.sound.calls.size(), 5u);
   EXPECT_EQ(f.sound.calls[0].what, "restart");
   EXPECT_EQ(f.sound.calls[4].what, "stop");
-  // At twice the speed the later one after half a second (two that start
-  // together may come in either order).
+  // Heard (handed out, plus its delay, plus the output's lead, none here)
+  // at twice the speed the later one after half a second, those running at
+  // the start at once (two that start together may come in either order).
   struct Want {
     const char* file;
     float offset;
-    uint32_t after;
+    uint32_t heard;  // ms of clock after Play
   } want[] = {{"before.wav", 2.0f, 0}, {"same.wav", 0.0f, 0}, {"after.wav", 0.0f, 500}};
   EXPECT_EQ(f.sound.calls[3].path, "/projects/demo/after.wav");
   for (const Want& w : want) {
@@ -290,11 +295,26 @@ TEST(ZorViewPreview, EachSoundStartsAtItsTimeWithItsOffsetAndAllAreSilencedAtThe
       return c.what == "play" && c.path == std::string("/projects/demo/") + w.file;
     });
     ASSERT_NE(c, f.sound.calls.end());
-    EXPECT_FLOAT_EQ(c->offset, w.offset);
-    EXPECT_LE(uint32_t(c->at - t0), w.after + 10);
-    EXPECT_GE(uint32_t(c->at - t0), w.after);
+    EXPECT_NEAR(c->offset, w.offset, 1e-4);
+    EXPECT_NEAR(double(uint32_t(c->at - t0)) + c->delay * 1000.0, w.heard, 0.01);
   }
   EXPECT_EQ(f.strip.playhead, 6000u);
+
+  // An output that is heard 300 ms late: the picture waits for it, and the
+  // sound that runs at the start is handed out at once, from its offset.
+  PreviewFixture late;
+  AddSound(late.movie(), 1000, 5000, "before.wav");
+  late.sound.lead = 0.3;
+  late.Seek(3000);
+  const uint32_t play = late.clock.now;
+  late.view.TogglePlayback();
+  EXPECT_EQ(late.Run(290).back(), 3000u) << "the picture has not moved yet";
+  EXPECT_EQ(late.Run(110).back(), 3100u);
+  ASSERT_GE(late.sound.calls.size(), 2u);
+  EXPECT_EQ(late.sound.calls[1].what, "play");
+  EXPECT_EQ(late.sound.calls[1].at, play);
+  EXPECT_NEAR(late.sound.calls[1].offset, 2.0f, 1e-4);
+  EXPECT_NEAR(late.sound.calls[1].delay, 0.0f, 1e-4);
 
   // Without the sound preview (a narration plays over the movie) none starts.
   PreviewFixture quiet;

@@ -1173,11 +1173,11 @@ TEST_F(WholeProgram, EnterPlaysUpToTheStopFlagWithTheMoviesSounds) {
   testsupport::keep_artefact(wav, "preview-played.wav");
   const double first = SoundOnset(wav, dir_ / "first", 0);
   const double second = first + 0.2 + SoundOnset(wav, dir_ / "second", first + 0.2);
-  // A second apart, as on the timeline; the first no earlier than its
-  // object, and later only by the engine's mixing lead.
-  EXPECT_NEAR(second - first, 1.0, 0.08) << first << " " << second;
-  EXPECT_GE(first, 0.28);
-  EXPECT_LE(first, 0.8);
+  // A second apart, as on the timeline; the first at its object's time
+  // after the output's lead, which the picture waited for (under 0.45 s).
+  EXPECT_NEAR(second - first, 1.0, 0.05) << first << " " << second;
+  EXPECT_GE(first, 0.29);
+  EXPECT_LE(first, 0.75);
 }
 
 }  // namespace

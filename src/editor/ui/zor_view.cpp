@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -1044,18 +1045,40 @@ void CZorView::TogglePlayback() {
   if (g_time_strip && g_time_strip->GetTimeSelection(a, b)) setup.selection_end = std::max(a, b);
   setup.movie_length = project_->duration_ms();
   if (sound_preview_) setup.sounds = SoundPreviewRequests(*movie, setup.start);
+  double lead_ms = 0;
   try {
     sound_->Restart();
+    if (!setup.sounds.empty()) {
+      // The picture waits while the output fills its lead, so the first
+      // sounds are heard with it, neither late nor cut.
+      sound_->Update();
+      lead_ms = sound_->Lead() * 1000.0;
+    }
   } catch (const std::exception& e) {
     platform::log_line(std::string("preview sound: ") + e.what());
   }
-  setup.t0 = clock_->TickCount();
+  const uint32_t now = clock_->TickCount();
+  setup.t0 = now + uint32_t(std::lround(std::isfinite(lead_ms) ? std::clamp(lead_ms, 0.0, 2000.0) : 0.0));
   run_.emplace(std::move(setup));
   playing_ = true;
   preview_time_ = run_->setup().start;
   project_->SetCurrentTime(preview_time_);
   PaintPreviewFrame(preview_time_);
+  HandOutSounds(now);
   preview_timer_->start();
+}
+
+void CZorView::HandOutSounds(uint32_t now) {
+  if (!run_ || !run_->HasPendingSounds()) return;
+  try {
+    // Handed out ahead by the output's lead, so each is heard with the
+    // picture of its time.
+    for (const PreviewRun::SoundStart& s : run_->TakeDueSounds(now, sound_->Lead() * 1000.0))
+      sound_->Play(s.path, s.offset, s.delay);
+  } catch (const std::exception& e) {
+    // A sound that fails leaves the picture playing.
+    platform::log_line(std::string("preview sound: ") + e.what());
+  }
 }
 
 void CZorView::StopPlayback() {
@@ -1070,11 +1093,10 @@ void CZorView::PreviewTick() {
     const uint32_t now = clock_->TickCount();
     try {
       sound_->Update();
-      for (const SoundPreviewRequest& r : run_->TakeDueSounds(now)) sound_->Play(r.path, float(r.offset) / 1000.0f);
     } catch (const std::exception& e) {
-      // A sound that fails leaves the picture playing.
       platform::log_line(std::string("preview sound: ") + e.what());
     }
+    HandOutSounds(now);
     const uint32_t t = run_->TimeAt(now);
     if (const PreviewRun::End end = run_->EndAt(t); end != PreviewRun::End::kNone) return EndPreview(end);
     // Within one 100 ms step nothing moves.

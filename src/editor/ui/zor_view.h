@@ -266,6 +266,8 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   // The preview's end: by itself (at a stop flag, the selection's or the
   // movie's end) or stopped (kNone).
   void EndPreview(PreviewRun::End why);
+  // Gives the sound output the sounds due by clock `now`.
+  void HandOutSounds(uint32_t now);
   void DrawMouseTrackMarks();
   void DrawChangedRectangles();
   // The cursor for the mouse at p (viewport pixels).
