@@ -453,8 +453,6 @@ void CMainFrame::OnDestroy() {
   SaveRecentFiles();
   profile_.sync();
   tray_.reset();
-  // The preview's sound output, closed with the program.
-  snd_shutdown();
 }
 
 void CMainFrame::changeEvent(QEvent* e) {
