@@ -15,6 +15,7 @@
 #include "export/ui/export_swf_dlg.h"
 #include "export/ui/play_bar_dlg.h"
 #include "mainframe/main_frame.h"
+#include "mainframe/movie_op_dialogs.h"
 #include "objectui/ui/loading_dlgs.h"
 #include "objectui/ui/shape_dlgs.h"
 #include "objectui/ui/modif_dim2.h"
@@ -116,6 +117,46 @@ int ProgramDialogs::RunLoadingSetDlg(LoadingSetData& data) {
   data.border_colour = dlg.data.border_colour;
   data.alpha = dlg.data.alpha ? 1 : 0;
   data.percent = static_cast<uint32_t>(dlg.data.percent);
+  return platform::IDOK;
+}
+
+int ProgramDialogs::RunMoveToTimeDlg(MoveToTimeData& data) {
+  CMoveToTimeDlg dlg(data.movie, data.offset_ms, data.duration_ms, owner_);
+  if (dlg.DoModal() != platform::IDOK) return platform::IDCANCEL;
+  data.offset_ms = dlg.start;
+  data.duration_ms = dlg.duration;
+  return platform::IDOK;
+}
+
+int ProgramDialogs::RunCanvasSizeDlg(vistrel& movie) {
+  CCanvasSizeDlg dlg(movie, owner_);
+  return dlg.DoModal();
+}
+
+int ProgramDialogs::RunScaleDlg(ScaleData& data, const vistrel* movie) {
+  CScaleDlg dlg(movie, owner_);
+  if (dlg.DoModal() != platform::IDOK) return platform::IDCANCEL;
+  data.width = dlg.width;
+  data.height = dlg.height;
+  data.smooth = dlg.smooth;
+  return platform::IDOK;
+}
+
+int ProgramDialogs::RunSplitDlg(SplitData& data) {
+  CSplitDlg dlg(profile(), owner_);
+  if (dlg.DoModal() != platform::IDOK) return platform::IDCANCEL;
+  data.which_part = dlg.which_part;
+  data.disposal = dlg.disposal;
+  data.path = dlg.path;
+  return platform::IDOK;
+}
+
+int ProgramDialogs::RunMergeDlg(MergeData& data) {
+  CMergaDlg dlg(owner_);
+  if (dlg.DoModal() != platform::IDOK) return platform::IDCANCEL;
+  data.file = dlg.file;
+  data.insert_at = dlg.insert_at;
+  data.alignment = dlg.alignment();
   return platform::IDOK;
 }
 

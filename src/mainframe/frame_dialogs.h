@@ -13,7 +13,26 @@
 struct MoveToTimeData {
   uint32_t offset_ms = 0;    // start - movie start
   uint32_t duration_ms = 0;  // end - start
+  const vistrel* movie = nullptr;  // its length and frame labels
 };
+// "Movie Size": the new size of the recorded area and the scaling.
+struct ScaleData {
+  int width = 0, height = 0;
+  bool smooth = true;
+};
+// "Split movie from current position".
+struct SplitData {
+  int which_part = 0;  // 1 the part before the play-head, 0 after it
+  int disposal = 0;    // 0 thrown away, 1 saved as its own project at `path`
+  std::string path;
+};
+// "Merge movie".
+struct MergeData {
+  std::string file;
+  int insert_at = 1;  // 0 at the beginning, 1 at the end
+  int alignment = 0;  // 0-8: column = a % 3, row = a / 3
+};
+class vistrel;
 struct CanvasSizeData {
   int width = 0, height = 0;
 };
@@ -30,7 +49,6 @@ struct PlayBarData {
   uint32_t preload_percent = 10;
 };
 
-class vistrel;
 class ObjectRemover;
 
 class FrameDialogs {
@@ -38,6 +56,12 @@ class FrameDialogs {
   virtual ~FrameDialogs() = default;
   virtual int RunMoveToTimeDlg(MoveToTimeData&) { return platform::IDCANCEL; }
   virtual int RunCanvasSizeDlg(vistrel&) { return platform::IDCANCEL; }
+  virtual int RunScaleDlg(ScaleData&, const vistrel* movie) {
+    (void)movie;
+    return platform::IDCANCEL;
+  }
+  virtual int RunSplitDlg(SplitData&) { return platform::IDCANCEL; }
+  virtual int RunMergeDlg(MergeData&) { return platform::IDCANCEL; }
   virtual int RunLoadingSetDlg(LoadingSetData&) { return platform::IDCANCEL; }
   // `preview` shows a kind in the view while the dialog is open.
   virtual int RunPlayBarDlg(PlayBarData&, void (*preview)(int kind, void* context), void* context) {
@@ -86,6 +110,11 @@ class ProgramDialogs : public FrameDialogs {
   explicit ProgramDialogs(QWidget* owner, platform::Profile* profile = nullptr) : owner_(owner), profile_(profile) {}
   bool RunAboutDlg() override;
   int RunLoadingSetDlg(LoadingSetData& data) override;
+  int RunMoveToTimeDlg(MoveToTimeData& data) override;
+  int RunCanvasSizeDlg(vistrel& movie) override;
+  int RunScaleDlg(ScaleData& data, const vistrel* movie) override;
+  int RunSplitDlg(SplitData& data) override;
+  int RunMergeDlg(MergeData& data) override;
   int RunDocPropertiesDlg(vistrel& movie) override;
   std::string RunScreenShotDlg() override;
   void RunConsoleDlg() override;

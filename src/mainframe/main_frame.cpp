@@ -174,6 +174,7 @@ void CMainFrame::OnCreate() {
   RegisterExportHandlers();
   RegisterRecorderHandlers();
   CreateRecorder();
+  RegisterMovieHandlers();
 
   CreateMenuBar();
   CreateToolbars();

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,6 +60,7 @@ class vistrel;
 struct Bitmap;
 class CMSGDlg;
 class HookMessageReceiver;
+class movie_audio_capture;
 
 namespace platform {
 class Profile;
@@ -185,6 +187,10 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   // Tests see what would be opened instead.
   void SetUrlOpener(std::function<bool(const QUrl&)> opener);
   void SetCursorSource(CursorSource* cursors) { cursor_source_ = cursors; }
+  // Tests give the narration a capture of their own (null: the sound card).
+  void SetNarrationCapture(std::function<std::unique_ptr<movie_audio_capture>()> factory) {
+    narration_factory_ = std::move(factory);
+  }
 
   // --- the command table's handlers and rules (main_frame_commands.cpp)
   CommandConditions GatherConditions() const;
@@ -366,6 +372,23 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   std::string WriteGifPreviewPage(const std::string& gif_path, const std::string& page_path);
   // Shows the page in the preview window of the project area.
   void OpenPreviewPage(const PreviewShow& show);
+  // main_frame_movie.cpp
+  void RegisterMovieHandlers();
+  CMDIZorChild* ActiveZorChild() const;
+  uint32_t PlayheadTime() const;
+  // Gives the view the movie again (rows, play-head and view time back to
+  // the start); `modified` marks the project changed, else unchanged.
+  void ReattachMovie(CMDIZorChild* child, std::unique_ptr<vistrel> movie, bool modified);
+  // Runs a movie worker behind the progress dialog; IDOK when it finished.
+  int RunMovieWorker(const std::string& caption, const std::string& format,
+                     const std::function<void(ProgressSink&)>& job);
+  void OnCompressMovie();
+  void OnCompressDone(bool done, uint64_t size_before, uint64_t size_after);
+  void OnMovieSize();
+  void OnSplitMovie();
+  void OnMergeMovie();
+  void OnDub();
+  void OnSample(int id);
   // main_frame_view_commands.cpp
   void RegisterViewHandlers();
   void OnViewForward(int id);
@@ -445,6 +468,11 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   CursorSource* cursor_source_ = nullptr;
   std::map<int, std::vector<QImage>> toolbar_images_;
   bool destroyed_ = false;
+  // The narration being recorded (Dub): its capture, file and start time.
+  std::unique_ptr<movie_audio_capture> narration_;
+  std::function<std::unique_ptr<movie_audio_capture>()> narration_factory_;
+  std::filesystem::path narration_path_;
+  uint32_t narration_start_ = 0;
   std::unique_ptr<platform::X11HotKeys> hot_keys_;
   QSocketNotifier* hot_key_notifier_ = nullptr;
   std::function<void(int id)> hot_key_handler_;

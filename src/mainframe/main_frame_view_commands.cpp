@@ -229,7 +229,7 @@ void CMainFrame::OnMoveToFrame() {
   const vistrel& m = *current_movie_;
   const timeline_object* first = objects.front();
   MoveToTimeData data{first->start_ms >= m.start_ms ? first->start_ms - m.start_ms : 0,
-                      first->end_ms >= first->start_ms ? first->end_ms - first->start_ms : 0};
+                      first->end_ms >= first->start_ms ? first->end_ms - first->start_ms : 0, &m};
   if (dialogs_->RunMoveToTimeDlg(data) != platform::IDOK) return;
   const uint32_t offset = MoveObjectsToOffset(objects, m, data.offset_ms, data.duration_ms);
   if (g_time_strip) g_time_strip->SetPlayheadTime(offset);

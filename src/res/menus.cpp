@@ -32,7 +32,9 @@ std::vector<MenuNode> MainMenu() {
                        Cmd(kMergeMovie), Cmd(kCompressMovie), Sep(), Cmd(kPlayControlBar), Sep(), Cmd(kOptions)}),
       Popup("&Language", {Item(kFirstLanguage, "&English")}),
       Popup("&Window", {Cmd(kCloseAll), Sep(), Cmd(kCascade), Cmd(kTile), Cmd(kArrangeIcons)}),
-      Popup("&Help", {Cmd(kHelp), Sep(), Cmd(kAbout)}),
+      Popup("&Help", {Cmd(kHelp), Sep(),
+                      Popup("&Samples", {Cmd(kFirstSample), Cmd(kFirstSample + 1), Cmd(kFirstSample + 2), Cmd(kLastSample)}),
+                      Sep(), Cmd(kAbout)}),
   };
 }
 
