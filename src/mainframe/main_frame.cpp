@@ -105,6 +105,11 @@ CMainFrame::CMainFrame(platform::Profile* profile, FrameDialogs* dialogs, const 
 CMainFrame::~CMainFrame() {
   // A recording still running ends and is saved before the window goes.
   recorder_.reset();
+  // The preview goes first, while the frame that keeps its tab is whole.
+  if (preview_window_) {
+    disconnect(preview_window_.data(), nullptr, this, nullptr);
+    delete preview_window_.data();
+  }
   DestroyProjectWindows();
   OnDestroy();
   // After the windows: the timeline's rows hold copies of the engine's sounds.

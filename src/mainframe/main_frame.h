@@ -28,6 +28,7 @@
 #include "mainframe/command_rules.h"
 #include "mainframe/frame_dialogs.h"
 #include "mainframe/group_library.h"
+#include "mainframe/mdi_tab_wnd.h"
 #include "mainframe/recent_files.h"
 #include "platform/message_service.h"
 #include "platform/rect.h"
@@ -464,6 +465,7 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   std::function<bool(const QUrl&)> url_opener_;
   std::function<void(const PreviewShow&)> preview_shower_;
   QPointer<QMdiSubWindow> preview_window_;
+  CMdiTabWnd::Tab* preview_tab_ = nullptr;
   ExportResult last_export_ = ExportResult::kNone;
   CursorSource* cursor_source_ = nullptr;
   std::map<int, std::vector<QImage>> toolbar_images_;

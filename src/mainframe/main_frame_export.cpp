@@ -6,6 +6,7 @@
 // AVI in the desktop's player.
 #include <QMdiArea>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -22,6 +23,7 @@
 #include "export/ui/swf2exe.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/mdi_flash_child.h"
+#include "mainframe/my_status_bar.h"
 #include "mainframe/preview_pages.h"
 #include "movie/vistrel.h"
 #include "platform/app_folder.h"
@@ -49,6 +51,8 @@ void CMainFrame::RegisterExportHandlers() {
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
     if (auto* preview = dynamic_cast<CMDIFlashChild*>(preview_window_.data()); preview && w && w != preview)
       preview->StopIfPlaying();
+    // The preview's tab is selected while it is the active window.
+    if (w && w == preview_window_.data() && preview_tab_) status_bar_->ActivateTab(preview_tab_);
   });
 }
 
@@ -211,6 +215,19 @@ void CMainFrame::OpenPreviewPage(const PreviewShow& show) {
   }
   child->show();
   preview_window_ = child;
+  // Like a project window, the preview has its tab and its Window entry
+  // for as long as it is open.
+  preview_tab_ = status_bar_->AddTab(child->windowTitle(), [this] {
+    if (preview_window_) mdi_->setActiveSubWindow(preview_window_.data());
+  });
+  connect(child, &QObject::destroyed, this, [this, tab = preview_tab_] {
+    if (destroyed_) return;
+    if (status_bar_) status_bar_->RemoveTab(tab);
+    if (preview_tab_ == tab) preview_tab_ = nullptr;
+    // Once the window is gone for good (the pointer to it is cleared).
+    QTimer::singleShot(0, this, [this] { RebuildWindowMenu(); });
+  });
+  RebuildWindowMenu();
 }
 
 // "Convert swf to exe...": any SWF file, with or without a project open.

@@ -25,12 +25,19 @@ void CMainFrame::RebuildWindowMenu() {
   }
   window_actions_.clear();
   // The menu keeps its first five items.
-  if (project_windows_.empty()) return;
+  if (project_windows_.empty() && !preview_window_) return;
   window_actions_.push_back(window_menu_->addSeparator());
   int id = cmd::kFirstWindow;
   for (ProjectWindow* w : project_windows_) {
     if (!w->View() || id > cmd::kLastWindow) continue;
     QAction* a = commands_->MakeAlias(id++, w->StoredTitle(), window_menu_);
+    MarkUserText(a);
+    window_menu_->addAction(a);
+    window_actions_.push_back(a);
+  }
+  // The movie preview comes after the projects.
+  if (preview_window_ && id <= cmd::kLastWindow) {
+    QAction* a = commands_->MakeAlias(id, preview_window_->windowTitle(), window_menu_);
     MarkUserText(a);
     window_menu_->addAction(a);
     window_actions_.push_back(a);

@@ -99,6 +99,8 @@ void CMainFrame::OnRangeCommand(int id) {
         return;
       }
     }
+    // The entry after the projects is the movie preview's.
+    if (n == 0 && preview_window_) mdi_->setActiveSubWindow(preview_window_.data());
     return;
   }
   // As with single ids, a later registration replaces an earlier one.

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QMdiArea>
+#include <QMenu>
 #include <QApplication>
 #include <QStatusBar>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "export/ui/shockwave_flash.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/mdi_flash_child.h"
+#include "mainframe/my_status_bar.h"
 #include "movie/vistrel.h"
 #include "platform/profile.h"
 #include "project_fixture.h"
@@ -180,6 +182,12 @@ TEST_F(ExportCommands, PreviewPlaysAndStopsWhenTheProjectIsActivatedAgain) {
   Run(cmd::kExportSwf);
   auto* preview = dynamic_cast<CMDIFlashChild*>(frame_->PreviewWindow());
   ASSERT_NE(preview, nullptr);
+  // Like a project, the preview has a tab and a Window entry.
+  CMdiTabWnd* strip = frame_->StatusBar()->TabStrip();
+  ASSERT_EQ(strip->TabCount(), 2);
+  EXPECT_EQ(strip->SelectedTab()->label, preview->windowTitle());
+  const auto last_window_entry = [&] { return frame_->WindowMenu()->actions().last()->text(); };
+  EXPECT_TRUE(last_window_entry().contains(preview->windowTitle())) << last_window_entry().toStdString();
   const auto playing = [&] {
     int answer = -1;
     FlashPlayerIsPlaying(preview->Player(), [&](bool p) { answer = p ? 1 : 0; });
@@ -193,4 +201,15 @@ TEST_F(ExportCommands, PreviewPlaysAndStopsWhenTheProjectIsActivatedAgain) {
   bool stopped = false;
   for (QDeadlineTimer limit(20000); !stopped && !limit.hasExpired();) stopped = !playing();
   EXPECT_TRUE(stopped);
+  EXPECT_NE(strip->SelectedTab()->label, preview->windowTitle());
+  // Its Window entry brings it back; closed, its tab and entry go.
+  frame_->WindowMenu()->actions().last()->trigger();
+  EXPECT_EQ(frame_->MdiArea()->activeSubWindow(), preview);
+  EXPECT_EQ(strip->SelectedTab()->label, preview->windowTitle());
+  const QString title = preview->windowTitle();
+  preview->close();
+  for (QDeadlineTimer limit(10000); (strip->TabCount() != 1 || last_window_entry().contains(title)) && !limit.hasExpired();)
+    QTest::qWait(20);
+  EXPECT_EQ(strip->TabCount(), 1);
+  EXPECT_FALSE(last_window_entry().contains(title));
 }
