@@ -411,9 +411,17 @@ TEST_F(MovieCommands, DubRecordsBesideTheOldNarrationOrSaysThereIsNoDevice) {
 
 TEST_F(MovieCommands, SamplesOpenFromTheProgramFolder) {
   if (!fs::exists(fs::path(ORV_PROGRAM_DIR) / "samples" / "GameMine" / "GameMine.zqe")) GTEST_SKIP() << "no samples";
-  Run(cmd::kFirstSample);
-  ASSERT_NE(frame_->CurrentMovie(), nullptr);
-  EXPECT_EQ(frame_->CurrentMovie()->name, "GameMine");
+  const char* names[] = {"GameMine", "record", "Mask", "Alpha"};
+  for (int id = cmd::kFirstSample; id <= cmd::kLastSample; ++id) {
+    Run(id);
+    vistrel* movie = frame_->CurrentMovie();
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->name, names[id - cmd::kFirstSample]);
+    movie->wait_frames_checked();
+    EXPECT_GT(ConstFrameLock(&movie->frame_lists)->frames.size(), 5u);
+    ExpectSoxReadsEverySound(*movie);
+  }
+  EXPECT_EQ(frame_->ProjectWindows().size(), 4u);
 }
 
 // --- the dialogs
