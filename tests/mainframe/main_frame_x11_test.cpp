@@ -1181,3 +1181,108 @@ TEST_F(WholeProgram, EnterPlaysUpToTheStopFlagWithTheMoviesSounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 600 x 400 recording of four coloured quadrants, one whole frame.
+constexpr uint32_t kQuadrants[4] = {0xE02020, 0x20C020, 0x2040E0, 0xF0F020};
+
+std::filesystem::path MakeQuadrantProject(const std::filesystem::path& folder, const std::string& name) {
+  std::filesystem::create_directories(folder);
+  vistrel movie;
+  movie.init();
+  movie.canvas_rect = movie.screen_rect = movie.capture_rect = {0, 0, 600, 400};
+  movie.start_ms = 1000;
+  movie.end_ms = 3000;
+  movie.control_bar_kind = 0;
+  movie.track.show_pointer = 0;
+  Owned<ImageSurface> s(surface_create(600, 400, 32, 0xFF0000, 0x00FF00, 0x0000FF));
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 600; ++x) {
+      const uint32_t c = kQuadrants[(y >= 200) * 2 + (x >= 300)];
+      uint8_t* px = s->row(y) + x * 4;
+      px[0] = c & 0xFF, px[1] = (c >> 8) & 0xFF, px[2] = (c >> 16) & 0xFF, px[3] = 0;
+    }
+  uint32_t length = 0;
+  EncodedFrame* e = lossless_encode(s.get(), &length, kMethodLzo);
+  auto f = std::make_unique<rect_item>();
+  f->time_ms = movie.start_ms;
+  f->rects[0] = {0, 0, 600, 400};
+  f->entry_kind[0] = ENTRY_ENCODED;
+  f->set_image(0, e, length);
+  f->count = 1;
+  FrameLock(&movie.frame_lists)->frames.push_back(std::move(f));
+  movie.folder = folder.string();
+  movie.name = name;
+  EXPECT_EQ(movie.save(), 1);
+  return folder / (name + ".mvq");
+}
+
+bool Is(const Rgb& c, uint32_t rgb) { return Near(c, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 4); }
+
+TEST_F(WholeProgram, MovieSizeAtHalfThenSavedReopensAtHalfSize) {
+  namespace fs = std::filesystem;
+  const fs::path file = MakeQuadrantProject(dir_ / "projects" / "half", "half");
+  ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
+  X("windowfocus --sync " + window_);
+  Screen shot;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("movie-size-before.png"));
+    return Is(shot.at(100, 150), kQuadrants[0]);
+  })) << Describe(shot.at(100, 150));
+  int x0 = 100, y0 = 150;
+  while (x0 > 0 && Is(shot.at(x0 - 1, 150), kQuadrants[0])) --x0;
+  while (y0 > 0 && Is(shot.at(100, y0 - 1), kQuadrants[0])) --y0;
+
+  // Ctrl+Alt+Shift+U: "Movie Size" with the width in focus; 300 of 600
+  // pixels, the height follows; Enter scales.
+  X("key ctrl+alt+shift+u");
+  std::string dialog;
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Movie Size' | head -1", &dialog), 0);
+  X("key ctrl+a");
+  X("type --delay 60 300");
+  Settle();
+  Shot("movie-size-dialog.png");
+  X("key Return");
+  // The page is half as large: the bottom-right quadrant now ends at 300, 200.
+  ASSERT_TRUE(WaitFor(30s, [&] {
+    shot = ReadScreen(Shot("movie-size-after.png"));
+    return Is(shot.at(x0 + 225, y0 + 150), kQuadrants[3]) && !Is(shot.at(x0 + 450, y0 + 300), kQuadrants[3]);
+  })) << Describe(shot.at(x0 + 225, y0 + 150));
+  EXPECT_TRUE(Is(shot.at(x0 + 75, y0 + 50), kQuadrants[0])) << Describe(shot.at(x0 + 75, y0 + 50));
+  EXPECT_TRUE(Is(shot.at(x0 + 225, y0 + 50), kQuadrants[1])) << Describe(shot.at(x0 + 225, y0 + 50));
+  EXPECT_TRUE(Is(shot.at(x0 + 75, y0 + 150), kQuadrants[2])) << Describe(shot.at(x0 + 75, y0 + 150));
+
+  // (No window manager gives the focus back after the dialogs.)
+  X("windowfocus --sync " + window_);
+  X("key ctrl+s");
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    vistrel saved;
+    return saved.load(file) == 1 && saved.capture_rect == platform::Rect{0, 0, 300, 200};
+  })) << "not saved at half size";
+  ASSERT_NO_FATAL_FAILURE(Quit());
+
+  vistrel again;
+  ASSERT_EQ(again.load(file), 1);
+  again.wait_frames_checked();
+  EXPECT_EQ(again.canvas_rect, (platform::Rect{0, 0, 300, 200}));
+  Owned<ImageSurface> screen(movie_compose_surface(again));
+  ASSERT_NE(screen, nullptr);
+  for (const auto& f : ConstFrameLock(&again.frame_lists)->frames) movie_compose_frame(screen.get(), *f, again.capture_rect);
+  const std::pair<int, int> points[4] = {{75, 50}, {225, 50}, {75, 150}, {225, 150}};
+  for (int q = 0; q < 4; ++q) {
+    const uint8_t* px = screen->row(points[q].second) + points[q].first * 4;
+    EXPECT_TRUE(Is(Rgb{px[2], px[1], px[0]}, kQuadrants[q])) << "quadrant " << q;
+  }
+
+  // Opened again it shows the half-size page.
+  ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("movie-size-reopened.png"));
+    return Is(shot.at(x0 + 225, y0 + 150), kQuadrants[3]);
+  })) << Describe(shot.at(x0 + 225, y0 + 150));
+  EXPECT_FALSE(Is(shot.at(x0 + 450, y0 + 300), kQuadrants[3]));
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+}  // namespace
