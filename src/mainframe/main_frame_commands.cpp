@@ -407,6 +407,8 @@ void CMainFrame::OnCropMovie() {
 void CMainFrame::OnCropApply() {
   if (!g_active_view) return;
   g_active_view->ApplyCrop();
+  // The crop is a new movie: the old one is gone.
+  current_movie_ = g_active_view->GetMovie();
   g_active_view->SetViewMode(0);
   if (QToolBar* b = Toolbar(cmd::kCropBar)) b->hide();
   SetActiveViewModified(1);

@@ -40,6 +40,8 @@ void CMainFrame::RegisterMovieHandlers() {
   RegisterRangeHandler(cmd::kFirstSample, cmd::kLastSample, [this](int id) { OnSample(id); });
 }
 
+// The movie is the active view's own: a command that replaced it (a crop)
+// leaves nothing stale behind.
 CMDIZorChild* CMainFrame::ActiveZorChild() const {
   CMDIZorChild* child = ChildOfView(g_active_view);
   return child && child->ZorView()->GetMovie() ? child : nullptr;
@@ -73,7 +75,7 @@ int CMainFrame::RunMovieWorker(const std::string& caption, const std::string& fo
 
 void CMainFrame::OnCompressMovie() {
   CMDIZorChild* child = ActiveZorChild();
-  vistrel* movie = current_movie_;
+  vistrel* movie = child ? child->ZorView()->GetMovie() : nullptr;
   if (!child || !movie) return;
   CompressJob job;
   job.movie = movie;
@@ -104,7 +106,7 @@ void CMainFrame::OnCompressDone(bool done, uint64_t size_before, uint64_t size_a
 
 void CMainFrame::OnMovieSize() {
   CMDIZorChild* child = ActiveZorChild();
-  vistrel* movie = current_movie_;
+  vistrel* movie = child ? child->ZorView()->GetMovie() : nullptr;
   if (!child || !movie) return;
   ScaleData data;
   if (dialogs_->RunScaleDlg(data, movie) != platform::IDOK) return;
@@ -219,7 +221,7 @@ void CMainFrame::OnMergeMovie() {
 
 void CMainFrame::OnDub() {
   CMDIZorChild* child = ActiveZorChild();
-  vistrel* movie = current_movie_;
+  vistrel* movie = child ? child->ZorView()->GetMovie() : nullptr;
   if (!child || !movie) return;
   CZorView* view = child->ZorView();
   if (!narration_running) {

@@ -260,6 +260,16 @@ TEST_F(MovieCommands, MovieSizeHalvesTheProjectAndSavesIt) {
     EXPECT_EQ(ShownAt(reopened, x, y), PictureAt(2 * x, 2 * y, 160, 120, 0)) << x << "," << y;
 }
 
+TEST_F(MovieCommands, AfterACropTheCommandsWorkOnTheCroppedMovie) {
+  Open(MakeProject(dir_ / "demo", "demo", 160, 120, 3));
+  Run(cmd::kCropMovie);
+  Run(cmd::kCropApply);
+  ASSERT_EQ(frame_->CurrentMovie(), View()->GetMovie()) << "not the movie the crop replaced";
+  dialogs_.scale = {80, 60, true};
+  Run(cmd::kMovieSize);
+  EXPECT_EQ(View()->GetMovie()->capture_rect, (platform::Rect{0, 0, 80, 60}));
+}
+
 TEST_F(MovieCommands, CancelledMovieSizeOrCompressLeavesTheMovieAsItWas) {
   Open(MakeProject(dir_ / "demo", "demo", 320, 240, 120));
   vistrel* movie = frame_->CurrentMovie();
