@@ -61,6 +61,9 @@ void RegisterProgramDialogResources() {
       {464, "pointers", &MakeDialog<CMousePage0>},
       {465, "mouse-sounds", &MakeDialog<CMousePage1>},
       {466, "mouse-page", &MakeDialog<CMousePage2>},
+      {339, "merge-movie", &MakeDialog<CMergaDlg>},
+      {400, "movie-size", [](QWidget* parent) -> QWidget* { return new CScaleDlg(nullptr, parent); }},
+      {293, "move-to-time", [](QWidget* parent) -> QWidget* { return new CMoveToTimeDlg(nullptr, 0, 1000, parent); }},
   };
   for (const DialogResource& d : kDialogs) RegisterDialogResource(d);
 }
