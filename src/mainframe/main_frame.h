@@ -390,6 +390,9 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   void OnMergeMovie();
   void OnDub();
   void OnSample(int id);
+  void OnLanguage(int id);
+  void OnLoadingScreen();
+  void OnLeaveLoadingScreen();
   // main_frame_view_commands.cpp
   void RegisterViewHandlers();
   void OnViewForward(int id);

@@ -4,6 +4,8 @@
 // "Merge Movie" (behind the wait window), the narration ("Dub") and the
 // sample projects of the Help menu. After every change the view is given
 // the movie again, so its caches, rows and ruler are rebuilt.
+#include <QToolBar>
+
 #include <filesystem>
 #include <system_error>
 
@@ -19,6 +21,7 @@
 #include "movie/vistrel.h"
 #include "platform/app_folder.h"
 #include "platform/message_service.h"
+#include "platform/profile.h"
 #include "recorder/audio_capture.h"
 #include "recorder/capture_state.h"
 #include "res/commands.h"
@@ -38,6 +41,9 @@ void CMainFrame::RegisterMovieHandlers() {
   RegisterHandler(cmd::kMergeMovie, &CMainFrame::OnMergeMovie);
   RegisterHandler(cmd::kDub, &CMainFrame::OnDub);
   RegisterRangeHandler(cmd::kFirstSample, cmd::kLastSample, [this](int id) { OnSample(id); });
+  RegisterRangeHandler(cmd::kFirstLanguage, cmd::kLastLanguage, [this](int id) { OnLanguage(id); });
+  RegisterHandler(cmd::kLoadingScreen, &CMainFrame::OnLoadingScreen);
+  RegisterHandler(cmd::kLeaveLoadingScreen, &CMainFrame::OnLeaveLoadingScreen);
 }
 
 // The movie is the active view's own: a command that replaced it (a crop)
@@ -269,4 +275,49 @@ void CMainFrame::OnDub() {
 void CMainFrame::OnSample(int id) {
   if (id < cmd::kFirstSample || id > cmd::kLastSample) return;
   OpenProjectFile((platform::GetAppFolder() / kSampleProjects[id - cmd::kFirstSample]).string());
+}
+
+void CMainFrame::OnLanguage(int id) {
+  // Applied at the next start: the language file is read once.
+  if (id == cmd::kFirstLanguage) {
+    profile_.write_int("config", "lang", -1);
+  } else {
+    const size_t n = static_cast<size_t>(id - cmd::kFirstLanguage - 1);
+    if (n >= languages_.size()) return;
+    profile_.write_int("config", "lang", languages_[n].primary == 255 ? -1 : languages_[n].primary);
+    profile_.write_int("config", "sub_lang", languages_[n].sub == 255 ? -1 : languages_[n].sub);
+  }
+  profile_.sync();
+  ShowMessage(TranslateText("Please reset Orvanto to activate your setting."), platform::MB_OK);
+}
+
+void CMainFrame::OnLoadingScreen() {
+  CMDIZorChild* child = ActiveZorChild();
+  if (!child) return;
+  CZorView* view = child->ZorView();
+  if (view->GetViewMode() != 0 || view->IsPlaying()) return;
+  vistrel* movie = view->GetMovie();
+  view->GoToBeginning();
+  if (QToolBar* bar = Toolbar(cmd::kLoadingBar)) bar->show();
+  view->SetViewMode(1);
+  if (movie->has_loading_screen != 1) {
+    view->InsertLoadingScreen();
+    movie->has_loading_screen = 1;
+    SetActiveViewModified(1);
+  }
+  saved_title = windowTitle();
+  QString text = Q(TranslateText("[%s] - Orvanto"));
+  text.replace(QStringLiteral("%s"), Q(TranslateText("Loading screen")));
+  setWindowTitle(text);
+  view->Repaint();
+}
+
+void CMainFrame::OnLeaveLoadingScreen() {
+  CMDIZorChild* child = ActiveZorChild();
+  if (!child) return;
+  CZorView* view = child->ZorView();
+  view->SetViewMode(0);
+  if (!saved_title.isEmpty()) setWindowTitle(saved_title);
+  if (QToolBar* bar = Toolbar(cmd::kLoadingBar)) bar->hide();
+  view->Repaint();
 }

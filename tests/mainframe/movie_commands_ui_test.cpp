@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <cmath>
 #include <filesystem>
@@ -577,4 +578,47 @@ TEST(MovieOpDialogs, MergeNeedsAFile) {
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(dlg.insert_at, 0);
   EXPECT_EQ(dlg.alignment(), 8);
+}
+
+TEST_F(MovieCommands, LoadingScreenIsEditedAndLeft) {
+  Open(MakeProject(dir_ / "demo", "demo", 160, 120, 3));
+  frame_->setWindowTitle("demo - Orvanto");
+  vistrel* movie = frame_->CurrentMovie();
+  const size_t objects = movie->objects.objects().size();
+  Run(cmd::kLoadingScreen);
+  EXPECT_EQ(View()->GetViewMode(), 1);
+  EXPECT_EQ(movie->has_loading_screen, 1);
+  EXPECT_GT(movie->objects.objects().size(), objects) << "the loading bar and its text";
+  EXPECT_TRUE(View()->IsModified());
+  // (The project area adds the maximised project's title after it.)
+  EXPECT_TRUE(frame_->windowTitle().startsWith("[Loading screen] - Orvanto")) << frame_->windowTitle().toStdString();
+  EXPECT_TRUE(frame_->Toolbar(cmd::kLoadingBar)->isVisible());
+  Run(cmd::kLeaveLoadingScreen);
+  EXPECT_EQ(View()->GetViewMode(), 0);
+  EXPECT_TRUE(frame_->windowTitle().startsWith("demo - Orvanto")) << frame_->windowTitle().toStdString();
+  EXPECT_FALSE(frame_->Toolbar(cmd::kLoadingBar)->isVisible());
+  // A second time the screen is there already.
+  const size_t with_screen = movie->objects.objects().size();
+  Run(cmd::kLoadingScreen);
+  EXPECT_EQ(movie->objects.objects().size(), with_screen);
+  Run(cmd::kLeaveLoadingScreen);
+}
+
+TEST(LanguageCommands, ChoiceIsWrittenForTheNextStart) {
+  testsupport::TempDir dir;
+  platform::Profile profile(dir / "profile.ini");
+  MovieDialogsStandIn dialogs;
+  const LanguageList languages = {{7, 1, "Deutsch", "german.res"}, {12, 255, "Fran\xC3\xA7" "ais", "french.res"}};
+  CMainFrame frame(&profile, &dialogs, &languages);
+  testsupport::RecordingMessages messages;
+  struct Case {
+    int id, lang, sub_lang;
+  } cases[] = {{cmd::kFirstLanguage + 1, 7, 1}, {cmd::kFirstLanguage + 2, 12, -1}, {cmd::kFirstLanguage, -1, -1}};
+  for (const Case& c : cases) {
+    frame.OnCommand(c.id);
+    EXPECT_EQ(profile.get_int("config", "lang", 99), c.lang) << c.id;
+    EXPECT_EQ(profile.get_int("config", "sub_lang", 99), c.sub_lang) << c.id;
+  }
+  ASSERT_EQ(messages.boxes().size(), 3u);
+  EXPECT_EQ(messages.boxes()[0], "Please reset Orvanto to activate your setting.");
 }
