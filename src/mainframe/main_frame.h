@@ -391,6 +391,9 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   void OnDub();
   void OnSample(int id);
   void OnLanguage(int id);
+  // Delete with a time range chosen on the timeline: asks, then cuts the
+  // range out of the movie.
+  void DeleteSelectedTimeRange();
   void OnLoadingScreen();
   void OnLeaveLoadingScreen();
   // main_frame_view_commands.cpp

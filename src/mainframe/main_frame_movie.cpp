@@ -261,6 +261,12 @@ void CMainFrame::OnDub() {
     ShowMessage(TranslateText("The narration could not be saved:") + " " + narration_path_.string());
     return;
   }
+  // Another project than the one narrated is active: the recording stays
+  // where it was saved, beside the project it was made for.
+  if (narration_path_.parent_path() != fs::path(movie->folder)) {
+    ShowMessage(TranslateText("The narration was saved as") + " " + narration_path_.string());
+    return;
+  }
   auto* sound = new sound_object(narration_start_, narration_start_ + 1000);
   sound->scene = static_cast<uint32_t>(view->GetViewMode());
   sound->x1 = sound->y1 = 0;
@@ -320,4 +326,35 @@ void CMainFrame::OnLeaveLoadingScreen() {
   if (!saved_title.isEmpty()) setWindowTitle(saved_title);
   if (QToolBar* bar = Toolbar(cmd::kLoadingBar)) bar->hide();
   view->Repaint();
+}
+
+void CMainFrame::DeleteSelectedTimeRange() {
+  CMDIZorChild* child = ActiveZorChild();
+  uint32_t a = 0, b = 0;
+  if (!child || !g_time_strip || !g_time_strip->GetTimeSelection(a, b)) return;
+  CZorView* view = child->ZorView();
+  if (view->IsPlaying()) return;
+  if (ShowMessage(TranslateText("Are you sure to delete this part of movie?"), platform::MB_YESNO) != platform::IDYES)
+    return;
+  const uint32_t from = std::min(a, b), to = std::max(a, b);
+  child->Project().ClearUndo();
+  std::unique_ptr<vistrel> movie = view->DetachProject();
+  // Whether a frame lies inside the range and one after it: the cut then
+  // gives the first frame after it what changed over the range.
+  std::vector<const rect_item*> at_range, after_range;
+  {
+    ConstFrameLock lists(&movie->frame_lists);
+    const uint32_t first = movie->start_ms + from, last = movie->start_ms + to;
+    for (const auto& f : lists->frames) {
+      if (at_range.empty() && f->time_ms >= first && f->time_ms <= last) at_range.push_back(f.get());
+      if (f->time_ms > last) {
+        after_range.push_back(f.get());
+        break;
+      }
+    }
+  }
+  movie->delete_time_range(from, to, at_range, after_range);
+  ReattachMovie(child, std::move(movie), true);
+  if (g_time_strip) g_time_strip->SetPlayheadTime(from);
+  view->SetCurrentTime(from);
 }

@@ -69,7 +69,10 @@ void CMainFrame::OnEditObjects(int id) {
     switch (id) {
       case kDelete:
         // A time range selected on the timeline is the movie's own delete.
-        if (g_time_strip && g_time_strip->HasTimeRange()) return;
+        if (g_time_strip && g_time_strip->HasTimeRange()) {
+          DeleteSelectedTimeRange();
+          return;
+        }
         v->DeleteSelection(true);
         break;
       case kNudgeUp: v->NudgeSelection(0, -1); break;

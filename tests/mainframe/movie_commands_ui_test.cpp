@@ -622,3 +622,52 @@ TEST(LanguageCommands, ChoiceIsWrittenForTheNextStart) {
   ASSERT_EQ(messages.boxes().size(), 3u);
   EXPECT_EQ(messages.boxes()[0], "Please reset Orvanto to activate your setting.");
 }
+
+namespace {
+
+// The timeline's strip with a time range chosen.
+class RangeStrip : public TimeStripCommands {
+ public:
+  uint32_t GetPlayheadTime() const override { return playhead; }
+  void SetPlayheadTime(uint32_t ms) override { playhead = ms; }
+  bool HasTimeRange() const override { return true; }
+  bool GetTimeSelection(uint32_t& a, uint32_t& b) const override {
+    a = first, b = second;
+    return true;
+  }
+  bool EventAtPlayhead() const override { return false; }
+  void InsertStopFlag() override {}
+  void InsertAction() override {}
+  void ModifyAction() override {}
+  void InsertFrameLabel() override {}
+  void RenameFrameLabel() override {}
+  void DeleteFlag() override {}
+  void RemoveAllFlags() override {}
+  void ToggleTimelineHeight() override {}
+  uint32_t playhead = 0, first = 0, second = 0;
+};
+
+}  // namespace
+
+TEST_F(MovieCommands, DeleteCutsTheChosenTimeRangeAfterAsking) {
+  Open(MakeProject(dir_ / "demo", "demo", 64, 48, 20));
+  RangeStrip strip;
+  TimeStripCommands* own = g_time_strip;
+  g_time_strip = &strip;
+  strip.first = 1000, strip.second = 500;  // either order
+  testsupport::RecordingMessages messages;
+  messages.answer = platform::IDNO;
+  const std::vector<uint8_t> before = Serialised(*frame_->CurrentMovie());
+  Run(cmd::kDelete);
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  EXPECT_EQ(messages.boxes()[0], "Are you sure to delete this part of movie?");
+  EXPECT_EQ(Serialised(*frame_->CurrentMovie()), before);
+  messages.answer = platform::IDYES;
+  Run(cmd::kDelete);
+  vistrel* movie = frame_->CurrentMovie();
+  g_time_strip = own;
+  EXPECT_EQ(movie->end_ms - movie->start_ms, 1500u);
+  EXPECT_EQ(ConstFrameLock(&movie->frame_lists)->frames.size(), 14u);
+  EXPECT_EQ(strip.playhead, 500u);
+  EXPECT_TRUE(View()->IsModified());
+}
