@@ -17,7 +17,7 @@ int CompressThreadProc(CompressJob& job) {
   if (!job.movie) return 0;
   job.size_before = TotalEncodedSize(*job.movie);
   job.size_after = job.size_before;
-  std::unique_ptr<vistrel> copy = job.movie->clone();
+  std::unique_ptr<vistrel> copy = job.copy ? std::move(job.copy) : job.movie->clone();
   if (!copy) return 0;
   if (job.sink && job.sink->IsCancelled()) return 0;
   if (!copy->compress(job.sink)) {

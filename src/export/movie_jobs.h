@@ -16,6 +16,9 @@ uint64_t TotalEncodedSize(const vistrel& movie);
 // What "Compress movie" hands its worker and reads back.
 struct CompressJob {
   const vistrel* movie = nullptr;        // the project; only read
+  // The copy to compress, made by the command on the interface thread
+  // (objects are copied while nothing draws them); made here when null.
+  std::unique_ptr<vistrel> copy;
   ProgressSink* sink = nullptr;
   uint64_t size_before = 0;              // the project's size, measured first
   uint64_t size_after = 0;               // the copy's size when compressed

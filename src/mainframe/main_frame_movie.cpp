@@ -85,6 +85,11 @@ void CMainFrame::OnCompressMovie() {
   if (!child || !movie) return;
   CompressJob job;
   job.movie = movie;
+  job.copy = movie->clone();
+  if (!job.copy) {
+    ShowMessage(TranslateText("Not enough memory to compress the movie."));
+    return;
+  }
   const int answer = RunMovieWorker("Compressing movie", "Compressing frame %d/%d", [&job](ProgressSink& sink) {
     job.sink = &sink;
     CompressThreadProc(job);

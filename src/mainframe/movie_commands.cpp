@@ -134,13 +134,38 @@ int CopyMergedSounds(vistrel& other, const std::string& to_folder) {
   return failures;
 }
 
+namespace {
+
+// True when the format takes exactly `count` floating-point numbers and
+// nothing else: a translation edited by the user is not trusted with
+// printf.
+bool TakesDoubles(const std::string& format, int count) {
+  int found = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    if (++i < format.size() && format[i] == '%') continue;
+    while (i < format.size() && std::strchr("-+ #0123456789.", format[i])) ++i;
+    if (i >= format.size() || !std::strchr("fFeEgG", format[i])) return false;
+    ++found;
+  }
+  return found == count;
+}
+
+}  // namespace
+
 std::string CompressDoneText(bool done, uint64_t size_before, uint64_t size_after, const std::string& done_format,
                              const std::string& not_done_format) {
-  char text[512];
-  if (done)
-    std::snprintf(text, sizeof text, done_format.c_str(), size_before / 1024.0, size_after / 1024.0);
-  else
-    std::snprintf(text, sizeof text, not_done_format.c_str(), size_before / 1024.0);
+  char text[1024];
+  if (done) {
+    const std::string& f =
+        TakesDoubles(done_format, 2) ? done_format : "Movie size before compress: %.2fKB\nCurrent movie size: %.2fKB";
+    std::snprintf(text, sizeof text, f.c_str(), size_before / 1024.0, size_after / 1024.0);
+  } else {
+    const std::string& f = TakesDoubles(not_done_format, 1)
+                               ? not_done_format
+                               : "Movie cannot be further compressed.\nCurrent movie size: %.2fKB";
+    std::snprintf(text, sizeof text, f.c_str(), size_before / 1024.0);
+  }
   return text;
 }
 

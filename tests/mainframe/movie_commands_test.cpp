@@ -153,6 +153,12 @@ TEST(MovieCommandFiles, CompressMessage) {
             "Movie size before compress: 2.00KB\nCurrent movie size: 1.50KB");
   EXPECT_EQ(CompressDoneText(false, 1000, 1000, done, not_done),
             "Movie cannot be further compressed.\nCurrent movie size: 0.98KB");
+  // A translation that would read other arguments is not used.
+  EXPECT_EQ(CompressDoneText(true, 2048, 1024, "%s %n", not_done),
+            "Movie size before compress: 2.00KB\nCurrent movie size: 1.00KB");
+  EXPECT_EQ(CompressDoneText(false, 2048, 0, done, "%.1f%% %d"),
+            "Movie cannot be further compressed.\nCurrent movie size: 2.00KB");
+  EXPECT_EQ(CompressDoneText(false, 2048, 0, done, "Rest: %.1f KB (100%%)"), "Rest: 2.0 KB (100%)");
 }
 
 TEST(MovieCommandFiles, SplitMovesOnlyWhatTheRestNoLongerPlays) {
