@@ -1220,7 +1220,7 @@ std::filesystem::path MakeQuadrantProject(const std::filesystem::path& folder, c
 
 bool Is(const Rgb& c, uint32_t rgb) { return Near(c, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 4); }
 
-TEST_F(WholeProgram, MovieSizeAtHalfThenSavedReopensAtHalfSize) {
+TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
   namespace fs = std::filesystem;
   const fs::path file = MakeQuadrantProject(dir_ / "projects" / "half", "half");
   ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
@@ -1231,13 +1231,34 @@ TEST_F(WholeProgram, MovieSizeAtHalfThenSavedReopensAtHalfSize) {
     return Is(shot.at(100, 150), kQuadrants[0]);
   })) << Describe(shot.at(100, 150));
   int x0 = 100, y0 = 150;
+  std::string dialog;
   while (x0 > 0 && Is(shot.at(x0 - 1, 150), kQuadrants[0])) --x0;
   while (y0 > 0 && Is(shot.at(100, y0 - 1), kQuadrants[0])) --y0;
+
+  // Tools > Canvas Size: 700 x 500 from the top-left anchor; the white
+  // canvas now reaches 100 pixels right of and below the recording.
+  EXPECT_FALSE(Is(shot.at(x0 + 650, y0 + 50), 0xFFFFFF)) << Describe(shot.at(x0 + 650, y0 + 50));
+  X("key alt+t");
+  Settle();
+  X("key v");
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Canvas Size' | head -1", &dialog), 0);
+  X("key ctrl+a");
+  X("type --delay 60 700");
+  X("key Tab ctrl+a");
+  X("type --delay 60 500");
+  Settle();
+  Shot("canvas-size-dialog.png");
+  X("key Return");
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("canvas-size-after.png"));
+    return Is(shot.at(x0 + 650, y0 + 50), 0xFFFFFF) && Is(shot.at(x0 + 50, y0 + 420), 0xFFFFFF);
+  })) << Describe(shot.at(x0 + 650, y0 + 50));
+  EXPECT_TRUE(Is(shot.at(x0 + 100, y0 + 100), kQuadrants[0]));
+  X("windowfocus --sync " + window_);
 
   // Ctrl+Alt+Shift+U: "Movie Size" with the width in focus; 300 of 600
   // pixels, the height follows; Enter scales.
   X("key ctrl+alt+shift+u");
-  std::string dialog;
   ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Movie Size' | head -1", &dialog), 0);
   X("key ctrl+a");
   X("type --delay 60 300");
@@ -1265,7 +1286,7 @@ TEST_F(WholeProgram, MovieSizeAtHalfThenSavedReopensAtHalfSize) {
   vistrel again;
   ASSERT_EQ(again.load(file), 1);
   again.wait_frames_checked();
-  EXPECT_EQ(again.canvas_rect, (platform::Rect{0, 0, 300, 200}));
+  EXPECT_EQ(again.canvas_rect, (platform::Rect{0, 0, 350, 250})) << "the canvas scaled with the movie";
   Owned<ImageSurface> screen(movie_compose_surface(again));
   ASSERT_NE(screen, nullptr);
   for (const auto& f : ConstFrameLock(&again.frame_lists)->frames) movie_compose_frame(screen.get(), *f, again.capture_rect);
