@@ -731,12 +731,12 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
     return X("getwindowname " + window_ + " >/dev/null 2>&1") == 0;
   }));
 
-  // Back to the project (its entry is the Window menu's last), then GIF
-  // through the File menu.
+  // Back to the project (its entry is the Window menu's last but one, the
+  // preview's the last), then GIF through the File menu.
   X("windowfocus --sync " + window_);
   X("key alt+w");
   Settle();
-  X("key Up Return");
+  X("key Up Up Return");
   Settle();
   X("key alt+f");
   Settle();
@@ -770,7 +770,7 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
   X("windowfocus --sync " + window_);
   X("key alt+w");
   Settle();
-  X("key Up Return");
+  X("key Up Up Return");
   Settle();
   X("key alt+f");
   Settle();
