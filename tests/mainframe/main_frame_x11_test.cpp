@@ -1281,6 +1281,31 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
     vistrel saved;
     return saved.load(file) == 1 && saved.capture_rect == platform::Rect{0, 0, 300, 200};
   })) << "not saved at half size";
+
+  // The split and merge dialogs open from the Tools menu and go with Esc
+  // (nothing changes); Compress says the one-frame movie cannot be made
+  // smaller.
+  const auto saved_bytes = projectfix::ReadBytes(file);
+  for (const auto& [key, caption] : {std::pair{"s", "^Split movie from current position"}, {"m", "^Merge movie"}}) {
+    X("windowfocus --sync " + window_);
+    X("key alt+t");
+    Settle();
+    X(std::string("key ") + key);
+    ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '" + std::string(caption) +
+                               "' | head -1", &dialog), 0) << caption;
+    Shot(std::string(key) == "s" ? "split-dialog.png" : "merge-dialog.png");
+    X("key Escape");
+    Settle();
+  }
+  X("windowfocus --sync " + window_);
+  X("key alt+t");
+  Settle();
+  X("key o");
+  ASSERT_TRUE(WaitFor(30s, [&] { return VisibleWindows().size() > 1; })) << "no message";
+  Shot("compress-message.png");
+  X("key Return");
+  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; }));
+  EXPECT_EQ(projectfix::ReadBytes(file), saved_bytes);
   ASSERT_NO_FATAL_FAILURE(Quit());
 
   vistrel again;
