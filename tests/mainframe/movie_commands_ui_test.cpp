@@ -160,7 +160,7 @@ class FakeNarration : public movie_audio_capture {
   int start(int, uint16_t, uint32_t, uint16_t) override { return device_ ? 1 : 0; }
   void stop() override {}
   int save(const fs::path& path) override {
-    WriteWav(path, 440);
+    WriteWav(path, 440, 1000);
     return 1;
   }
   bool pause() override { return true; }
