@@ -394,8 +394,6 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   // Delete with a time range chosen on the timeline: asks, then cuts the
   // range out of the movie.
   void DeleteSelectedTimeRange();
-  void OnLoadingScreen();
-  void OnLeaveLoadingScreen();
   // main_frame_view_commands.cpp
   void RegisterViewHandlers();
   void OnViewForward(int id);

@@ -42,8 +42,6 @@ void CMainFrame::RegisterMovieHandlers() {
   RegisterHandler(cmd::kDub, &CMainFrame::OnDub);
   RegisterRangeHandler(cmd::kFirstSample, cmd::kLastSample, [this](int id) { OnSample(id); });
   RegisterRangeHandler(cmd::kFirstLanguage, cmd::kLastLanguage, [this](int id) { OnLanguage(id); });
-  RegisterHandler(cmd::kLoadingScreen, &CMainFrame::OnLoadingScreen);
-  RegisterHandler(cmd::kLeaveLoadingScreen, &CMainFrame::OnLeaveLoadingScreen);
 }
 
 // The movie is the active view's own: a command that replaced it (a crop)
@@ -300,37 +298,6 @@ void CMainFrame::OnLanguage(int id) {
   }
   profile_.sync();
   ShowMessage(TranslateText("Please reset Orvanto to activate your setting."), platform::MB_OK);
-}
-
-void CMainFrame::OnLoadingScreen() {
-  CMDIZorChild* child = ActiveZorChild();
-  if (!child) return;
-  CZorView* view = child->ZorView();
-  if (view->GetViewMode() != 0 || view->IsPlaying()) return;
-  vistrel* movie = view->GetMovie();
-  view->GoToBeginning();
-  if (QToolBar* bar = Toolbar(cmd::kLoadingBar)) bar->show();
-  view->SetViewMode(1);
-  if (movie->has_loading_screen != 1) {
-    view->InsertLoadingScreen();
-    movie->has_loading_screen = 1;
-    SetActiveViewModified(1);
-  }
-  saved_title = windowTitle();
-  QString text = Q(TranslateText("[%s] - Orvanto"));
-  text.replace(QStringLiteral("%s"), Q(TranslateText("Loading screen")));
-  setWindowTitle(text);
-  view->Repaint();
-}
-
-void CMainFrame::OnLeaveLoadingScreen() {
-  CMDIZorChild* child = ActiveZorChild();
-  if (!child) return;
-  CZorView* view = child->ZorView();
-  view->SetViewMode(0);
-  if (!saved_title.isEmpty()) setWindowTitle(saved_title);
-  if (QToolBar* bar = Toolbar(cmd::kLoadingBar)) bar->hide();
-  view->Repaint();
 }
 
 void CMainFrame::DeleteSelectedTimeRange() {
