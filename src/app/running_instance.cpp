@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kHelloMagic[4] = {'O', 'R', 'V', 'S'};
 constexpr char kHandOverMagic[4] = {'O', 'R', 'V', 'H'};
-constexpr uint32_t kOpenFile = 1958, kEndPresentation = 1959, kBeginPresentation = 1960;
+constexpr uint32_t kAddinFront = 1825, kOpenFile = 1958, kEndPresentation = 1959, kBeginPresentation = 1960;
 
 void put_u32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -101,7 +101,7 @@ HandOverParse ParseHandOver(const std::vector<uint8_t>& bytes, HandOver& out) {
   if (std::memcmp(bytes.data(), kHandOverMagic, std::min<size_t>(have, 4)) != 0) return HandOverParse::kBad;
   if (have < 8) return HandOverParse::kIncomplete;
   const uint32_t message = get_u32(bytes.data() + 4);
-  if (message != kOpenFile && message != kEndPresentation && message != kBeginPresentation)
+  if (message != kOpenFile && message != kEndPresentation && message != kBeginPresentation && message != kAddinFront)
     return HandOverParse::kBad;
   if (have < 12) return HandOverParse::kIncomplete;
   const uint32_t length = get_u32(bytes.data() + 8);

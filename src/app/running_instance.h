@@ -10,8 +10,9 @@
 //
 // Hand-over: the server greets with "ORVS" + its process id (u32). The
 // client sends "ORVH" + message (u32: 1958 open a file, 1959 end and 1960
-// begin a presentation recording) + length (u32) + the file's absolute path
-// in UTF-8 (1958 only; the others carry none). The server answers one byte:
+// begin a presentation recording, 1825 the options sheet to the front) +
+// length (u32) + the file's absolute path in UTF-8 (1958 only; the others
+// carry none). The server answers one byte:
 // 1 when the message was posted to its main window, 0 when it was refused.
 #include <cstdint>
 #include <filesystem>
@@ -49,7 +50,7 @@ std::vector<uint8_t> EncodeHandOver(const HandOver& hand_over);
 
 enum class HandOverParse { kIncomplete, kBad, kDone };
 // Reads one hand-over from the bytes received so far. kBad for a wrong
-// magic, an unknown message, a path on 1959/1960, and on 1958 a missing,
+// magic, an unknown message, a path on 1825/1959/1960, and on 1958 a missing,
 // relative, too long or not UTF-8 path or one holding a zero byte; trailing
 // bytes are bad too. Nothing in a hand-over is ever run: it opens a file.
 HandOverParse ParseHandOver(const std::vector<uint8_t>& bytes, HandOver& out);

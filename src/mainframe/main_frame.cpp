@@ -178,6 +178,7 @@ void CMainFrame::OnCreate() {
   RegisterFileHandlers();
   RegisterExportHandlers();
   RegisterRecorderHandlers();
+  RegisterPresentationHandlers();
   CreateRecorder();
   RegisterMovieHandlers();
 

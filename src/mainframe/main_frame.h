@@ -9,6 +9,7 @@
 // main_frame_view_commands.cpp (the command table's handlers and rules),
 // main_frame_files.cpp (project windows and the file commands),
 // main_frame_export.cpp (the export commands and their preview).
+#include <QDialog>
 #include <QIcon>
 #include <QImage>
 #include <QMainWindow>
@@ -237,6 +238,9 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   bool RegisterRecordHotKeys() override { return RegisterRecordHotKeys(true); }
   // The text of the start/stop (false) or pause/resume (true) key, "Alt+S".
   std::string HotKeyText(bool pause_key) const;
+  // The capture rectangle from the presentation settings (the slide-show
+  // area, or the whole screen).
+  void ReadPresentationRect();
   // A hot key was pressed (759 start/stop, 758 pause/resume): the armed
   // recorder starts, pauses, resumes or stops.
   void OnHotKey(int id);
@@ -294,8 +298,15 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   void OnInputMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
   void OnColourAlpha(uintptr_t wparam, intptr_t lparam);
   void OnOpenHandedOverFile();
+  // main_frame_presentation.cpp
+  void RegisterPresentationHandlers();
   void OnEndPresentation();
   void OnBeginPresentation();
+  // The handshake with the add-in, then `ready` (the tip dialogs run it
+  // themselves).
+  void WaitForSlideShow(std::function<void()> ready);
+  void OnSlideShowReady(bool start_recording);
+  void OnOptions();
   void OnHelp();
   void OnTraining();
   void OnServices();
@@ -489,6 +500,11 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   std::unique_ptr<RecorderEngine> recorder_engine_;
   std::unique_ptr<DesktopEffects> desktop_effects_;
   std::unique_ptr<RecorderControl> recorder_;
+  // The presentation road: the tip dialog or the wait of the handshake
+  // while it runs, and an end request that came in meanwhile.
+  QPointer<QDialog> presentation_tip_;
+  QPointer<QObject> presentation_wait_;
+  bool presentation_end_pending_ = false;
   friend class FrameRecorderHost;
 };
 

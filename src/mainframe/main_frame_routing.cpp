@@ -173,19 +173,6 @@ void CMainFrame::OnOpenHandedOverFile() {
   if (!path.empty()) OpenProjectFile(path);
 }
 
-void CMainFrame::OnEndPresentation() {
-  platform::log_line("Presentation recording is not available in this build (end)");
-  // Whoever started it, a running recording ends here.
-  if (recorder_state == kRecorderRecording || recorder_state == kRecorderPaused) recorder_->StopRecording();
-}
-
-void CMainFrame::OnBeginPresentation() {
-  platform::log_line("Presentation recording is not available in this build (begin)");
-  // Started hidden for the recording: without it the window would stay out
-  // of reach.
-  if (!isVisible()) show();
-}
-
 int CMainFrame::ShowMessage(const std::string& text, unsigned flags) {
   return platform::message_service().message_box(text, MessageBoxFlags(flags));
 }

@@ -54,42 +54,63 @@ namespace {
 
 constexpr int kTestRounds = 20;
 
-// Grab steps one and two without waiting, timed; the capture is closed
-// without keeping anything.
-void TimeTestCapture(bool gdi, uint32_t* total, uint32_t* longest) {
-  capture_tuning.wait_interval = 0;
-  const uint32_t t0 = platform::GetTickCount();
+void TimeTestCapture(const CaptureTestOps& ops, bool gdi, uint32_t* total, uint32_t* longest) {
+  const uint32_t t0 = ops.clock();
   uint32_t end = t0;
   for (int i = 0; i < kTestRounds; ++i) {
-    const uint32_t round_start = platform::GetTickCount();
-    screen_shot_dx_step_one();
-    screen_shot_dx_step_two();
-    end = platform::GetTickCount();
+    const uint32_t round_start = ops.clock();
+    ops.round();
+    end = ops.clock();
     if (longest && end - round_start > *longest) *longest = end - round_start;
   }
   *total = end - t0;
-  capture_tuning.wait_interval = 1;
-  capture_state.discard = 1;
-  if (gdi) close_shot_gdi();
-  else close_shot_dx();
-  capture_state.discard = 0;
+  ops.close(gdi);
 }
 
 }  // namespace
 
-CaptureSpeedTest RunCaptureSpeedTest(platform::WindowHandle window) {
+CaptureSpeedTest RunCaptureSpeedTest(const CaptureTestOps& ops) {
   CaptureSpeedTest test;
+  if (ops.start_dx() == kCaptureStarted) {
+    test.dx_started = true;
+    TimeTestCapture(ops, false, &test.dx_total, &test.dx_longest);
+    if (ops.start_gdi() == kCaptureStarted) {
+      test.gdi_started = true;
+      TimeTestCapture(ops, true, &test.gdi_total, nullptr);
+    }
+  }
+  return test;
+}
+
+CaptureSpeedTest RunCaptureSpeedTest(platform::WindowHandle window) {
   // Test captures record no sound, whatever the last recording asked for.
   const int32_t record_sound = capture_state.record_sound;
   capture_state.record_sound = 0;
-  if (init_shot_dx(window, nullptr, 0) == kCaptureStarted) {
-    test.dx_started = true;
-    TimeTestCapture(false, &test.dx_total, &test.dx_longest);
-    if (init_shot_gdi(window, nullptr) == kCaptureStarted) {
-      test.gdi_started = true;
-      TimeTestCapture(true, &test.gdi_total, nullptr);
-    }
-  }
+  CaptureTestOps ops;
+  ops.start_dx = [window] {
+    const int result = init_shot_dx(window, nullptr, 0);
+    if (result == kCaptureStarted) capture_tuning.wait_interval = 0;
+    return result;
+  };
+  ops.start_gdi = [window] {
+    const int result = init_shot_gdi(window, nullptr);
+    if (result == kCaptureStarted) capture_tuning.wait_interval = 0;
+    return result;
+  };
+  ops.round = [] {
+    screen_shot_dx_step_one();
+    screen_shot_dx_step_two();
+  };
+  // Closed without keeping anything.
+  ops.close = [](bool gdi) {
+    capture_tuning.wait_interval = 1;
+    capture_state.discard = 1;
+    if (gdi) close_shot_gdi();
+    else close_shot_dx();
+    capture_state.discard = 0;
+  };
+  ops.clock = [] { return platform::GetTickCount(); };
+  const CaptureSpeedTest test = RunCaptureSpeedTest(ops);
   capture_state.record_sound = record_sound;
   return test;
 }

@@ -43,9 +43,20 @@ struct CaptureEngineChoice {
 };
 CaptureEngineChoice ChooseCaptureEngine(const CaptureSpeedTest& test);
 
-// Runs the two test captures of the whole screen (20 rounds of grab steps
-// one and two each, no waiting, nothing kept and no sound recorded) with
-// `window` as the input receiver.
+// What the speed test runs: the two captures' starts (6 when started), one
+// round of grab steps one and two, the end of a capture and the tick
+// counter in milliseconds. Tests give scripted ones.
+struct CaptureTestOps {
+  std::function<int()> start_dx, start_gdi;
+  std::function<void()> round;
+  std::function<void(bool gdi)> close;
+  std::function<uint32_t()> clock;
+};
+// Times 20 rounds of the shared-memory capture (total and longest round)
+// and, when it started, 20 of the plain one (total).
+CaptureSpeedTest RunCaptureSpeedTest(const CaptureTestOps& ops);
+// The real test captures of the whole screen (no waiting between rounds,
+// nothing kept and no sound recorded) with `window` as the input receiver.
 CaptureSpeedTest RunCaptureSpeedTest(platform::WindowHandle window);
 
 // True when there is a sound input and a sound output to record with.

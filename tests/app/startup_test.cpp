@@ -178,8 +178,10 @@ TEST(RunningInstance, HandOverBytesAreCheckedBeforeAnythingIsDone) {
   // Every prefix is incomplete, never bad.
   for (size_t n = 0; n < open.size(); ++n)
     EXPECT_EQ(ParseHandOver({open.begin(), open.begin() + static_cast<long>(n)}, out), HandOverParse::kIncomplete) << n;
-  ASSERT_EQ(ParseHandOver(EncodeHandOver({1960, ""}), out), HandOverParse::kDone);
-  EXPECT_EQ(out.message, 1960u);
+  for (uint32_t message : {1960u, 1825u}) {
+    ASSERT_EQ(ParseHandOver(EncodeHandOver({message, ""}), out), HandOverParse::kDone) << message;
+    EXPECT_EQ(out.message, message);
+  }
 
   std::vector<uint8_t> trailing = open;
   trailing.push_back('x');
@@ -195,6 +197,7 @@ TEST(RunningInstance, HandOverBytesAreCheckedBeforeAnythingIsDone) {
       EncodeHandOver({1958, "/a\xFF\xFE"}),
       EncodeHandOver({1958, "/" + std::string(kMaxHandOverPath, 'a')}),
       EncodeHandOver({1959, "/x"}),
+      EncodeHandOver({1825, "/x"}),
       long_length,
       trailing,
   };

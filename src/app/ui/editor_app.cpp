@@ -22,6 +22,7 @@
 #include "app/lang_id.h"
 #include "app/message_log.h"
 #include "app/running_instance.h"
+#include "app/special_folder.h"
 #include "app/translation.h"
 #include "app/ui/instance_channel.h"
 #include "app/ui/report_error_dlg.h"
@@ -34,6 +35,7 @@
 #include "platform/app_folder.h"
 #include "platform/profile.h"
 #include "platform/ui/qt_message_service.h"
+#include "recorder/ui/addin_sheet.h"
 #include "res/private_messages.h"
 
 namespace fs = std::filesystem;
@@ -208,8 +210,7 @@ bool EditorApp::StartFromCommandLine() {
   switch (start) {
     case StartSwitch::kAddinConfig:
       profile.write_int("config", "ppt_mode", 1);
-      LogMessage("The add-in's options are not available in this build\n");
-      ReleaseStartLock();
+      RunAddinOptions(running != nullptr);
       return false;
     case StartSwitch::kEndRecord:
       profile.write_int("config", "ppt_mode", 1);
@@ -279,6 +280,28 @@ void EditorApp::TakeOverRecord() {
     }
   }
   RegisterRunningInstance(profile, {static_cast<uint32_t>(::getpid()), static_cast<uint32_t>(main_frame_->winId())});
+}
+
+// The add-in's options, with no main window. While no other instance runs
+// this one listens on the socket, so the add-in's 1825 brings the sheet up.
+void EditorApp::RunAddinOptions(bool other_instance) {
+  platform::Profile& profile = platform::app_profile();
+  CAddinSheet sheet(QString::fromStdString(TranslateText(platform::product_name().c_str()) + " Add-On Options"), true,
+                    profile, nullptr, GetSpecialFolder(kCsidlPersonal, false).string());
+  if (!other_instance && !socket_path_.empty()) {
+    server_ = std::make_unique<InstanceServer>(profile, [&sheet](uint32_t message) {
+      if (message != kMsgAddinFront) return false;
+      QMetaObject::invokeMethod(&sheet, [&sheet] { sheet.BringToFront(); }, Qt::QueuedConnection);
+      return true;
+    });
+    std::string error;
+    if (server_->Listen(socket_path_, &error))
+      RegisterRunningInstance(profile, {static_cast<uint32_t>(::getpid()), 0});
+    else server_.reset();
+  }
+  ReleaseStartLock();
+  sheet.DoModal();
+  server_.reset();
 }
 
 void EditorApp::ReleaseStartLock() {

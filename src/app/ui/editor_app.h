@@ -55,6 +55,7 @@ class EditorApp : public QObject {
   void ShowSplash();
   void TakeOverRecord();
   void ReleaseStartLock();
+  void RunAddinOptions(bool other_instance);
   int RunCrashReporter(bool dialog, const std::string& report);
   void OnTerminationRequest();
 
