@@ -24,6 +24,7 @@
 #include "editor/sound_engine.h"
 #include "objectui/ui/small_dlgs.h"
 #include "objectui/ui/text_dlgs.h"
+#include "recorder/ui/addin_sheet.h"
 #include "recorder/ui/hot_key_dlg.h"
 #include "res/resources.h"
 #include "platform/profile.h"
@@ -36,6 +37,15 @@ QWidget* MakeDialog(QWidget* parent) {
 }
 
 QWidget* MakeMouseSheet(QWidget* parent) { return new CMouseSheet2(QStringLiteral("Mouse"), parent); }
+// These only read the profile when made; nothing is written until they are
+// answered.
+QWidget* MakePresentationPage(QWidget* parent) {
+  return new CAddinPowerPointPage(platform::app_profile(), std::string(), parent);
+}
+QWidget* MakeHotKeyTip(QWidget* parent) {
+  return new CAddinMsgDlg(platform::app_profile(), std::string(), std::string(), nullptr, parent);
+}
+QWidget* MakeShowTip(QWidget* parent) { return new CAddinMsgDlg2(platform::app_profile(), nullptr, parent); }
 
 }  // namespace
 
@@ -64,6 +74,9 @@ void RegisterProgramDialogResources() {
       {339, "merge-movie", &MakeDialog<CMergaDlg>},
       {400, "movie-size", [](QWidget* parent) -> QWidget* { return new CScaleDlg(nullptr, parent); }},
       {293, "move-to-time", [](QWidget* parent) -> QWidget* { return new CMoveToTimeDlg(nullptr, 0, 1000, parent); }},
+      {450, "presentation-page", &MakePresentationPage},
+      {451, "presentation-tip", &MakeHotKeyTip},
+      {452, "presentation-show-tip", &MakeShowTip},
   };
   for (const DialogResource& d : kDialogs) RegisterDialogResource(d);
 }

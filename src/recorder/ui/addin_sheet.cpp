@@ -40,7 +40,7 @@ void Message(const char* text) { platform::show_message(TranslateText(text), pla
 
 constexpr char kNoSoundDevice[] = "No found sound in device";
 CAddinSheet* g_open_sheet = nullptr;
-int g_poll_ms = SlideShowHandshake::kPollMs, g_max_polls = SlideShowHandshake::kMaxPolls;
+int g_poll_ms = -1, g_max_polls = -1;
 
 QLineEdit* NumberEdit(const char* id, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
@@ -441,8 +441,13 @@ bool BringAddinSheetToFront() {
 
 SlideShowWait::SlideShowWait(platform::Profile& profile, std::function<void(SlideShowHandshake::Result)> done,
                              QObject* parent, int interval_ms, int max_polls)
-    : QObject(parent), handshake_(profile, max_polls), done_(std::move(done)), timer_(new QTimer(this)) {
-  timer_->setInterval(interval_ms);
+    : QObject(parent),
+      handshake_(profile, max_polls >= 0   ? max_polls
+                          : g_max_polls >= 0 ? g_max_polls
+                                             : SlideShowHandshake::kMaxPolls),
+      done_(std::move(done)),
+      timer_(new QTimer(this)) {
+  timer_->setInterval(interval_ms >= 0 ? interval_ms : g_poll_ms >= 0 ? g_poll_ms : SlideShowHandshake::kPollMs);
   connect(timer_, &QTimer::timeout, this, [this] {
     const SlideShowHandshake::Result result = handshake_.Poll();
     if (result == SlideShowHandshake::kWaiting) return;
@@ -481,7 +486,7 @@ void AddinTipDlg::AddButtonsAndCheck(QVBoxLayout* layout) {
           [this](bool on) { profile_.write_int("config", "ppt_show_note", on ? 1 : 0); });
 }
 
-void AddinTipDlg::SetPollForTest(int interval_ms, int max_polls) {
+void SetSlideShowPollForTest(int interval_ms, int max_polls) {
   g_poll_ms = interval_ms;
   g_max_polls = max_polls;
 }
@@ -509,14 +514,14 @@ void AddinTipDlg::OnOK() {
         if (on_ready_) on_ready_();
         close();
       },
-      this, g_poll_ms, g_max_polls);
+      this);
   wait_->Start();
 }
 
 void AddinTipDlg::closeEvent(QCloseEvent* e) {
   // Closed by its frame before OK: as OK, and the dialog lives on hidden
   // until the handshake has ended.
-  if (!ended_) {
+  if (!ended_ && isVisible()) {
     e->ignore();
     OnOK();
     return;

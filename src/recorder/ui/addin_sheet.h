@@ -141,12 +141,12 @@ bool BringAddinSheetToFront();
 // The handshake driven by a timer: Start writes the two values, then every
 // `interval_ms` the profile file is read again until the add-in has set
 // "ppt_record" or `max_polls` polls have passed; `done` gets the result.
-// The event loop runs meanwhile.
+// The event loop runs meanwhile. A negative interval or limit takes the
+// program's (50 ms, 2000 polls, unless a test set others).
 class SlideShowWait : public QObject {
  public:
   SlideShowWait(platform::Profile& profile, std::function<void(SlideShowHandshake::Result)> done,
-                QObject* parent = nullptr, int interval_ms = SlideShowHandshake::kPollMs,
-                int max_polls = SlideShowHandshake::kMaxPolls);
+                QObject* parent = nullptr, int interval_ms = -1, int max_polls = -1);
   void Start();
   bool running() const;
   int polls() const { return handshake_.polls(); }
@@ -156,6 +156,10 @@ class SlideShowWait : public QObject {
   std::function<void(SlideShowHandshake::Result)> done_;
   QTimer* timer_;
 };
+
+// Tests shorten the handshake's poll (negative values restore the
+// program's).
+void SetSlideShowPollForTest(int interval_ms, int max_polls);
 
 // The tip dialogs ("Orvanto Add-on"), modeless, topmost and centred on the
 // screen; they delete themselves when done. OK and Cancel hide the dialog
@@ -168,8 +172,6 @@ class AddinTipDlg : public QDialog {
   void Present();
   void OnOK();
   bool waiting() const { return wait_ && wait_->running(); }
-  // Tests shorten the poll.
-  static void SetPollForTest(int interval_ms, int max_polls);
 
  protected:
   void reject() override { OnOK(); }
