@@ -287,14 +287,18 @@ void RecorderControl::EndCapture() {
 void RecorderControl::OnCaptureFinished() {
   host_.CloseMessageDlg();
   EndCapture();
-  f_.presentation_recording = 0;
   if (start_failed_) {
     // Its box said why; nothing was recorded.
+    f_.presentation_recording = 0;
     f_.recorder_state = kRecorderArmed;
     f_.started_by_hotkey = 0;
     return;
   }
-  if (host_.OpenRecording(RecordingPath())) {
+  // A presentation recording opens with its pointer hidden: the flag is
+  // cleared only once the project is open.
+  const int opened = host_.OpenRecording(RecordingPath());
+  f_.presentation_recording = 0;
+  if (opened) {
     f_.recorder_state = kRecorderProjectOpen;
     return;
   }

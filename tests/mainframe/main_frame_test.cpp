@@ -44,11 +44,14 @@
 #include "platform/ui/qt_message_service.h"
 #include "project_fixture.h"
 #include "recorder/recorder_control.h"
+#include "recorder/ui/addin_sheet.h"
 #include "res/commands.h"
 #include "res/private_messages.h"
 #include "test_support.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class QtEnvironment : public ::testing::Environment {
  public:
@@ -547,11 +550,21 @@ TEST_F(FrameTest, AboutAndTheHandedOverMessagesReachTheFramesHandlers) {
   deliver(kMsgOpenFile);
   const std::vector<std::string> boxes = messages.boxes();
   EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Open file error!"), 1);
-  // 1960 on a frame started hidden for a presentation: it comes into view.
-  frame_->hide();
+  // 1960 arms a presentation recording and hides the frame; 1959 before the
+  // start disarms and brings it back.
+  profile_->write_string("config", "ppt_dir", (dir_ / "docs").string());
+  profile_->write_int("config", "ppt_showmode", 1);
+  profile_->write_int("config", "ppt_show_note", 0);
+  SetSlideShowPollForTest(0, 3);
   deliver(kMsgBeginPresentation);
-  EXPECT_TRUE(frame_->isVisible());
+  EXPECT_FALSE(frame_->isVisible());
+  EXPECT_EQ(frame_->recorder_state, kRecorderArmed);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return profile_->get_int("config", "ppt_run", 0) == 1; }, 5000));
   deliver(kMsgEndPresentation);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame_->isVisible(); }, 5000));
+  EXPECT_EQ(frame_->hotkeys_armed, 0);
+  EXPECT_TRUE(frame_->ProjectWindows().empty());
+  SetSlideShowPollForTest(-1, -1);
 }
 
 TEST_F(FrameTest, TheLanguageMenuListsTheLanguagesTheApplicationRead) {
@@ -714,6 +727,93 @@ TEST_F(FrameTest, TheTrayMenuDrivesTheRecorderAndTheRecordingOpens) {
   EXPECT_EQ(f.recorder_state, kRecorderArmed);
   EXPECT_FALSE(f.Recorder().CaptureThreadExists());
   EXPECT_EQ(enabled(), "1000");
+}
+
+// The presentation road with a stand-in add-in writing the profile: 1960
+// claims the next free PPT folder and arms a recording of the slide-show
+// area; the add-in's answer starts it; 1959 ends it and the recording opens
+// with the pointer hidden. An end that comes during the handshake is
+// handled after it, and a recording started from the tray ends on 1959 too.
+TEST_F(FrameTest, ThePresentationRoadArmsStartsAndEnds) {
+  auto owned = std::make_unique<ProjectWritingEngine>();
+  frame_->SetRecorderEngine(std::move(owned));
+  CMainFrame& f = *frame_;
+  const fs::path root = dir_ / "docs" / "PowerPoint";
+  fs::create_directories(root / "PPT0");
+  fs::create_directories(root / "PPT1");
+  platform::Profile& p = *profile_;
+  p.write_string("config", "ppt_dir", (dir_ / "docs").string());
+  p.write_int("config", "ppt_show_note", 0);
+  p.write_int("config", "ppt_left", 10);
+  p.write_int("config", "ppt_top", 20);
+  p.write_int("config", "ppt_width", 64);
+  p.write_int("config", "ppt_height", 48);
+  p.write_int("application", "capture_rate", 25);
+  SetSlideShowPollForTest(5, 2000);
+  auto deliver = [&](uint32_t msg) {
+    platform::PrivateMessageEvent e(msg, 0, 0);
+    QCoreApplication::sendEvent(frame_.get(), &e);
+  };
+  auto answer = [&] {
+    platform::Profile addin(dir_ / "profile.ini");
+    addin.write_int("config", "ppt_record", 1);
+    addin.sync();
+  };
+  f.show();
+  deliver(kMsgBeginPresentation);
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(f.recorder_state, kRecorderArmed);
+  EXPECT_EQ(f.project_name, "PPT2");
+  EXPECT_EQ(fs::path(f.project_folder), root / "PPT2");
+  EXPECT_TRUE(fs::is_directory(root / "PPT2"));
+  EXPECT_EQ(f.capture_mode, 3);
+  EXPECT_EQ(f.capture_rect, (platform::Rect{10, 20, 74, 68}));
+  EXPECT_EQ(f.presentation_recording, 1);
+  EXPECT_EQ(f.windowTitle(), QStringLiteral("[PPT2] - Orvanto"));
+  EXPECT_EQ(p.get_int("config", "ppt_run", 0), 1);
+  EXPECT_EQ(p.get_int("config", "ppt_record", -1), 0);
+  // The add-in moves the show before it reports it running.
+  p.write_int("config", "ppt_left", 100);
+  QTest::qWait(50);
+  EXPECT_EQ(f.recorder_state, kRecorderArmed);
+  answer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.recorder_state == kRecorderRecording; }, 10000));
+  EXPECT_EQ(f.started_by_hotkey, 1);
+  EXPECT_EQ(f.capture_rect, (platform::Rect{100, 20, 164, 68}));
+  deliver(kMsgEndPresentation);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.recorder_state == kRecorderProjectOpen; }, 20000));
+  ASSERT_NE(f.CurrentMovie(), nullptr);
+  EXPECT_EQ(f.CurrentMovie()->name, "PPT2");
+  EXPECT_EQ(f.CurrentMovie()->track.show_pointer, 0);
+  EXPECT_EQ(f.presentation_recording, 0);
+  EXPECT_TRUE(f.isVisible());
+
+  // Started by the hot key: an end during the handshake waits for it.
+  p.write_int("config", "ppt_showmode", 1);
+  deliver(kMsgBeginPresentation);
+  EXPECT_EQ(f.project_name, "PPT3");
+  deliver(kMsgEndPresentation);
+  QTest::qWait(30);
+  EXPECT_EQ(f.hotkeys_armed, 1);
+  answer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.hotkeys_armed == 0; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.isVisible(); }, 5000));
+  EXPECT_EQ(f.recorder_state, kRecorderArmed);
+  EXPECT_EQ(f.ProjectWindows().size(), 1u);
+
+  // Started from the tray, ended by the add-in.
+  deliver(kMsgBeginPresentation);
+  EXPECT_EQ(f.project_name, "PPT4");
+  answer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.get_int("config", "ppt_run", 0) == 1 && !f.isVisible(); }, 5000));
+  QTest::qWait(50);
+  f.OnCommand(cmd::kStartRecord);
+  EXPECT_EQ(f.recorder_state, kRecorderRecording);
+  EXPECT_EQ(f.started_by_hotkey, 0);
+  deliver(kMsgEndPresentation);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.recorder_state == kRecorderProjectOpen; }, 20000));
+  EXPECT_EQ(f.ProjectWindows().size(), 2u);
+  SetSlideShowPollForTest(-1, -1);
 }
 
 TEST(TrayIcon, AnimationContinuesWhereItStoppedAndTipIsCut) {
