@@ -130,27 +130,7 @@ class CaptureSetup : public testing::Test {
   // Starts the program, opens New, names the project and goes on to the
   // finish page, whose window title is `title`; returns the wizard's id.
   std::string OpenFinishPage(const std::string& title) {
-    std::string out;
-    testsupport::run(env_ + "'" ORV_PROGRAM "' -style Fusion > '" + (dir_ / "log.txt").string() + "' 2>&1 & echo $!",
-                     &out);
-    pid_ = std::atoi(out.c_str());
-    EXPECT_GT(pid_, 0);
-    // The main window, not the splash (480 x 300) over it.
-    std::string main;
-    EXPECT_TRUE(WaitFor(60s, [&] {
-      std::string ids;
-      testsupport::run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null", &ids);
-      std::istringstream in(ids);
-      for (std::string id; in >> id;) {
-        std::string geometry;
-        testsupport::run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null | grep WIDTH", &geometry);
-        if (std::atoi(geometry.c_str() + 6) >= 600) main = id;
-      }
-      return !main.empty();
-    }));
-    X("windowmove --sync " + main + " 0 0");
-    X("windowsize --sync " + main + " 1000 700");
-    main_ = main;
+    const std::string main = StartProgram();
     // A click removes the splash; then Ctrl+N.
     X("mousemove --window " + main + " 10 300 click 1");
     X("windowfocus --sync " + main);
@@ -172,6 +152,32 @@ class CaptureSetup : public testing::Test {
     X("windowmove --sync " + wizard + " 0 0");
     Settle();
     return wizard;
+  }
+  // Starts the program and waits for its main window (moved to 0,0 and
+  // sized 1000 x 700); returns its id.
+  std::string StartProgram() {
+    std::string out;
+    testsupport::run(env_ + "'" ORV_PROGRAM "' -style Fusion > '" + (dir_ / "log.txt").string() + "' 2>&1 & echo $!",
+                     &out);
+    pid_ = std::atoi(out.c_str());
+    EXPECT_GT(pid_, 0);
+    // The main window, not the splash (480 x 300) over it.
+    std::string main;
+    EXPECT_TRUE(WaitFor(60s, [&] {
+      std::string ids;
+      testsupport::run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null", &ids);
+      std::istringstream in(ids);
+      for (std::string id; in >> id;) {
+        std::string geometry;
+        testsupport::run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null | grep WIDTH", &geometry);
+        if (std::atoi(geometry.c_str() + 6) >= 600) main = id;
+      }
+      return !main.empty();
+    }));
+    X("windowmove --sync " + main + " 0 0");
+    X("windowsize --sync " + main + " 1000 700");
+    main_ = main;
+    return main;
   }
   // Finish, then the line the armed recorder logs.
   std::string FinishAndReadArmed() {
@@ -465,6 +471,88 @@ TEST_F(CaptureSetup, SetupOpensTheRecordingFormat) {
   Settle();
   const std::string armed = FinishAndReadArmed();
   EXPECT_NE(armed.find("mode 4,"), std::string::npos) << armed;
+}
+
+// The presentation road with a stand-in add-in: a script in another process
+// starts the program's second instance with "-ppbeginrecord", answers the
+// handshake once OK of the tip has started it, and ends the show with
+// "-ppendrecord". The slide-show area is recorded into PPT0 under the
+// documents folder, and the recording opens showing what the test client
+// painted there, without the pointer.
+TEST_F(CaptureSetup, ThePresentationAddinRecordsTheSlideShow) {
+  ORV_REQUIRE_TOOL("python3");
+  WriteProfile(2);
+  const fs::path ini = dir_ / "config" / "Belmaric" / "Orvanto.ini";
+  {
+    platform::Profile p(ini);
+    p.write_int("application", "capture_rate", 10);
+    p.write_int("config", "ppt_showmode", 0);
+    p.write_int("config", "ppt_show_note", 1);
+    p.write_int("config", "ppt_left", 60);
+    p.write_int("config", "ppt_top", 60);
+    p.write_int("config", "ppt_width", 2 * kQuadW);
+    p.write_int("config", "ppt_height", 2 * kQuadH);
+    p.sync();
+  }
+  const std::string main = StartProgram();
+  X("mousemove --window " + main + " 10 300 click 1");  // the splash goes
+  std::vector<std::unique_ptr<TestClient>> clients;
+  for (int i = 0; i < 4; ++i) {
+    clients.push_back(std::make_unique<TestClient>(60 + (i % 2) * kQuadW, 60 + (i / 2) * kQuadH, kQuadW, kQuadH,
+                                                   kQuadColours[i], "Slide"));
+    ASSERT_TRUE(clients.back()->ok());
+  }
+  // The pointer rests on the red quarter of the slide while it records.
+  X("mousemove 160 135");
+  const std::string peer = std::string(ORV_SOURCE_DIR) + "/tests/support/presentation_peer.py";
+  std::string peer_pid;
+  testsupport::run(env_ + "python3 '" + peer + "' '" + ini.string() + "' --program '" ORV_PROGRAM
+                       "' --delay 0.5 --record 2.5 --timeout 60 > '" + (dir_ / "peer.log").string() +
+                       "' 2>&1 & echo $!",
+                   &peer_pid);
+  std::string tip;
+  ASSERT_TRUE(WaitFor(30s, [&] {
+    tip = Search("--onlyvisible --name '^Orvanto Add-on$'");
+    return !tip.empty();
+  })) << testsupport::read_file(dir_ / "peer.log").size();
+  Settle();
+  Shot("presentation-tip.png");
+  // The main window hid for the recording; the tip waits for OK.
+  EXPECT_TRUE(Search("--onlyvisible --name '^\\[PPT0\\] - Orvanto$'").empty());
+  X("windowfocus --sync " + tip);
+  X("key --window " + tip + " Return");
+  std::string log;
+  ASSERT_TRUE(WaitFor(30s, [&] {
+    const auto bytes = testsupport::read_file(dir_ / "log.txt");
+    log.assign(bytes.begin(), bytes.end());
+    return log.find("Hot key 759 (armed)") != std::string::npos;
+  })) << log;
+  EXPECT_NE(log.find("Slide show reported running"), std::string::npos) << log;
+  EXPECT_NE(log.find("rectangle [60,60] - [460,360]"), std::string::npos) << log;
+  const fs::path project = dir_ / "home" / "Documents" / "PowerPoint" / "PPT0" / "PPT0.mvq";
+  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(project); })) << testsupport::read_file(dir_ / "log.txt").size();
+  EXPECT_EQ(testsupport::run("wait " + peer_pid + " 2>/dev/null; grep -q 'the show ended' '" +
+                             (dir_ / "peer.log").string() + "'"),
+            0);
+  clients.clear();
+  X("mousemove 1270 1010");
+  int x = 0, y = 0;
+  fs::path shown;
+  ASSERT_TRUE(WaitFor(30s, [&] {
+    shown = Shot("presentation-opened.png");
+    return FindQuadrants(shown, 1000, 700, &x, &y);
+  })) << "the recorded slide does not show in the main window";
+  // The pointer was at (100, 75) of the slide: hidden, the red shows there.
+  const QImage opened(QString::fromStdString(shown.string()));
+  for (int dy = 0; dy < 12; dy += 3)
+    for (int dx = 0; dx < 12; dx += 3)
+      EXPECT_TRUE(NearRgb(opened.pixel(x + 100 + dx, y + 75 + dy), kQuadColours[0]))
+          << "at " << (x + 100 + dx) << "," << (y + 75 + dy);
+  vistrel movie;
+  ASSERT_NE(movie.load(project), 0);
+  EXPECT_EQ(movie.capture_rect.left, 60);
+  EXPECT_EQ(movie.capture_rect.right, 460);
+  EXPECT_EQ(movie.capture_rect.bottom, 360);
 }
 
 }  // namespace
