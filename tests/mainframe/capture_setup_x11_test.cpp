@@ -20,6 +20,8 @@
 #include <QImage>
 
 #include "app/build_info.h"
+#include "app/running_instance.h"
+#include "app/ui/instance_channel.h"
 #include "movie/vistrel.h"
 #include "platform/profile.h"
 #include "test_support.h"
@@ -553,6 +555,49 @@ TEST_F(CaptureSetup, ThePresentationAddinRecordsTheSlideShow) {
   EXPECT_EQ(movie.capture_rect.left, 60);
   EXPECT_EQ(movie.capture_rect.right, 460);
   EXPECT_EQ(movie.capture_rect.bottom, 360);
+}
+
+// "-ppaddinconfig" shows the options sheet without a main window; the
+// add-in's message 1825, sent through the single-instance socket, brings
+// it up over a window that covers it.
+TEST_F(CaptureSetup, TheAddinOptionsComeToTheFrontOnItsMessage) {
+  WriteProfile(2);
+  std::string out;
+  testsupport::run(env_ + "'" ORV_PROGRAM "' -ppaddinconfig > '" + (dir_ / "log.txt").string() + "' 2>&1 & echo $!",
+                   &out);
+  pid_ = std::atoi(out.c_str());
+  std::string sheet;
+  ASSERT_TRUE(WaitFor(60s, [&] {
+    sheet = Search("--onlyvisible --name '^Orvanto Add-On Options$'");
+    return !sheet.empty();
+  }));
+  X("windowmove --sync " + sheet + " 100 100");
+  Settle();
+  Shot("addin-options.png");
+  TestClient cover(0, 0, 1280, 1024, 0x8040C0, "Cover");
+  ASSERT_TRUE(cover.ok());
+  EXPECT_TRUE(Near(Pixel(Shot("addin-options-covered.png"), 140, 140), 0x80, 0x40, 0xC0));
+
+  platform::Profile p(dir_ / "config" / "Belmaric" / "Orvanto.ini");
+  EXPECT_EQ(p.get_int("config", "ppt_mode", 0), 1);
+  const auto record = ReadRunningInstanceRecord(p);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->process_id, static_cast<uint32_t>(pid_));
+  std::string error;
+  const fs::path socket = InstanceSocketPath(p.file(), &error);
+  ASSERT_FALSE(socket.empty()) << error;
+  auto link = RunningInstanceLink::Find(*record, socket);
+  ASSERT_TRUE(link);
+  EXPECT_TRUE(link->Send({1825, ""}));
+  Rgb c;
+  EXPECT_TRUE(WaitFor(10s, [&] {
+    c = Pixel(Shot("addin-options-front.png"), 140, 140);
+    return !Near(c, 0x80, 0x40, 0xC0);
+  })) << Describe(c);
+  // Cancel ends the process.
+  X("windowfocus --sync " + sheet);
+  X("key Escape");
+  EXPECT_TRUE(WaitFor(20s, [&] { return Search("--onlyvisible --name '^Orvanto Add-On Options$'").empty(); }));
 }
 
 }  // namespace

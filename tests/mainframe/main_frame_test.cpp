@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
@@ -814,6 +815,32 @@ TEST_F(FrameTest, ThePresentationRoadArmsStartsAndEnds) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.recorder_state == kRecorderProjectOpen; }, 20000));
   EXPECT_EQ(f.ProjectWindows().size(), 2u);
   SetSlideShowPollForTest(-1, -1);
+}
+
+// Options (291) opens the sheet with all three pages; OK hands the page's
+// hot keys and rate to the frame and 1825 brings the open sheet up.
+TEST_F(FrameTest, OptionsOpensTheWholeSheet) {
+  profile_->write_int("application", "capture_rate", 25);
+  frame_->show();
+  int tabs = 0;
+  bool brought = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    auto* sheet = dynamic_cast<CAddinSheet*>(QApplication::activeModalWidget());
+    if (!sheet) return;
+    tabs = sheet->Tabs()->count();
+    platform::PrivateMessageEvent e(kMsgAddinFront, 0, 0);
+    QCoreApplication::sendEvent(frame_.get(), &e);
+    brought = sheet->isVisible();
+    sheet->accept();
+  });
+  closer.start(20);
+  frame_->OnCommand(cmd::kOptions);
+  closer.stop();
+  EXPECT_EQ(tabs, 3);
+  EXPECT_TRUE(brought);
+  EXPECT_EQ(frame_->capture_rate, 10);
+  EXPECT_EQ(profile_->get_int("application", "capture_rate", 0), 10);
 }
 
 TEST(TrayIcon, AnimationContinuesWhereItStoppedAndTipIsCut) {
