@@ -507,11 +507,8 @@ TEST_F(CaptureSetup, ThePresentationAddinRecordsTheSlideShow) {
   // The pointer rests on the red quarter of the slide while it records.
   X("mousemove 160 135");
   const std::string peer = std::string(ORV_SOURCE_DIR) + "/tests/support/presentation_peer.py";
-  std::string peer_pid;
   testsupport::run(env_ + "python3 '" + peer + "' '" + ini.string() + "' --program '" ORV_PROGRAM
-                       "' --delay 0.5 --record 2.5 --timeout 60 > '" + (dir_ / "peer.log").string() +
-                       "' 2>&1 & echo $!",
-                   &peer_pid);
+                   "' --delay 0.5 --record 2.5 --timeout 60 > '" + (dir_ / "peer.log").string() + "' 2>&1 &");
   std::string tip;
   ASSERT_TRUE(WaitFor(30s, [&] {
     tip = Search("--onlyvisible --name '^Orvanto Add-on$'");
@@ -533,9 +530,10 @@ TEST_F(CaptureSetup, ThePresentationAddinRecordsTheSlideShow) {
   EXPECT_NE(log.find("rectangle [60,60] - [460,360]"), std::string::npos) << log;
   const fs::path project = dir_ / "home" / "Documents" / "PowerPoint" / "PPT0" / "PPT0.mvq";
   ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(project); })) << testsupport::read_file(dir_ / "log.txt").size();
-  EXPECT_EQ(testsupport::run("wait " + peer_pid + " 2>/dev/null; grep -q 'the show ended' '" +
-                             (dir_ / "peer.log").string() + "'"),
-            0);
+  EXPECT_TRUE(WaitFor(30s, [&] {
+    const auto bytes = testsupport::read_file(dir_ / "peer.log");
+    return std::string(bytes.begin(), bytes.end()).find("the show ended") != std::string::npos;
+  }));
   clients.clear();
   X("mousemove 1270 1010");
   int x = 0, y = 0;
