@@ -592,6 +592,29 @@ TEST_F(CaptureSetup, TheAddinOptionsComeToTheFrontOnItsMessage) {
     c = Pixel(Shot("addin-options-front.png"), 140, 140);
     return !Near(c, 0x80, 0x40, 0xC0);
   })) << Describe(c);
+  // A presentation begun meanwhile starts a program of its own: the sheet
+  // takes no hand-over.
+  {
+    platform::Profile q(dir_ / "config" / "Belmaric" / "Orvanto.ini");
+    q.write_int("config", "ppt_show_note", 0);
+    q.write_int("config", "ppt_showmode", 1);
+    q.sync();
+  }
+  std::string second;
+  testsupport::run(env_ + "'" ORV_PROGRAM "' -ppbeginrecord > '" + (dir_ / "log2.txt").string() + "' 2>&1 & echo $!",
+                   &second);
+  const int second_pid = std::atoi(second.c_str());
+  ASSERT_GT(second_pid, 0);
+  EXPECT_TRUE(WaitFor(60s, [&] {
+    const auto bytes = testsupport::read_file(dir_ / "log2.txt");
+    return std::string(bytes.begin(), bytes.end()).find("Recorder armed:") != std::string::npos;
+  }));
+  EXPECT_TRUE(WaitFor(10s, [&] {
+    p.sync();
+    const auto now = ReadRunningInstanceRecord(p);
+    return now && now->process_id == static_cast<uint32_t>(second_pid) && now->window_id != 0;
+  }));
+  kill(second_pid, SIGTERM);
   // Cancel ends the process.
   X("windowfocus --sync " + sheet);
   X("key Escape");

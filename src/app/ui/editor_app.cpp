@@ -203,7 +203,9 @@ bool EditorApp::StartFromCommandLine() {
     if (!start_lock_->tryLock(15000)) start_lock_.reset();
   }
   std::unique_ptr<RunningInstanceLink> running;
-  if (const auto record = ReadRunningInstanceRecord(profile))
+  // A record without a main window is an add-in options sheet: it takes no
+  // hand-over, so this start becomes the running instance.
+  if (const auto record = ReadRunningInstanceRecord(profile); record && record->window_id != 0)
     running = RunningInstanceLink::Find(*record, socket);
 
   bool hand_over_failed = false;
