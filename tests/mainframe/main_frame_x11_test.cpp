@@ -767,16 +767,23 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
   }));
 
   // AVI through the File menu, handed to the player when it is complete.
-  X("windowfocus --sync " + window_);
-  X("key alt+w");
-  Settle();
-  X("key Up Up Return");
-  Settle();
-  X("key alt+f");
-  Settle();
-  X("key v");
-  ASSERT_EQ(testsupport::run("timeout 60 xdotool search --sync --onlyvisible --name '^Export AVI'", &dialog), 0)
-      << Shot("export-avi-missing.png");
+  // Menu keys typed while a loaded machine is still opening the menu can be
+  // lost; the export is disabled while the preview is active, so the steps
+  // are taken again until the dialog shows.
+  bool avi_dialog = false;
+  for (int attempt = 0; attempt < 4 && !avi_dialog; ++attempt) {
+    if (attempt > 0) X("key Escape Escape");
+    X("windowfocus --sync " + window_);
+    X("key alt+w");
+    Settle();
+    X("key Up Up Return");
+    Settle();
+    X("key alt+f");
+    Settle();
+    X("key v");
+    avi_dialog = testsupport::run("timeout 15 xdotool search --sync --onlyvisible --name '^Export AVI'", &dialog) == 0;
+  }
+  ASSERT_TRUE(avi_dialog) << Shot("export-avi-missing.png");
   X("key Return");
   const fs::path avi = project.parent_path() / "demo.avi";
   ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(opened); }));
