@@ -608,7 +608,10 @@ TEST_F(CaptureSetup, TheAddinOptionsComeToTheFrontOnItsMessage) {
   EXPECT_TRUE(WaitFor(60s, [&] {
     const auto bytes = testsupport::read_file(dir_ / "log2.txt");
     return std::string(bytes.begin(), bytes.end()).find("Recorder armed:") != std::string::npos;
-  }));
+  })) << [&] {
+    const auto bytes = testsupport::read_file(dir_ / "log2.txt");
+    return std::string(bytes.begin(), bytes.end());
+  }();
   EXPECT_TRUE(WaitFor(10s, [&] {
     p.sync();
     const auto now = ReadRunningInstanceRecord(p);
