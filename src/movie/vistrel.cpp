@@ -563,11 +563,29 @@ void vistrel::start_frame_check() {
       std::vector<rect_item::message> messages;
       {
         FrameLock lists(&frame_lists);
+        {
+          std::lock_guard<std::mutex> g(check_lock_);
+          checking_ = &lists->frames;
+          checked_ = 0;
+        }
         locked();
         std::vector<rect_item*> frames;
         frames.reserve(lists->frames.size());
         for (auto& f : lists->frames) frames.push_back(f.get());
-        check_frames(frames, &messages);
+        // the frames that passed can be read at once (the first picture)
+        check_frames(frames, &messages, [this](size_t passed) {
+          {
+            std::lock_guard<std::mutex> g(check_lock_);
+            checked_ = passed;
+          }
+          check_wake_.notify_all();
+        });
+        // no reader of the passed frames is left before the lists go
+        {
+          std::lock_guard<std::mutex> g(check_lock_);
+          checking_ = nullptr;
+        }
+        check_wake_.notify_all();
       }
       for (const auto& m : messages) platform::show_message(m.text, m.flags);
     });
@@ -583,6 +601,22 @@ void vistrel::start_frame_check() {
 
 void vistrel::wait_frames_checked() {
   if (frame_check_.joinable()) frame_check_.join();
+}
+
+void vistrel::read_first_frames(size_t count,
+                                const std::function<void(const FrameList& frames, size_t readable)>& read) {
+  {
+    std::unique_lock<std::mutex> g(check_lock_);
+    check_wake_.wait(g, [&] { return !checking_ || checked_ >= std::min(count, checking_->size()); });
+    if (checking_) {
+      // The check holds the lists until it lets go of check_lock_, and no
+      // longer touches the frames that passed.
+      read(*checking_, checked_);
+      return;
+    }
+  }
+  ConstFrameLock lists(&frame_lists);
+  read(lists->frames, lists->frames.size());
 }
 
 std::unique_ptr<rect_item> vistrel::read_preview(platform::Archive& ar) {

@@ -8,10 +8,13 @@
 //
 // Times are milliseconds on the recording clock, whose zero is the tick
 // count at the start of the capture: a recorded movie does not start at 0.
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +192,13 @@ class vistrel {
   // Returns once the check that load started has ended and its messages
   // were shown (at once when none runs).
   void wait_frames_checked();
+  // Reads the first frames without waiting for the whole check: calls
+  // `read` with the frame list and how many of its leading frames may be
+  // read (at least `count`, or all), as soon as that many passed the check
+  // that load started. While the check runs the list is still held by it:
+  // `read` may only read those frames and change nothing. When no check runs,
+  // `read` runs holding the frame lists and may read every frame.
+  void read_first_frames(size_t count, const std::function<void(const FrameList& frames, size_t readable)>& read);
   std::unique_ptr<rect_item> read_preview(platform::Archive& ar);
   void fix_folder_from_archive(const std::filesystem::path& file);
   // The pointer set's picture as a 32-bit SWF-form surface the caller
@@ -211,6 +221,12 @@ class vistrel {
   std::filesystem::path reading_;
   bool defer_frame_check_ = false;  // load reads the frames unchecked
   std::thread frame_check_;
+  // The running check's progress: the frame list it holds and how many of
+  // its leading frames have passed.
+  std::mutex check_lock_;
+  std::condition_variable check_wake_;
+  const FrameList* checking_ = nullptr;
+  size_t checked_ = 0;
 };
 
 // The one movie the recorder fills, alive for the whole program.
