@@ -44,8 +44,10 @@ namespace {
 
 // Compresses `raw` bytes of palette and pixels into a new record whose
 // header takes its fields from `h` (only the header of a surface is read).
+// With `scratch` the data are compressed there and the record gets only
+// what they take; without, into the record's own worst-case block.
 EncodedFrame* encode_block(const ImageSurface& h, const uint8_t* data, uint64_t raw, uint32_t* out_length,
-                           int method) {
+                           int method, EncodeScratch* scratch = nullptr) {
   // The compressor's worst case, and never less than the classic buffer.
   uint64_t cap = raw + raw / 64 + 256;
   if (method == kMethodLzo)
@@ -53,22 +55,36 @@ EncodedFrame* encode_block(const ImageSurface& h, const uint8_t* data, uint64_t 
   else
     cap = std::max<uint64_t>(cap, compressBound(uLong(raw)));
   EncodedFrame* record = nullptr;
+  uint8_t* into = nullptr;
   uint64_t n = 0;
   bool ok = raw <= kMaxRawSize;
-  if (ok) {
+  if (ok && scratch) {
+    if (scratch->size < cap) {
+      scratch->bytes.reset(new (std::nothrow) uint8_t[cap]);
+      scratch->size = scratch->bytes ? cap : 0;
+    }
+    into = scratch->bytes.get();
+    ok = into != nullptr;
+  } else if (ok) {
     record = static_cast<EncodedFrame*>(std::malloc(sizeof(EncodedFrame) + cap + 4));
     ok = record != nullptr;
+    if (ok) into = record->data();
   }
   if (ok) {
     if (method == kMethodLzo) {
       lzo_uint out = lzo_uint(cap);
-      ok = lzo_ready() && lzo1x_1_compress(data, lzo_uint(raw), record->data(), &out, lzo_work_memory()) == LZO_E_OK;
+      ok = lzo_ready() && lzo1x_1_compress(data, lzo_uint(raw), into, &out, lzo_work_memory()) == LZO_E_OK;
       n = out;
     } else {
       uLongf out = uLongf(cap);
-      ok = compress2(record->data(), &out, data, uLong(raw), std::clamp(method, 0, 9)) == Z_OK;
+      ok = compress2(into, &out, data, uLong(raw), std::clamp(method, 0, 9)) == Z_OK;
       n = out;
     }
+  }
+  if (ok && scratch) {
+    record = static_cast<EncodedFrame*>(std::malloc(sizeof(EncodedFrame) + n + 4));
+    ok = record != nullptr;
+    if (ok) std::memcpy(record->data(), into, n);
   }
   if (!ok) {
     std::free(record);
@@ -76,8 +92,10 @@ EncodedFrame* encode_block(const ImageSurface& h, const uint8_t* data, uint64_t 
     return nullptr;
   }
   // Shrinking keeps the block where it is; the record owns only what it uses.
-  if (auto* smaller = static_cast<EncodedFrame*>(std::realloc(record, sizeof(EncodedFrame) + n + 4)))
-    record = smaller;
+  if (!scratch) {
+    if (auto* smaller = static_cast<EncodedFrame*>(std::realloc(record, sizeof(EncodedFrame) + n + 4)))
+      record = smaller;
+  }
   record->method = uint8_t(method);
   record->bits = h.bits;
   record->unused = 0;
@@ -235,7 +253,7 @@ EncodedFrame* lossless_from_dib_bits(const DibBits& dib, uint32_t* out_length, i
 }
 
 EncodedFrame* lossless_from_dd_surface(const ScreenPixels& screen, uint32_t* out_length, const uint8_t* palette,
-                                       int method) {
+                                       int method, EncodeScratch* scratch) {
   if (out_length) *out_length = 0;
   if (!screen.pixels || screen.width <= 0 || screen.height <= 0) return nullptr;
   if (screen.bits == 8 && !palette) return nullptr;
@@ -259,7 +277,7 @@ EncodedFrame* lossless_from_dd_surface(const ScreenPixels& screen, uint32_t* out
     h.red_mask = r;
     h.green_mask = g;
     h.blue_mask = b;
-    return encode_block(h, screen.pixels, h.pixel_bytes(), out_length, method);
+    return encode_block(h, screen.pixels, h.pixel_bytes(), out_length, method, scratch);
   }
   // The surface keeps the screen image's own pitch.
   Owned<ImageSurface> s(surface_alloc_pitch(screen.width, screen.height, screen.bits, entries, screen.pitch, r, g, b));

@@ -92,12 +92,19 @@ struct ScreenPixels {
   int bits = 32;  // 8, 16, 24 or 32
   uint32_t red_mask = 0, green_mask = 0, blue_mask = 0;
 };
+// Room for compressing into, kept by a caller that encodes many pictures in
+// a row (the recording's encoder) so that each record is made at its
+// compressed size without a worst-case block of fresh memory every time.
+struct EncodeScratch {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+};
 // Encodes the pixels (keeping the pitch) with `method`: compressed where they
 // lie, or, for an 8-bit image, copied after 256 entries from `palette` (4
 // bytes an entry, the first three kept). Null for missing or inconsistent
-// pixels.
+// pixels. `scratch` (may be null) is grown as needed and kept.
 EncodedFrame* lossless_from_dd_surface(const ScreenPixels& surface, uint32_t* out_length, const uint8_t* palette,
-                                       int method);
+                                       int method, EncodeScratch* scratch = nullptr);
 
 // Logs "<context> :<name of the code>".
 void report_ddraw_error(std::string_view context, uint32_t code);

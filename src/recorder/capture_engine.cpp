@@ -100,6 +100,7 @@ void free_capture_buffers() {
   st.diff.row_first = {};
   st.diff.row_last = {};
   st.grabber.reset();
+  free_captured_pixels();
 }
 
 // The sound file: the project name + ".wav", else + 1, 2, ... + ".wav", the
@@ -526,17 +527,14 @@ void screen_shot_dx_step_three() {
       // a copy of the rectangle in the screen's layout, for the worker to encode
       const auto& src = *st.back[0];
       const int bytes = src.bits / 8;
-      std::unique_ptr<captured_pixels> raw(new (std::nothrow) captured_pixels);
+      const int pitch = ((w * src.bits + 31) / 32) * 4;
+      // every byte is written below
+      std::unique_ptr<captured_pixels> raw = take_captured_pixels(static_cast<size_t>(pitch) * h);
       if (raw) {
         raw->width = w;
         raw->height = h;
         raw->bits = src.bits;
-        raw->pitch = ((w * src.bits + 31) / 32) * 4;
-        try {
-          raw->bytes.resize(static_cast<size_t>(raw->pitch) * h);  // every byte is written below
-        } catch (const std::bad_alloc&) {
-          raw.reset();
-        }
+        raw->pitch = pitch;
       }
       if (!raw) {
         platform::log_line("s_create_surface error!");

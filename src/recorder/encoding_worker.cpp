@@ -1,8 +1,11 @@
 #include "recorder/encoding_worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "imaging/frame_codec.h"
 #include "movie/rect_item.h"
@@ -18,7 +21,57 @@ std::atomic<unsigned> g_sleeps{0};
 // without a ring is still taken within kIdleWait.
 std::condition_variable g_wake;
 constexpr auto kIdleWait = std::chrono::milliseconds(100);
+
+// Spare pixel buffers, largest capacity last.
+constexpr size_t kSparePixels = 3;
+std::mutex g_spare_lock;
+std::vector<std::unique_ptr<captured_pixels>> g_spare;
 }  // namespace
+
+std::unique_ptr<captured_pixels> take_captured_pixels(size_t bytes) {
+  std::unique_ptr<captured_pixels> p;
+  {
+    std::lock_guard<std::mutex> hold(g_spare_lock);
+    // the smallest that is big enough, else the biggest (grown below)
+    for (auto it = g_spare.begin(); it != g_spare.end(); ++it) {
+      if ((*it)->bytes.capacity() >= bytes || std::next(it) == g_spare.end()) {
+        p = std::move(*it);
+        g_spare.erase(it);
+        break;
+      }
+    }
+  }
+  try {
+    if (!p) p = std::make_unique<captured_pixels>();
+    // growing copies nothing: the old contents are not wanted; room to
+    // spare lets the next rectangle of about the size (a pane scrolled, a
+    // window dragged) fit again
+    if (p->bytes.capacity() < bytes) {
+      p->bytes = {};
+      p->bytes.reserve(bytes + bytes / 4);
+    }
+    p->bytes.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return p;
+}
+
+void give_back_captured_pixels(std::unique_ptr<captured_pixels> pixels) {
+  if (!pixels) return;
+  std::lock_guard<std::mutex> hold(g_spare_lock);
+  const auto at = std::lower_bound(g_spare.begin(), g_spare.end(), pixels,
+                                   [](const auto& a, const auto& b) { return a->bytes.capacity() < b->bytes.capacity(); });
+  g_spare.insert(at, std::move(pixels));
+  // the smallest go: a large rectangle fits a large buffer only
+  if (g_spare.size() > kSparePixels) g_spare.erase(g_spare.begin());
+}
+
+void free_captured_pixels() {
+  std::vector<std::unique_ptr<captured_pixels>> gone;
+  std::lock_guard<std::mutex> hold(g_spare_lock);
+  gone.swap(g_spare);
+}
 
 void notify_encode_worker() { g_wake.notify_one(); }
 
@@ -61,6 +114,7 @@ void stop_encode_worker() {
 void encode_worker_proc() {
   auto& st = capture_state;
   vistrel& m = capture_movie();
+  EncodeScratch scratch;
   while (st.worker_stop == 0) {
     rect_item* record = nullptr;
     {
@@ -78,7 +132,7 @@ void encode_worker_proc() {
     }
     if (record) {
       if (auto hook = g_encode_hook.load()) hook(record);
-      encode_rect_item(record);
+      encode_rect_item(record, &scratch);
       if (record->count == 0) {
         // nothing of this grab could be kept: the frame goes rather than
         // showing up as a corrupt frame when the project is opened
@@ -90,7 +144,7 @@ void encode_worker_proc() {
   }
 }
 
-void encode_rect_item(rect_item* record) {
+void encode_rect_item(rect_item* record, EncodeScratch* scratch) {
   if (!record) return;
   const bool gdi = capture_state.use_gdi == 1;
   int kept = 0;
@@ -111,7 +165,8 @@ void encode_rect_item(rect_item* record) {
         px.red_mask = masks.red;
         px.green_mask = masks.green;
         px.blue_mask = masks.blue;
-        image = lossless_from_dd_surface(px, &size, nullptr, kMethodLzo);
+        image = lossless_from_dd_surface(px, &size, nullptr, kMethodLzo, scratch);
+        give_back_captured_pixels(std::move(raw));
       }
     } else {
       const captured_dib dib = std::move(record->dib_sections[i]);

@@ -3,8 +3,13 @@
 // holding raw pixels, on the recording movie's pending list; this thread moves
 // the records one by one to the frame list (holding the frame lists) and
 // compresses their rectangles with the frame codec outside the lock.
+#include <cstddef>
+#include <memory>
+
 class vistrel;
 class rect_item;
+struct captured_pixels;
+struct EncodeScratch;
 
 // The movie the worker and the capture engine fill: the program's recording
 // movie unless a test names another (set before a capture starts).
@@ -31,7 +36,17 @@ void notify_encode_worker();
 // Compresses every entry of the record (method 10) and releases its raw
 // pixels; entries whose pixels were never made are dropped from the record
 // so that no empty image is ever stored. A null record does nothing.
-void encode_rect_item(rect_item* record);
+// `scratch` (may be null) is room for the compressor, kept between calls.
+void encode_rect_item(rect_item* record, EncodeScratch* scratch = nullptr);
+
+// Pixel buffers go round between the capture and the worker: the capture
+// takes one for each changed rectangle (sized for `bytes`, contents
+// undefined), the worker gives it back once encoded, so a recording does
+// not fault in fresh memory for every grab. A few are kept; thread-safe.
+std::unique_ptr<captured_pixels> take_captured_pixels(size_t bytes);
+void give_back_captured_pixels(std::unique_ptr<captured_pixels> pixels);
+// Frees the kept buffers (the capture's end).
+void free_captured_pixels();
 
 // Called by the worker with each record it is about to encode, after the
 // record was moved to the frame list and the frame lists let go (tests
