@@ -80,6 +80,32 @@ TEST(ScreenGrabber, DrawingInAWindowIsReportedWhereItWasDrawn) {
   EXPECT_FALSE(covered(45, 35)) << "a pixel not drawn on";
 }
 
+// After a grab the server is asked only when it told of drawing: what was
+// drawn before the grab is reported all the same, and nothing more after.
+TEST(ScreenGrabber, DrawingBeforeAGrabIsReportedAfterIt) {
+  testsupport::X11Painter painter(40, 30, 300, 200);
+  ASSERT_TRUE(painter.ok());
+  painter.fill(0, 0, 300, 200, 0x102030);
+  auto grabber = ScreenGrabber::open(ScreenGrabber::Kind::shared_memory);
+  ASSERT_TRUE(grabber);
+  ASSERT_TRUE(grabber->watch_changes());
+  auto surface = grabber->create_surface(200, 150);
+  ASSERT_TRUE(surface);
+  std::vector<platform::Rect> drawn;
+  ASSERT_TRUE(grabber->take_changes(&drawn));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const bool paint = round == 1;
+    if (paint) painter.fill(5 + round, 7, 20, 10, 0xFF00FF);
+    ASSERT_EQ(grabber->grab(*surface, 0, 0), platform::GrabResult::ok);
+    ASSERT_TRUE(grabber->take_changes(&drawn));
+    bool covered = false;
+    for (const auto& r : drawn) covered |= r.left <= 46 && r.right >= 66 && r.top <= 37 && r.bottom >= 47;
+    EXPECT_EQ(covered, paint);
+    if (!paint) EXPECT_TRUE(drawn.empty());
+  }
+}
+
 TEST(ScreenGrabber, AreaOffTheScreenIsReported) {
   ScreenGrabber::OpenError why;
   auto grabber = ScreenGrabber::open(ScreenGrabber::Kind::shared_memory, &why);

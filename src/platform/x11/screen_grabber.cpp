@@ -101,6 +101,13 @@ struct ScreenGrabber::Connection {
   int last_error = 0;
   Damage damage = 0;             // what is drawn on the root window, when watched
   XserverRegion drawn = 0;       // where take_changes collects it
+  int damage_event = 0;          // the extension's first event code
+  // The server announces the damage's first drawing after each subtraction,
+  // and its notice comes before any later reply: when a reply was read since
+  // the last take and no notice came, nothing was drawn before that reply
+  // and take_changes need not ask (what was drawn after comes next time).
+  bool drawn_since_taken = true;
+  bool replied_since_taken = false;
   ~Connection() {
     if (display) {
       if (damage) XDamageDestroy(display, damage);
@@ -214,11 +221,13 @@ GrabResult ScreenGrabber::grab(GrabSurface& into, int x, int y) {
     auto& s = static_cast<SharedSurface&>(into);
     const bool ok = XShmGetImage(c.display, c.root, s.image, x, y, AllPlanes);
     if (const int e = take_error(c.display)) c.last_error = e;
+    c.replied_since_taken = true;
     if (ok) return GrabResult::ok;
   } else {
     ImagePtr image(XGetImage(c.display, c.root, x, y, static_cast<unsigned>(into.width),
                              static_cast<unsigned>(into.height), AllPlanes, ZPixmap));
     if (const int e = take_error(c.display)) c.last_error = e;
+    c.replied_since_taken = true;
     if (image) {
       const bool same_layout = image->bits_per_pixel == into.bits;
       if (same_layout) {
@@ -244,6 +253,7 @@ bool ScreenGrabber::watch_changes() {
   int event_base = 0, error_base = 0, major = 1, minor = 1;
   if (!XDamageQueryExtension(c.display, &event_base, &error_base) || !XDamageQueryVersion(c.display, &major, &minor))
     return false;
+  c.damage_event = event_base;
   int fixes_major = 2, fixes_minor = 0;
   if (!XFixesQueryExtension(c.display, &event_base, &error_base) ||
       !XFixesQueryVersion(c.display, &fixes_major, &fixes_minor) || fixes_major < 2)
@@ -269,18 +279,24 @@ bool ScreenGrabber::take_changes(std::vector<Rect>* areas) {
   Connection& c = *connection_;
   areas->clear();
   if (!c.damage) return false;
-  // the notices are not needed (the damage is asked for): they must not pile
-  // up; those read with earlier replies are dropped without asking the socket
+  // the notices only tell that something was drawn: they must not pile up;
+  // those read with earlier replies are taken without asking the socket
   while (XEventsQueued(c.display, QueuedAlready) > 0) {
     XEvent event;
     XNextEvent(c.display, &event);
+    if (event.type == c.damage_event + XDamageNotify) c.drawn_since_taken = true;
   }
+  const bool replied = c.replied_since_taken;
+  c.replied_since_taken = false;
+  if (replied && !c.drawn_since_taken) return true;  // nothing drawn: no round trip
   take_error(c.display);
+  c.drawn_since_taken = false;
   XDamageSubtract(c.display, c.damage, None, c.drawn);
   int n = 0;
   XRectangle* rects = XFixesFetchRegion(c.display, c.drawn, &n);
   if (take_error(c.display) || (!rects && n != 0)) {
     if (rects) XFree(rects);
+    c.drawn_since_taken = true;  // unknown: ask again next time
     return false;
   }
   areas->reserve(static_cast<size_t>(n));
@@ -295,7 +311,9 @@ bool ScreenGrabber::cursor_position(int* x, int* y) {
   Window root_return, child;
   int wx, wy;
   unsigned mask;
-  return XQueryPointer(c.display, c.root, &root_return, &child, x, y, &wx, &wy, &mask);
+  const bool ok = XQueryPointer(c.display, c.root, &root_return, &child, x, y, &wx, &wy, &mask);
+  c.replied_since_taken = true;
+  return ok;
 }
 
 std::string ScreenGrabber::last_error() const {

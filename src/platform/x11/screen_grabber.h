@@ -60,7 +60,10 @@ class ScreenGrabber {
   // Where the screen was drawn on (the DAMAGE extension): once
   // watch_changes() succeeded, take_changes() gives the screen rectangles
   // drawn on since its last call (or since watching began). Both false when
-  // the server cannot tell; the caller then compares everything.
+  // the server cannot tell; the caller then compares everything. When the
+  // server told of no drawing before this grabber's last answer since the
+  // last call (a grab, a pointer query), it is not asked: drawing done after
+  // that answer then comes with the next call.
   bool watch_changes();
   bool take_changes(std::vector<Rect>* areas);
   // The pointer's position on the root window.
