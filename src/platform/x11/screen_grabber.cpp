@@ -6,6 +6,7 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <chrono>
@@ -192,6 +193,11 @@ std::unique_ptr<GrabSurface> ScreenGrabber::create_surface(int width, int height
     s->segment.shmaddr = nullptr;
     return nullptr;
   }
+  // its pages mapped in one call, not faulted in one by one by the first
+  // comparisons (older kernels refuse: they are faulted as before)
+#ifdef MADV_POPULATE_WRITE
+  madvise(s->segment.shmaddr, bytes, MADV_POPULATE_WRITE);
+#endif
   s->image->data = s->segment.shmaddr;
   s->segment.readOnly = False;
   take_error(c.display);
