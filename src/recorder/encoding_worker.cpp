@@ -25,8 +25,11 @@ std::atomic<unsigned> g_sleeps{0};
 std::condition_variable g_wake;
 constexpr auto kIdleWait = std::chrono::milliseconds(100);
 
-// Spare pixel buffers, largest capacity last.
+// Spare pixel buffers, largest capacity last; one larger than a few
+// megabytes (the first grab's whole screen) is not kept, nor room for
+// compressing it.
 constexpr size_t kSparePixels = 3;
+constexpr size_t kLargestKept = size_t{4} << 20;
 std::mutex g_spare_lock;
 std::vector<std::unique_ptr<captured_pixels>> g_spare;
 }  // namespace
@@ -80,7 +83,7 @@ std::unique_ptr<captured_pixels> take_captured_pixels(size_t bytes) {
 }
 
 void give_back_captured_pixels(std::unique_ptr<captured_pixels> pixels) {
-  if (!pixels) return;
+  if (!pixels || pixels->bytes.capacity() > kLargestKept) return;
   std::lock_guard<std::mutex> hold(g_spare_lock);
   const auto at = std::lower_bound(g_spare.begin(), g_spare.end(), pixels,
                                    [](const auto& a, const auto& b) { return a->bytes.capacity() < b->bytes.capacity(); });
@@ -155,6 +158,7 @@ void encode_worker_proc() {
     if (record) {
       if (auto hook = g_encode_hook.load()) hook(record);
       encode_rect_item(record, &scratch);
+      if (scratch.size > kLargestKept) scratch = {};
       if (record->count == 0) {
         // nothing of this grab could be kept: the frame goes rather than
         // showing up as a corrupt frame when the project is opened
