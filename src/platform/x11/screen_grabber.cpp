@@ -286,8 +286,9 @@ bool ScreenGrabber::take_changes(std::vector<Rect>* areas) {
   areas->clear();
   if (!c.damage) return false;
   // the notices only tell that something was drawn: they must not pile up;
-  // those read with earlier replies are taken without asking the socket
-  while (XEventsQueued(c.display, QueuedAlready) > 0) {
+  // those that came before the last reply are taken, wherever the library
+  // holds them, without waiting for more
+  while (XEventsQueued(c.display, QueuedAfterReading) > 0) {
     XEvent event;
     XNextEvent(c.display, &event);
     if (event.type == c.damage_event + XDamageNotify) c.drawn_since_taken = true;
