@@ -79,7 +79,9 @@ class SharedSurface final : public GrabSurface {
   Display* display = nullptr;
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
+  size_t bytes = 0;
   bool attached = false;
+  bool mapped = false;  // its pages are in this process's page tables
   ~SharedSurface() override {
     if (attached) {
       XShmDetach(display, &segment);
@@ -185,6 +187,7 @@ std::unique_ptr<GrabSurface> ScreenGrabber::create_surface(int width, int height
   s->image = XShmCreateImage(c.display, c.visual, geometry_.depth, ZPixmap, nullptr, &s->segment, width, height);
   if (!s->image) return nullptr;
   const size_t bytes = static_cast<size_t>(s->image->bytes_per_line) * height;
+  s->bytes = bytes;
   s->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (s->segment.shmid < 0) return nullptr;
   s->segment.shmaddr = static_cast<char*>(shmat(s->segment.shmid, nullptr, 0));
@@ -193,11 +196,6 @@ std::unique_ptr<GrabSurface> ScreenGrabber::create_surface(int width, int height
     s->segment.shmaddr = nullptr;
     return nullptr;
   }
-  // its pages mapped in one call, not faulted in one by one by the first
-  // comparisons (older kernels refuse: they are faulted as before)
-#ifdef MADV_POPULATE_WRITE
-  madvise(s->segment.shmaddr, bytes, MADV_POPULATE_WRITE);
-#endif
   s->image->data = s->segment.shmaddr;
   s->segment.readOnly = False;
   take_error(c.display);
@@ -228,6 +226,15 @@ GrabResult ScreenGrabber::grab(GrabSurface& into, int x, int y) {
     const bool ok = XShmGetImage(c.display, c.root, s.image, x, y, AllPlanes);
     if (const int e = take_error(c.display)) c.last_error = e;
     c.replied_since_taken = true;
+    if (ok && !s.mapped) {
+      // The server's first grab made the pages: they are mapped here in one
+      // call, not faulted in one by one by the first comparisons (older
+      // kernels refuse: they are faulted as before).
+#ifdef MADV_POPULATE_READ
+      madvise(s.segment.shmaddr, s.bytes, MADV_POPULATE_READ);
+#endif
+      s.mapped = true;
+    }
     if (ok) return GrabResult::ok;
   } else {
     ImagePtr image(XGetImage(c.display, c.root, x, y, static_cast<unsigned>(into.width),
