@@ -1,10 +1,7 @@
 #include "recorder/encoding_worker.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -34,24 +31,6 @@ std::mutex g_spare_lock;
 std::vector<std::unique_ptr<captured_pixels>> g_spare;
 }  // namespace
 
-namespace {
-// A large buffer (the first grab is the whole screen) is backed by huge
-// pages where the system offers them and mapped in one call, rather than
-// faulted in a page at a time by the first copy into it.
-void map_at_once(void* data, size_t bytes) {
-  constexpr size_t kPage = 4096;
-  if (bytes < (size_t{1} << 20)) return;
-  const auto from = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-  const auto to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
-  if (to <= from) return;
-  void* at = reinterpret_cast<void*>(from);
-  madvise(at, to - from, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-  madvise(at, to - from, MADV_POPULATE_WRITE);  // older kernels refuse: faulted as before
-#endif
-}
-}  // namespace
-
 std::unique_ptr<captured_pixels> take_captured_pixels(size_t bytes) {
   std::unique_ptr<captured_pixels> p;
   {
@@ -72,8 +51,7 @@ std::unique_ptr<captured_pixels> take_captured_pixels(size_t bytes) {
     // window dragged) fit again
     if (p->bytes.capacity() < bytes) {
       p->bytes = {};
-      p->bytes.reserve(bytes + bytes / 4);
-      map_at_once(p->bytes.data(), p->bytes.capacity());
+      p->bytes.reserve(bytes > kLargestKept ? bytes : std::min(bytes + bytes / 4, kLargestKept));
     }
     p->bytes.resize(bytes);
   } catch (const std::bad_alloc&) {
