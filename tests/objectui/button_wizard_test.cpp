@@ -18,6 +18,7 @@
 
 #include "export/swf_bitmap_writer.h"
 #include "items/button_object.h"
+#include "items/image_cache.h"
 #include "items/object_store.h"
 #include "movie/vistrel.h"
 #include "swf_test_util.h"
@@ -27,7 +28,7 @@
 #include "objectui/ui/button_wizard.h"
 #include "objectui/ui/color_button.h"
 #include "objectui/ui/more_colors_dlg.h"
-#include "objectui/ui/custom_buttons.h"
+#include "objectui/custom_buttons.h"
 #include "platform/app_folder.h"
 #include "platform/profile.h"
 #include "qt_app_environment.h"
@@ -307,9 +308,11 @@ TEST_F(ButtonWizard, FinishWritesExactlyTheButtonKeysAndCancelNothing) {
 }
 
 TEST_F(ButtonWizard, CustomAddThenCancelKeepsTheEntry) {
-  for (const char* n : {"u.png", "o.png", "d.png"}) {
+  const std::pair<const char*, QRgb> pictures[3] = {
+      {"u.png", qRgb(255, 0, 0)}, {"o.png", qRgb(0, 255, 0)}, {"d.png", qRgb(0, 0, 255)}};
+  for (const auto& [n, colour] : pictures) {
     QImage img(64, 24, QImage::Format_RGB32);
-    img.fill(Qt::red);
+    img.fill(colour);
     ASSERT_TRUE(img.save(QString::fromStdString((dir_ / n).string()), "PNG"));
   }
   {
@@ -330,15 +333,28 @@ TEST_F(ButtonWizard, CustomAddThenCancelKeepsTheEntry) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].over, "o.png");
   // The next wizard shows it, and choosing it fills the slots.
+  image_cache cache;
   button_object b(0, 1000);
   CButtonSheet sheet(&b);
   sheet.show();
   Find<QRadioButton>(&sheet, "1152")->click();
   Next(sheet);
+  sheet.SetImageCache(&cache);
   auto* list = Find<QListWidget>(sheet.CustomPage(), "1062");
   ASSERT_EQ(list->count(), 1);
   sheet.CustomPage()->OnCustomChosen(0);
   EXPECT_EQ(fs::path(b.image_names[1]).filename(), "o.png");
+  // Each box shows its slot's picture centred at its own size, framed.
+  const char* boxes[3] = {"1100", "1101", "1102"};
+  for (int i = 0; i < 3; ++i) {
+    auto* box = Find<QWidget>(sheet.CustomPage(), boxes[i]);
+    const QImage shot = box->grab().toImage();
+    const QPoint inside((box->width() - 64) / 2 + 2, (box->height() - 24) / 2 + 2);
+    EXPECT_EQ(shot.pixel(inside), pictures[i].second) << boxes[i];
+    EXPECT_EQ(shot.pixel(box->width() / 2, box->height() / 2), pictures[i].second) << boxes[i];
+    EXPECT_NE(shot.pixel(3, 3), pictures[i].second) << boxes[i];  // outside the smaller picture
+    EXPECT_EQ(shot.pixel(0, 0), box->palette().color(QPalette::WindowText).rgb()) << boxes[i];
+  }
 }
 
 // A special button made in the wizard, IF / ELSE / END IF from its action

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "objectui/ui/custom_buttons.h"
+#include "objectui/custom_buttons.h"
 #include "test_support.h"
 
 namespace {

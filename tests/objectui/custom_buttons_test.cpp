@@ -5,7 +5,8 @@
 #include <QImage>
 
 
-#include "objectui/ui/custom_buttons.h"
+#include "objectui/custom_buttons.h"
+#include "objectui/ui/button_pictures.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -125,7 +126,7 @@ TEST(CustomButtonPictures, CopiedWithFirstFreeNameAndFailuresAddNothing) {
   std::vector<CustomButtonEntry> entries;
   std::string error;
   ASSERT_TRUE(custom_buttons::Add(dir / "a" / "Up.png", dir / "a" / "over.png", dir / "a" / "down.png", images,
-                                  &entries, &error))
+                                  &entries, &error, custom_buttons::LoadPicture))
       << error;
   EXPECT_EQ(entries[0].up, "Up.png");  // the case as chosen
   EXPECT_FALSE(entries[0].preview.isNull());

@@ -129,6 +129,28 @@ void ButtonPreview::paintEvent(QPaintEvent*) {
   button_->x1 = x1, button_->y1 = y1, button_->x2 = x2, button_->y2 = y2;
 }
 
+ButtonImageBox::ButtonImageBox(button_object* button, int slot, QWidget* parent)
+    : QWidget(parent), button_(button), slot_(slot) {
+  setFixedSize(122, 44);  // 81 x 27 dialog units
+}
+
+void ButtonImageBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect box = rect();
+  image_cache_entry* entry = button_->state_images[slot_];
+  if (entry) entry->make_bitmap();
+  if (const QImage* picture = entry ? entry->bitmap() : nullptr; picture && !picture->isNull()) {
+    const int x = picture->width() < box.width() ? (box.width() - picture->width()) / 2 : 0;
+    const int y = picture->height() < box.height() ? (box.height() - picture->height()) / 2 : 0;
+    p.setClipRect(box);
+    p.drawImage(x, y, *picture);
+    p.setClipping(false);
+  }
+  p.setPen(palette().color(QPalette::WindowText));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(box.adjusted(0, 0, -1, -1));
+}
+
 void ButtonPreview::SetHover(int state) {
   if (state == hover_) return;
   hover_ = state;
@@ -443,12 +465,18 @@ bool CButtonPage3::validatePage() {
 
 CButtonPage4::CButtonPage4(button_object* button, QWidget* parent) : QWizardPage(parent), button_(button) {
   auto* layout = new QGridLayout(this);
-  const std::pair<int, const char*> slots_[3] = {{1091, "Up"}, {1092, "Over"}, {1093, "Down"}};
+  const struct {
+    int browse, box;
+    const char* label;
+  } slots_[3] = {{1091, 1100, "Up"}, {1092, 1101, "Over"}, {1093, 1102, "Down"}};
   for (int i = 0; i < 3; ++i) {
-    layout->addWidget(new QLabel(QString::fromLatin1(slots_[i].second), this), i, 0);
+    layout->addWidget(new QLabel(QString::fromLatin1(slots_[i].label), this), i, 0);
+    boxes_[i] = new ButtonImageBox(button, i, this);
+    boxes_[i]->setObjectName(QString::number(slots_[i].box));
+    layout->addWidget(boxes_[i], i, 1);
     auto* browse = new QPushButton(QStringLiteral("Browse..."), this);
-    browse->setObjectName(QString::number(slots_[i].first));
-    layout->addWidget(browse, i, 1);
+    browse->setObjectName(QString::number(slots_[i].browse));
+    layout->addWidget(browse, i, 2);
     connect(browse, &QPushButton::clicked, this, [this, i] { Browse(i); });
   }
   auto* add = new QPushButton(QStringLiteral("&Add"), this);
@@ -460,10 +488,10 @@ CButtonPage4::CButtonPage4(button_object* button, QWidget* parent) : QWizardPage
   list_->setIconSize(QSize(64, 24));
   layout->addWidget(add, 3, 0);
   layout->addWidget(remove, 3, 1);
-  layout->addWidget(list_, 4, 0, 1, 2);
+  layout->addWidget(list_, 4, 0, 1, 3);
   preview_ = new ButtonPreview(button, ButtonPreview::kScaled, this);
   layout->addWidget(new QLabel(QStringLiteral("Test Button"), this), 5, 0);
-  layout->addWidget(preview_, 5, 1);
+  layout->addWidget(preview_, 5, 1, 1, 2);
   connect(add, &QPushButton::clicked, this, [this] { OnAddCustom(); });
   connect(remove, &QPushButton::clicked, this, [this] { OnRemoveCustom(); });
   connect(list_, &QListWidget::itemClicked, this, [this] { OnCustomChosen(list_->currentRow()); });
@@ -475,7 +503,7 @@ void CButtonPage4::initializePage() {
   entries_.clear();
   list_->clear();
   std::string error;
-  if (!custom_buttons::Load(custom_buttons::ListFile(), &entries_, &error))
+  if (!custom_buttons::Load(custom_buttons::ListFile(), &entries_, &error, custom_buttons::LoadPicture))
     platform::log_line(error);
   for (const auto& e : entries_) list_->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(e.preview)), QString()));
   loaded_ = true;
@@ -485,6 +513,11 @@ void CButtonPage4::SetSlot(int slot, const std::string& path) {
   // Kept as chosen: on Linux a lower-cased path is usually another file.
   button_->image_names[slot] = path;
   button_->state_images[slot] = cache && !path.empty() ? cache->find_image(path, true) : nullptr;
+  Repaint();
+}
+
+void CButtonPage4::Repaint() {
+  for (ButtonImageBox* box : boxes_) box->update();
   preview_->update();
 }
 
@@ -494,13 +527,14 @@ void CButtonPage4::Browse(int slot) {
   if (dlg.DoModal() != platform::IDOK) return;
   SetSlot(slot, dlg.data.path);
   button_->state_images[slot] = dlg.data.entry;
+  Repaint();
 }
 
 void CButtonPage4::OnAddCustom() {
   if (button_->image_names[0].empty() || button_->image_names[1].empty() || button_->image_names[2].empty()) return;
   error_.clear();
   if (!custom_buttons::Add(button_->image_names[0], button_->image_names[1], button_->image_names[2],
-                           custom_buttons::ImagesFolder(), &entries_, &error_)) {
+                           custom_buttons::ImagesFolder(), &entries_, &error_, custom_buttons::LoadPicture)) {
     platform::show_message(error_);
     return;
   }

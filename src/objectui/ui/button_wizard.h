@@ -12,7 +12,8 @@
 #include <QFont>
 #include <vector>
 
-#include "objectui/ui/custom_buttons.h"
+#include "objectui/custom_buttons.h"
+#include "objectui/ui/button_pictures.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -48,6 +49,21 @@ class ButtonPreview : public QWidget {
   button_object* button_;
   Look look_;
   int hover_ = 0;
+};
+
+// One of the custom page's three picture boxes (Up, Over, Down): the slot's
+// picture at its own size, centred where it is smaller than the box, clipped
+// to it, and a frame around the box whatever it holds.
+class ButtonImageBox : public QWidget {
+ public:
+  ButtonImageBox(button_object* button, int slot, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  button_object* button_;
+  int slot_;
 };
 
 // The font dialog of the "&Font" buttons; tests put their own (null puts
@@ -131,7 +147,9 @@ class CButtonPage4 : public QWizardPage {
  private:
   void Browse(int slot);
   button_object* button_;
+  void Repaint();
   QListWidget* list_;  // 1062
+  ButtonImageBox* boxes_[3];  // 1100 Up, 1101 Over, 1102 Down
   ButtonPreview* preview_;  // 1133
   std::vector<CustomButtonEntry> entries_;
   bool loaded_ = false;

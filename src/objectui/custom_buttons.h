@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,18 +30,20 @@ std::vector<uint8_t> Encode(const std::vector<CustomButtonEntry>& entries);
 // damage and returns false with the reason in *error.
 bool Decode(const std::vector<uint8_t>& bytes, std::vector<CustomButtonEntry>* entries, std::string* error);
 
+// Reads a picture file for a preview; null when it does not load. The
+// user interface passes the program's own loaders; without one entries get
+// no preview.
+using PictureLoader = std::function<QImage(const std::filesystem::path&)>;
+
 // A missing file is an empty list (true).
-bool Load(const std::filesystem::path& file, std::vector<CustomButtonEntry>* entries, std::string* error);
+bool Load(const std::filesystem::path& file, std::vector<CustomButtonEntry>* entries, std::string* error,
+          const PictureLoader& load = {});
 // Written so that a failure leaves the previous file whole.
 bool Save(const std::filesystem::path& file, const std::vector<CustomButtonEntry>& entries, std::string* error);
 
-// A picture file through the program's own loaders (by extension); null
-// when it does not load.
-QImage LoadPicture(const std::filesystem::path& file);
-
 // The Up picture of an entry (tga, jpg, bmp or png by its last three
-// letters), null otherwise.
-QImage Preview(const std::filesystem::path& images, const std::string& up);
+// letters) through the loader, null otherwise.
+QImage Preview(const std::filesystem::path& images, const std::string& up, const PictureLoader& load);
 
 // Copies the picture as chosen into the images folder: the same file already
 // there is reused; a different file under a taken name gets the first free
@@ -53,6 +56,7 @@ bool CopyPicture(const std::filesystem::path& source, const std::filesystem::pat
 // Copies Up, Over and Down and appends the entry; on a failed copy nothing
 // is appended, the copies just made are removed and *error says why.
 bool Add(const std::filesystem::path& up, const std::filesystem::path& over, const std::filesystem::path& down,
-         const std::filesystem::path& images, std::vector<CustomButtonEntry>* entries, std::string* error);
+         const std::filesystem::path& images, std::vector<CustomButtonEntry>* entries, std::string* error,
+         const PictureLoader& load = {});
 
 }  // namespace custom_buttons

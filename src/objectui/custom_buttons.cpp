@@ -1,4 +1,4 @@
-#include "objectui/ui/custom_buttons.h"
+#include "objectui/custom_buttons.h"
 
 #include <QString>
 
@@ -8,7 +8,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "items/image_cache.h"
 #include "platform/app_folder.h"
 #include "platform/archive.h"
 #include "platform/safe_file.h"
@@ -52,7 +51,8 @@ bool Decode(const std::vector<uint8_t>& bytes, std::vector<CustomButtonEntry>* e
   }
 }
 
-bool Load(const fs::path& file, std::vector<CustomButtonEntry>* entries, std::string* error) {
+bool Load(const fs::path& file, std::vector<CustomButtonEntry>* entries, std::string* error,
+          const PictureLoader& load) {
   std::error_code ec;
   if (file.empty() || !fs::exists(file, ec)) return true;
   std::vector<uint8_t> bytes;
@@ -66,7 +66,7 @@ bool Load(const fs::path& file, std::vector<CustomButtonEntry>* entries, std::st
   }
   bool ok = Decode(bytes, entries, error);
   const fs::path images = file.parent_path() / "images";
-  for (auto& e : *entries) e.preview = Preview(images, e.up);
+  for (auto& e : *entries) e.preview = Preview(images, e.up, load);
   return ok;
 }
 
@@ -80,21 +80,12 @@ bool Save(const fs::path& file, const std::vector<CustomButtonEntry>& entries, s
   return true;
 }
 
-QImage Preview(const fs::path& images, const std::string& up) {
-  if (up.size() < 3) return {};
+QImage Preview(const fs::path& images, const std::string& up, const PictureLoader& load) {
+  if (!load || up.size() < 3) return {};
   std::string ext = up.substr(up.size() - 3);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   if (ext != "tga" && ext != "jpg" && ext != "bmp" && ext != "png") return {};
-  return LoadPicture(images / up);
-}
-
-QImage LoadPicture(const fs::path& file) {
-  image_cache_entry entry;
-  entry.path = file.string();
-  if (!load_image_file(entry)) return {};
-  entry.make_bitmap();
-  const QImage* picture = entry.bitmap();
-  return picture ? picture->copy() : QImage();
+  return load(images / up);
 }
 
 namespace {
@@ -144,7 +135,7 @@ bool CopyPicture(const fs::path& source, const fs::path& images, std::string* st
 }
 
 bool Add(const fs::path& up, const fs::path& over, const fs::path& down, const fs::path& images,
-         std::vector<CustomButtonEntry>* entries, std::string* error) {
+         std::vector<CustomButtonEntry>* entries, std::string* error, const PictureLoader& load) {
   CustomButtonEntry e;
   std::vector<fs::path> made;
   const std::pair<const fs::path*, std::string*> files[] = {{&up, &e.up}, {&over, &e.over}, {&down, &e.down}};
@@ -157,7 +148,7 @@ bool Add(const fs::path& up, const fs::path& over, const fs::path& down, const f
     }
     if (created) made.push_back(images / *name);
   }
-  e.preview = Preview(images, e.up);
+  e.preview = Preview(images, e.up, load);
   entries->push_back(std::move(e));
   return true;
 }
