@@ -14,6 +14,7 @@
 #include "export/ui/export_gif_dlg.h"
 #include "export/ui/export_swf_dlg.h"
 #include "export/ui/play_bar_dlg.h"
+#include "mainframe/lesson_dialogs.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/movie_op_dialogs.h"
 #include "objectui/ui/loading_dlgs.h"
@@ -77,8 +78,35 @@ void RegisterProgramDialogResources() {
       {450, "presentation-page", &MakePresentationPage},
       {451, "presentation-tip", &MakeHotKeyTip},
       {452, "presentation-show-tip", &MakeShowTip},
+      {421, "lessons", &MakeDialog<CEduDlg3>},
   };
   for (const DialogResource& d : kDialogs) RegisterDialogResource(d);
+}
+
+int ProgramDialogs::RunLessonsDlg(const std::string& sub_folder, std::string& path,
+                                  const std::function<void()>& review) {
+  CEduDlg3 dlg(owner_);
+  dlg.sub_folder = sub_folder;
+  dlg.review = review;
+  if (dlg.DoModal() != platform::IDOK) return platform::IDCANCEL;
+  path = dlg.chosen_path;
+  return platform::IDOK;
+}
+
+int ProgramDialogs::RunGroupNameDlg(const GroupLibrary& library, std::string& name) {
+  CEduDlg4 dlg(library, owner_);
+  dlg.name = name;
+  if (dlg.DoModal() != platform::IDOK) return platform::IDCANCEL;
+  name = dlg.name;
+  return platform::IDOK;
+}
+
+int ProgramDialogs::RunGroupLibraryDlg(GroupLibrary& library, group_object*& chosen) {
+  CEduDlg5 dlg(library, owner_);
+  chosen = nullptr;
+  if (dlg.DoModal() != platform::IDOK) return platform::IDCANCEL;
+  chosen = dlg.chosen;
+  return platform::IDOK;
 }
 
 void ProgramDialogs::RunCanvasDlg() {

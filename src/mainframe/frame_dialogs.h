@@ -5,6 +5,7 @@
 // Cancel, so a command whose dialog is not there does nothing. The program's
 // own dialogs are ProgramDialogs; tests put a fake in their place.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "export/export_options.h"
@@ -50,6 +51,8 @@ struct PlayBarData {
 };
 
 class ObjectRemover;
+class GroupLibrary;
+class group_object;
 
 class FrameDialogs {
  public:
@@ -92,6 +95,24 @@ class FrameDialogs {
   virtual bool RunTranslateDlg() { return false; }
   // The About box; false when there is none.
   virtual bool RunAboutDlg() { return false; }
+  // The lessons list of the documents folder's sub-folder: IDOK with the
+  // chosen lesson's project file in `path`. `review` writes and shows the
+  // learning portfolio (its button closes the list as Cancel).
+  virtual int RunLessonsDlg(const std::string& sub_folder, std::string& path, const std::function<void()>& review) {
+    (void)sub_folder, (void)path, (void)review;
+    return platform::IDCANCEL;
+  }
+  // A name for a new library group, unused in the library.
+  virtual int RunGroupNameDlg(const GroupLibrary&, std::string& name) {
+    (void)name;
+    return platform::IDCANCEL;
+  }
+  // The group library: IDOK with the chosen entry's group (null without a
+  // selection). Renames and deletions are made in the library directly.
+  virtual int RunGroupLibraryDlg(GroupLibrary&, group_object*& chosen) {
+    chosen = nullptr;
+    return platform::IDCANCEL;
+  }
 };
 
 class QWidget;
@@ -127,6 +148,9 @@ class ProgramDialogs : public FrameDialogs {
   void RunModifDimDlg() override;
   int RunMouseSoundDlg(vistrel& movie, ObjectRemover& remover) override;
   int RunMouseSheet(vistrel& movie, ObjectRemover& remover) override;
+  int RunLessonsDlg(const std::string& sub_folder, std::string& path, const std::function<void()>& review) override;
+  int RunGroupNameDlg(const GroupLibrary& library, std::string& name) override;
+  int RunGroupLibraryDlg(GroupLibrary& library, group_object*& chosen) override;
 
  private:
   platform::Profile& profile() const;

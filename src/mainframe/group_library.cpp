@@ -89,4 +89,16 @@ void GroupLibrary::Remove(size_t index) {
   changed_ = true;
 }
 
+void GroupLibrary::Rename(size_t index, std::string name) {
+  if (index >= entries_.size()) return;
+  entries_[index].name = std::move(name);
+  changed_ = true;
+}
+
+bool GroupLibrary::HasName(const std::string& name) const {
+  for (const Entry& e : entries_)
+    if (e.name == name) return true;
+  return false;
+}
+
 void GroupLibrary::Clear() { entries_.clear(); }

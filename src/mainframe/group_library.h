@@ -36,6 +36,9 @@ class GroupLibrary {
   // library is full.
   bool Add(std::string name, std::unique_ptr<group_object, object_deleter> group);
   void Remove(size_t index);
+  void Rename(size_t index, std::string name);
+  // Whether an entry has exactly this name (byte-wise, case counts).
+  bool HasName(const std::string& name) const;
   // Releases and frees every group.
   void Clear();
   void MarkChanged() { changed_ = true; }

@@ -181,6 +181,7 @@ void CMainFrame::OnCreate() {
   RegisterPresentationHandlers();
   CreateRecorder();
   RegisterMovieHandlers();
+  RegisterLessonHandlers();
 
   CreateMenuBar();
   CreateToolbars();

@@ -405,6 +405,12 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   // Delete with a time range chosen on the timeline: asks, then cuts the
   // range out of the movie.
   void DeleteSelectedTimeRange();
+  // main_frame_lessons.cpp
+  void RegisterLessonHandlers();
+  void OnLessons();
+  void OnPortfolio();
+  void OnSaveGroup();
+  void OnGroupLibrary();
   // main_frame_view_commands.cpp
   void RegisterViewHandlers();
   void OnViewForward(int id);

@@ -22,7 +22,7 @@ std::vector<MenuNode> MainMenu() {
                       Cmd(kExit)}),
       Popup("&Edit", {Cmd(kUndo), Sep(), Cmd(kCut), Cmd(kCopy), Cmd(kPaste), Cmd(kDelete), Sep(), Cmd(kLayerUp),
                       Cmd(kLayerDown), Cmd(kLayerTop), Cmd(kLayerBottom), Sep(), Cmd(kGroup), Cmd(kUngroup),
-                      Sep(), Cmd(kMixAudio), Cmd(kScreenShot), Sep(), Cmd(kProperties)}),
+                      Cmd(kSaveGroup), Cmd(kGroupLibrary), Sep(), Cmd(kMixAudio), Cmd(kScreenShot), Sep(), Cmd(kProperties)}),
       Popup("&View", {Cmd(kViewStandardBar), Cmd(kViewEditBar), Cmd(kViewTimeline), Cmd(kViewStatusBar), Sep(),
                       Cmd(kViewMouseTrack), Cmd(kViewObjectTips)}),
       Popup("&Insert", {Cmd(kNote), Cmd(kButton), Cmd(kLine), Cmd(kRectangle), Cmd(kEllipse), Cmd(kText),
@@ -34,7 +34,7 @@ std::vector<MenuNode> MainMenu() {
       Popup("&Window", {Cmd(kCloseAll), Sep(), Cmd(kCascade), Cmd(kTile), Cmd(kArrangeIcons)}),
       Popup("&Help", {Cmd(kHelp), Sep(),
                       Popup("&Samples", {Cmd(kFirstSample), Cmd(kFirstSample + 1), Cmd(kFirstSample + 2), Cmd(kLastSample)}),
-                      Sep(), Cmd(kAbout)}),
+                      Sep(), Cmd(kLessons), Cmd(kPortfolio), Sep(), Cmd(kAbout)}),
   };
 }
 
@@ -46,7 +46,7 @@ std::vector<MenuNode> TrayMenu() {
 std::vector<MenuNode> EditMenu() {
   return {Popup("Edit", {Item(kCut, "C&ut\tCtrl+X"), Cmd(kCopy), Item(kPaste, "P&aste\tCtrl+V"), Cmd(kDelete),
                          Sep(), Cmd(kLayerUp), Cmd(kLayerDown), Cmd(kLayerTop), Cmd(kLayerBottom), Sep(),
-                         Cmd(kGroup), Cmd(kUngroup), Cmd(kMoveToFrame), Sep(),
+                         Cmd(kGroup), Cmd(kUngroup), Cmd(kSaveGroup), Cmd(kGroupLibrary), Cmd(kMoveToFrame), Sep(),
                          Item(kProperties, "&Properties...\tCtrl+P")})};
 }
 

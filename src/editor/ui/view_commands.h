@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-class timeline_object;
+#include "items/timeline_object.h"
+
 class vistrel;
 class rect_item;
 class ObjectRemover;
@@ -84,6 +85,8 @@ class ViewCommands {
   // A dropped file: false when the view does not take it.
   virtual bool InsertDroppedImage(const std::string& /*path*/) { return false; }
   virtual void InsertLoadingScreen() {}
+  // Places the object at the next click (a group from the library).
+  virtual void BeginPlaceObject(ObjectPtr /*object*/) {}
   // The frame at the play-head as a 24-bit .bmp file: 1 written, else 0.
   virtual int SaveFrameImage(const std::string& /*path*/) { return 0; }
   // Playing: Play starts the preview unless it stands at the end.

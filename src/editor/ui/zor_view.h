@@ -167,7 +167,7 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   void SetTextFieldTool() override;
   void SetControlBarTool() override;
   // Places the object at the next click.
-  void BeginPlaceObject(ObjectPtr object);
+  void BeginPlaceObject(ObjectPtr object) override;
   // Each opens the new object's property dialog; see ObjectEditor::InsertObject.
   void InsertNote() override;
   void InsertButton() override;
