@@ -111,6 +111,11 @@ class FakeView final : public ViewCommands {
   void CancelCrop() override { Count("CancelCrop"); }
   void Repaint() override { Count("Repaint"); }
   void UpdateScrollSizes() override { Count("UpdateScrollSizes"); }
+  void BeginPlaceObject(ObjectPtr object) override {
+    Count("BeginPlaceObject");
+    placed = std::move(object);
+  }
+  ObjectPtr placed;  // the object the last BeginPlaceObject gave
 };
 
 // A project window that records the commands offered to it and handles

@@ -11,10 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "imaging/frame_codec.h"
-#include "imaging/image_surface.h"
 #include "mainframe/lessons.h"
-#include "movie/vistrel.h"
+#include "project_fixture.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -71,35 +69,9 @@ Header Start(uint32_t version) {
 // half `right` (0xRRGGBB): root/name/name.zqe.
 fs::path MakeLesson(const fs::path& root, const std::string& name, uint32_t left, uint32_t right, int w = 200,
                     int h = 100, const std::string& description = "") {
-  const fs::path folder = root / name;
-  fs::create_directories(folder);
-  vistrel movie;
-  movie.init();
-  movie.canvas_rect = movie.screen_rect = movie.capture_rect = {0, 0, w, h};
-  movie.start_ms = 1000;
-  movie.end_ms = 2000;
-  movie.description = description;
-  Owned<ImageSurface> surface(surface_create(w, h, 32, 0xFF0000, 0x00FF00, 0x0000FF));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint32_t rgb = x < w / 2 ? left : right;
-      uint8_t* px = surface->row(y) + x * 4;
-      px[0] = rgb & 0xFF, px[1] = (rgb >> 8) & 0xFF, px[2] = (rgb >> 16) & 0xFF, px[3] = 0;
-    }
-  uint32_t length = 0;
-  EncodedFrame* encoded = lossless_encode(surface.get(), &length, kMethodLzo);
-  auto frame = std::make_unique<rect_item>();
-  frame->time_ms = movie.start_ms;
-  frame->rects[0] = {0, 0, w, h};
-  frame->entry_kind[0] = ENTRY_ENCODED;
-  frame->set_image(0, encoded, length);
-  frame->count = 1;
-  FrameLock(&movie.frame_lists)->frames.push_back(std::move(frame));
-  movie.folder = folder.string();
-  movie.name = name;
-  EXPECT_EQ(movie.save(), 1);
+  const fs::path project = projectfix::MakeSplitProject(root / name, name, left, right, w, h, description);
   const fs::path lesson = lessons::LessonFile(root, name);
-  fs::rename(folder / (name + ".mvq"), lesson);
+  fs::rename(project, lesson);
   return lesson;
 }
 

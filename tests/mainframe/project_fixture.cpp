@@ -73,4 +73,35 @@ fs::path MakeProject(const fs::path& folder, const std::string& name, uint32_t r
   return folder / (name + ".mvq");
 }
 
+fs::path MakeSplitProject(const fs::path& folder, const std::string& name, uint32_t left, uint32_t right, int width,
+                          int height, const std::string& description) {
+  fs::create_directories(folder);
+  vistrel movie;
+  movie.init();
+  movie.canvas_rect = movie.screen_rect = movie.capture_rect = {0, 0, width, height};
+  movie.start_ms = 1000;
+  movie.end_ms = 2000;
+  movie.description = description;
+  Owned<ImageSurface> surface(surface_create(width, height, 32, 0xFF0000, 0x00FF00, 0x0000FF));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint32_t rgb = x < width / 2 ? left : right;
+      uint8_t* px = surface->row(y) + x * 4;
+      px[0] = rgb & 0xFF, px[1] = (rgb >> 8) & 0xFF, px[2] = (rgb >> 16) & 0xFF, px[3] = 0;
+    }
+  uint32_t length = 0;
+  EncodedFrame* encoded = lossless_encode(surface.get(), &length, kMethodLzo);
+  auto frame = std::make_unique<rect_item>();
+  frame->time_ms = movie.start_ms;
+  frame->rects[0] = {0, 0, width, height};
+  frame->entry_kind[0] = ENTRY_ENCODED;
+  frame->set_image(0, encoded, length);
+  frame->count = 1;
+  FrameLock(&movie.frame_lists)->frames.push_back(std::move(frame));
+  movie.folder = folder.string();
+  movie.name = name;
+  movie.save();
+  return folder / (name + ".mvq");
+}
+
 }  // namespace projectfix

@@ -17,6 +17,11 @@ std::filesystem::path MakeProject(const std::filesystem::path& folder, const std
                                   const std::vector<std::string>& sounds = {}, int width = 64, int height = 48,
                                   uint32_t canvas_rgb = 0xFFFFFF);
 
+// Saves folder/name.mvq whose one frame is w x h, `left` (0xRRGGBB) left of
+// the middle and `right` from it, with the description given.
+std::filesystem::path MakeSplitProject(const std::filesystem::path& folder, const std::string& name, uint32_t left,
+                                       uint32_t right, int width, int height, const std::string& description = "");
+
 // The bytes a fixture sound file of that name holds.
 std::vector<uint8_t> SoundBytes(const std::string& name);
 
