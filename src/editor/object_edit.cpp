@@ -485,6 +485,26 @@ void ObjectEditor::ToolDown(int x, int y, const ViewGeometry& g) {
       drawing_ = true;
       return;
     }
+    case TOOL_PLACE_BUTTON: {
+      if (!pending_) return;
+      // Drawn buttons are dragged out; picture buttons start at their first
+      // picture's size (the stock set only at its height, then dragged wide).
+      auto* button = dynamic_cast<button_object*>(pending_.get());
+      pending_->x1 = pending_->x2 = p.x;
+      pending_->y1 = pending_->y2 = p.y;
+      const int style = button ? button->style : 0;
+      image_cache_entry* first = button && (style == BUTTON_IMAGES || style == BUTTON_STOCK_IMAGES)
+                                     ? button->state_images[0]
+                                     : nullptr;
+      if (first) {
+        const auto [w, h] = first->size();
+        const ViewPoint far = g.ViewToPage(x + g.Scaled(w), y + g.Scaled(h));
+        if (style == BUTTON_IMAGES) pending_->x2 = far.x;
+        pending_->y2 = far.y;
+      }
+      drawing_ = true;
+      return;
+    }
     case TOOL_PLACE_TEXT:
     case TOOL_PLACE_NOTE:
       if (!pending_) return;
@@ -505,10 +525,12 @@ void ObjectEditor::ToolDown(int x, int y, const ViewGeometry& g) {
 void ObjectEditor::ToolDrag(int x, int y, const ViewGeometry& g) {
   if (!pending_ || !drawing_) return;
   const int mode = project_.mouse_mode();
-  if (mode == TOOL_PLACE_OBJECT || mode == TOOL_PLACE_IMAGE || mode == TOOL_PLACE_BUTTON) return;  // keep their size
+  if (mode == TOOL_PLACE_OBJECT || mode == TOOL_PLACE_IMAGE) return;  // keep their size
+  const auto* button = mode == TOOL_PLACE_BUTTON ? dynamic_cast<const button_object*>(pending_.get()) : nullptr;
+  if (button && button->style == BUTTON_IMAGES) return;
   const ViewPoint p = g.ViewToPage(x, y);
   pending_->x2 = p.x;
-  pending_->y2 = p.y;
+  if (!button || button->style != BUTTON_STOCK_IMAGES) pending_->y2 = p.y;
   Repaint();
 }
 

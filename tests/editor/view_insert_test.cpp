@@ -145,6 +145,36 @@ TEST(ViewInsert, InsertedObjectsBelongToTheSceneShownAndAreAfterwardsPlacedByACl
   EXPECT_EQ(f.project.mouse_mode(), MOUSE_IDLE);
 }
 
+TEST(ViewInsert, AButtonIsDrawnOrTakesItsFirstPicturesSizeByItsStyle) {
+  // The 8 x 6 picture of the fixture as the first state image.
+  struct Case {
+    int style;
+    bool picture;
+    platform::Rect placed;  // after a press at 100,100 and a drag to 150,140
+  } cases[] = {
+      {0, false, {100, 100, 150, 140}},                 // drawn: dragged out
+      {BUTTON_IMAGES, true, {100, 100, 108, 106}},      // the picture's size, kept
+      {BUTTON_STOCK_IMAGES, true, {100, 100, 150, 106}},  // its height, dragged wide
+      {BUTTON_IMAGES, false, {100, 100, 100, 100}},     // no picture: a point, kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "style " << c.style << " picture " << c.picture);
+    Fixture f;
+    ASSERT_TRUE(f.project.edit().InsertObject(ObjectEditor::INSERT_BUTTON, 0));
+    auto* button = static_cast<button_object*>(f.project.edit().pending());
+    button->style = c.style;
+    button->state_images[0] = c.picture ? f.project.movie()->objects.find_image(f.dialogs.picture, true) : nullptr;
+    const ViewGeometry g = ViewGeometry::Of(*f.project.movie(), f.project.zoom());
+    const ViewPoint a = g.PageToView(100, 100), b = g.PageToView(150, 140);
+    f.project.edit().ButtonDown(a.x, a.y, false, g);
+    f.project.edit().MouseMove(b.x, b.y, g);
+    f.project.edit().ButtonUp(b.x, b.y, false, g);
+    ASSERT_EQ(f.Count(), 1u);
+    const timeline_object* placed = f.project.movie()->objects.objects().front().get();
+    EXPECT_EQ((platform::Rect{placed->x1, placed->y1, placed->x2, placed->y2}), c.placed);
+  }
+}
+
 TEST(ViewInsert, ADroppedFileIsTakenOnlyWhenItIsAPicture) {
   Fixture f;
   // Not a picture: not taken, and the dialog never opens.

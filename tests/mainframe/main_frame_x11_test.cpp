@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -21,8 +22,10 @@
 #include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
+#include "items/button_object.h"
 #include "items/shape_objects.h"
 #include "items/sound_object.h"
+#include "items/text_objects.h"
 #include "movie/mouse_track.h"
 #include "movie/vistrel.h"
 #include "project_fixture.h"
@@ -1335,6 +1338,190 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
     return Is(shot.at(x0 + 225, y0 + 150), kQuadrants[3]);
   })) << Describe(shot.at(x0 + 225, y0 + 150));
   EXPECT_FALSE(Is(shot.at(x0 + 450, y0 + 300), kQuadrants[3]));
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+}  // namespace
+
+namespace {
+
+// Help > Lessons... lists the lessons of the documents folder with the first
+// frame's preview, and OK opens the chosen one. A note and a colourful note
+// typed in their dialogs and a button made in the wizard (a Stop added in
+// its action list editor) are placed with the mouse, the lesson saved, and
+// all are shown when it is opened again.
+TEST_F(WholeProgram, ALessonFromTheListGetsANoteAndAButtonThatAreSavedAndShownAgain) {
+  namespace fs = std::filesystem;
+  // The documents folder through the desktop's user folders, so HOME (and
+  // with it the font cache) stays the tests' own.
+  const fs::path documents = dir_ / "documents";
+  fs::create_directories(dir_ / "config");
+  std::ofstream(dir_ / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << documents.string() << "\"\n";
+  const fs::path made = projectfix::MakeProject(documents / "Vistrel" / "demo", "demo", 0xCC3333, {}, 600, 400);
+  const fs::path lesson = made.parent_path() / "demo.zqe";
+  fs::rename(made, lesson);
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  // The Help menu's third item, after Help and Samples (keyboard-opened
+  // menus start on the first).
+  X("windowfocus --sync " + window_);
+  X("key alt+h");
+  Settle();
+  X("key Down Down Return");
+  std::string dialog;
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Open for pupils$' | head -1",
+                             &dialog),
+            0);
+  Settle();
+  // The 600 x 400 frame fitted into the 240 x 180 preview: 240 x 160.
+  Screen list = ReadScreen(Shot("lessons-dialog.png"));
+  int red = 0;
+  for (int y = 0; y < list.height; ++y)
+    for (int x = 0; x < list.width; ++x) red += IsFrame(list.at(x, y));
+  EXPECT_NEAR(red, 240 * 160, 240 * 4) << "preview pixels";
+  // A dialog is gone when no visible window has its title.
+  auto gone = [&](const std::string& title) {
+    return WaitFor(20s, [&] {
+      std::string out;
+      testsupport::run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null", &out);
+      return out.empty();
+    });
+  };
+  X("key Return");
+  // The dialog's own preview is of the lesson's colour too: it must be gone.
+  ASSERT_TRUE(gone("Open for pupils")) << "the lessons dialog stayed";
+  // Looked for left of where the dialog was, whose picture stays on the
+  // screen until the window under it has painted.
+  Screen shot;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("lesson-opened.png"));
+    return IsFrame(shot.at(100, 400));
+  })) << Describe(shot.at(100, 400));
+  int x0 = 100, y0 = 400;
+  while (x0 > 0 && IsFrame(shot.at(x0 - 1, 400))) --x0;
+  while (y0 > 0 && IsFrame(shot.at(100, y0 - 1))) --y0;
+  auto at = [&](int x, int y) { return std::to_string(x0 + x) + " " + std::to_string(y0 + y); };
+  auto drag = [&](int x1, int y1, int x2, int y2) {
+    X("mousemove --sync " + at(x1, y1) + " mousedown 1");
+    for (int i = 1; i <= 10; ++i)
+      X("mousemove --sync " + at(x1 + (x2 - x1) * i / 10, y1 + (y2 - y1) * i / 10) + " sleep 0.02");
+    X("mouseup 1");
+    Settle();
+  };
+  auto closed = [&](const std::string& title, const char* what) { return gone(title) || (Shot(what), false); };
+
+  // Ctrl+1: the note dialog; the text typed, OK (two steps back from the
+  // text, which keeps its tabs), then the note drawn on the page.
+  X("windowfocus --sync " + window_);
+  X("key ctrl+1");
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Note Properties$' | head -1",
+                             &dialog),
+            0);
+  Settle();
+  X("type --delay 40 'Hello note'");
+  Settle();
+  Shot("note-dialog.png");
+  X("key shift+Tab shift+Tab space");
+  ASSERT_TRUE(closed("Note Properties", "note-dialog-stayed.png")) << "the note dialog stayed";
+  drag(100, 100, 260, 170);
+
+  // Ctrl+2: the button wizard, finished with its defaults, then drawn.
+  X("windowfocus --sync " + window_);
+  X("key ctrl+2");
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Button$' | head -1", &dialog), 0);
+  Settle();
+  Shot("button-wizard.png");
+  // Next twice (a simple button) to the action list editor, where Add
+  // Event's menu gives a Stop, then Finish.
+  for (int i = 0; i < 2; ++i) {
+    X("key Return");
+    Settle();
+    Shot("button-wizard-" + std::to_string(i + 2) + ".png");
+  }
+  X("key alt+a");
+  Settle();
+  X("key s");
+  Settle();
+  Shot("button-wizard-action.png");
+  X("key Return");
+  ASSERT_TRUE(closed("Button", "button-wizard-stayed.png")) << "the wizard stayed";
+  drag(320, 220, 420, 260);
+
+  // Ctrl+0: the colourful note; its text field lies 200, 150 into the
+  // dialog and OK 138, 23 in from its lower right corner (Fusion style).
+  X("windowfocus --sync " + window_);
+  X("key ctrl+0");
+  dialog.clear();
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Colorful Note Properties$' | "
+                             "head -1",
+                             &dialog),
+            0);
+  while (!dialog.empty() && dialog.back() == '\n') dialog.pop_back();
+  // A dialog is centred over its owner after it is shown: wait until it
+  // stays where it is.
+  auto place = [&](const std::string& id) {
+    std::string out;
+    testsupport::run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null | grep -E '^(X|Y)='", &out);
+    return out;
+  };
+  std::string where = place(dialog), before;
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    Settle();
+    before = where;
+    where = place(dialog);
+    return !where.empty() && where == before;
+  })) << where;
+  X("mousemove --window " + dialog + " 200 150 click 1");
+  X("type --delay 40 'Colour note'");
+  Settle();
+  Shot("colourful-note-dialog.png");
+  const auto [dialog_w, dialog_h] = WindowSize(dialog);
+  X("mousemove --window " + dialog + " " + std::to_string(dialog_w - 138) + " " + std::to_string(dialog_h - 23) +
+    " click 1");
+  ASSERT_TRUE(closed("Colorful Note Properties", "colourful-note-dialog-stayed.png"))
+      << "the colourful note dialog stayed";
+  drag(60, 280, 240, 360);
+  Shot("notes-and-button-placed.png");
+
+  X("windowfocus --sync " + window_);
+  X("key ctrl+s");
+  std::vector<int> types;
+  std::string note_text;
+  std::vector<int> button_actions;
+  std::string rich_text;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    vistrel saved;
+    types.clear();
+    if (saved.load(lesson) != 1) return false;
+    for (auto& o : saved.objects.objects()) {
+      types.push_back(o->type());
+      if (auto* n = dynamic_cast<note_object*>(o.get())) note_text = n->text;
+      if (auto* c = dynamic_cast<colorful_note_object*>(o.get()))
+        rich_text.assign(c->rich_text.begin(), c->rich_text.end());
+      if (auto* b = dynamic_cast<button_object*>(o.get())) {
+        button_actions.clear();
+        for (const auto& a : b->click.actions) button_actions.push_back(a->kind);
+      }
+    }
+    return types.size() == 3;
+  })) << types.size();
+  EXPECT_NE(std::find(types.begin(), types.end(), int(OBJ_NOTE)), types.end());
+  EXPECT_NE(std::find(types.begin(), types.end(), int(OBJ_BUTTON)), types.end());
+  EXPECT_NE(std::find(types.begin(), types.end(), int(OBJ_COLORFUL_NOTE)), types.end());
+  EXPECT_NE(rich_text.find("Colour note"), std::string::npos) << rich_text;
+  EXPECT_EQ(note_text, "Hello note");
+  EXPECT_EQ(button_actions, std::vector<int>{ACTION_STOP});
+  ASSERT_NO_FATAL_FAILURE(Quit());
+
+  // Opened again: the note and the button cover the recording where they were put.
+  ASSERT_NO_FATAL_FAILURE(Start("'" + lesson.string() + "'"));
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("lesson-reopened.png"));
+    return IsFrame(shot.at(x0 + 500, y0 + 350));
+  })) << Describe(shot.at(x0 + 500, y0 + 350));
+  EXPECT_FALSE(IsFrame(shot.at(x0 + 180, y0 + 150))) << "note " << Describe(shot.at(x0 + 180, y0 + 150));
+  EXPECT_FALSE(IsFrame(shot.at(x0 + 370, y0 + 240))) << "button " << Describe(shot.at(x0 + 370, y0 + 240));
+  EXPECT_FALSE(IsFrame(shot.at(x0 + 150, y0 + 310))) << "colourful note " << Describe(shot.at(x0 + 150, y0 + 310));
   ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
