@@ -308,6 +308,18 @@ TEST_F(LessonCommands, AMultiSelectionIsKeptAsANamedGroupAndPlacedAgainWithItsPi
   EXPECT_FALSE(placed_image->entry->image_data.empty());
   view_.placed.reset();
 
+  // Both commands are in the Edit menu and the editing menu.
+  auto has_group_commands = [](QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << a->text();
+    return texts.contains(QStringLiteral("Add to &group library...")) &&
+           texts.contains(QStringLiteral("Insert from group &library..."));
+  };
+  EXPECT_TRUE(has_group_commands(frame_->TopMenu(1)));
+  std::unique_ptr<QMenu> popup(frame_->BuildPopupMenu(cmd::kEditMenu, nullptr));
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(has_group_commands(popup.get()));
+
   // The library is there again after a restart.
   Restart();
   ASSERT_EQ(frame_->Groups().entries().size(), 1u);
