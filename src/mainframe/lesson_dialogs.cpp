@@ -142,7 +142,9 @@ void CEduDlg3::OnDelete() {
     return;
   lessons::DeleteFolderTree(root / name);
   FillLessonList();
-  if (list_->count() == 0) preview_->Clear();
+  // The picture shown was the deleted lesson's: show the one now selected.
+  preview_->Clear();
+  ShowLessonPreview();
 }
 
 void CEduDlg3::OnOK() {

@@ -101,6 +101,9 @@ TEST(LessonsDialog, ListsLessonsWithTheFirstFramesPreviewAndAsksBeforeDeleting) 
   Find<QPushButton>(&dlg, "1076")->click();
   EXPECT_FALSE(fs::exists(root / "beta"));
   ASSERT_EQ(list->count(), 1);
+  // The preview follows to the lesson now selected.
+  shot = preview->grab().toImage();
+  EXPECT_TRUE(Near(shot.pixel(20, 90), 0xCC0000)) << std::hex << shot.pixel(20, 90);
 
   // OK hands over the selected lesson's file.
   Find<QPushButton>(&dlg, "1")->click();
