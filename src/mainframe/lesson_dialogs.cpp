@@ -64,8 +64,6 @@ void LessonPreviewFrame::paintEvent(QPaintEvent*) {
 
 // ---- lessons ----------------------------------------------------------------------
 
-std::string CEduDlg3::lessons_default_sub_folder() { return lessons::kLessonsSubFolder; }
-
 CEduDlg3::CEduDlg3(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("421"));
   setWindowTitle(QStringLiteral("Open for pupils"));

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "mainframe/lessons.h"
+
 class GroupLibrary;
 class QLineEdit;
 class QListWidget;
@@ -41,7 +43,7 @@ class CEduDlg3 : public QDialog {
  public:
   explicit CEduDlg3(QWidget* owner);
   // Set before DoModal: the folder under the documents folder.
-  std::string sub_folder = lessons_default_sub_folder();
+  std::string sub_folder = lessons::kLessonsSubFolder;
   // After IDOK: the chosen lesson's project file.
   std::string chosen_path;
   // Runs the portfolio writer (the Review button); the dialog then closes
@@ -64,7 +66,6 @@ class CEduDlg3 : public QDialog {
   LessonPreviewFrame* Preview() const { return preview_; }
 
  private:
-  static std::string lessons_default_sub_folder();
   QListWidget* list_;         // 1069
   QPushButton* ok_;           // 1
   QPushButton* delete_;       // 1076

@@ -201,6 +201,11 @@ TEST(Lessons, PortfolioPageListsEachLessonOnceWithItsValuesEscaped) {
   EXPECT_EQ(page.items, 2);
   // The logo is copied beside the page; the page and the logo are no lessons.
   EXPECT_EQ(testsupport::read_file(portfolio / "portfolio_logo.gif"), testsupport::read_file(program / "portfolio_logo.gif"));
+  if (testsupport::have_tool("gifsicle")) {
+    std::string info;
+    EXPECT_EQ(testsupport::run("gifsicle --info '" + (portfolio / "portfolio_logo.gif").string() + "' 2>&1", &info), 0);
+    EXPECT_NE(info.find("logical screen 48x48"), std::string::npos) << info;
+  }
   page = lessons::WritePortfolioPage(portfolio, program);
   ASSERT_TRUE(page.written);
   EXPECT_EQ(page.items, 2);
