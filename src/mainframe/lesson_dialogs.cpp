@@ -15,6 +15,7 @@
 #include "app/special_folder.h"
 #include "app/translation.h"
 #include "app/ui/translate_window.h"
+#include "editor/ui/object_tips.h"
 #include "mainframe/group_library.h"
 #include "mainframe/lessons.h"
 #include "platform/message_service.h"
@@ -221,6 +222,10 @@ CEduDlg5::CEduDlg5(GroupLibrary& library, QWidget* owner) : QDialog(owner), libr
   connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] { OnOK(); });
+  show_tip = [](group_object* group, QPoint at, QRect hot) {
+    ShowObjectTip(at.x(), at.y(), group, hot);
+  };
+  hide_tip = [] { HideObjectTip(); };
   ask_name = [this](std::string& name) {
     CEduDlg4 dlg(library_, this);
     dlg.name = name;

@@ -102,8 +102,9 @@ class CEduDlg5 : public QDialog {
   // Asks for a new name (the name dialog in the program; tests answer);
   // false for Cancel.
   std::function<bool(std::string& name)> ask_name;
-  // The object tip of a hovered group, and its hiding; the tip must be
-  // gone before its group is freed.
+  // The object tip of a hovered group, and its hiding (the program's object
+  // tips popup unless a test puts its own); the tip must be gone before its
+  // group is freed.
   std::function<void(group_object* group, QPoint at, QRect hot)> show_tip;
   std::function<void()> hide_tip;
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -16,6 +18,7 @@
 #include <fstream>
 
 #include "editor/ui/editor_pointers.h"
+#include "editor/ui/object_tips.h"
 #include "frame_fakes.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
@@ -387,6 +390,29 @@ TEST(GroupLibraryDialogs, UsedNamesAreRefusedRenamedRowsKeepTheirGroupAndTheTipG
   Find<QPushButton>(&dlg, "1")->click();
   EXPECT_EQ(dlg.chosen, library.entries()[0].group.get());
   EXPECT_EQ(dlg.chosen_index, 0);
+
+  // The program's tip shows the group under the mouse and is gone with it.
+  {
+    SetObjectTipsOn(true);
+    CEduDlg5 tips(library, nullptr);
+    tips.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tips));
+    QListWidget* rows = Find<QListWidget>(&tips, "1069");
+    rows->setCurrentRow(0);
+    const QRect first = rows->visualItemRect(rows->item(0));
+    QMouseEvent move(QEvent::MouseMove, first.center(), rows->viewport()->mapToGlobal(first.center()), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(rows->viewport(), &move);
+    ASSERT_NE(ObjectTipWindow(), nullptr);
+    EXPECT_EQ(ObjectTipWindow()->object(), library.entries()[1].group.get());  // "  Circles" sorts first
+    Find<QPushButton>(&tips, "1043")->click();
+    EXPECT_EQ(ObjectTipWindow()->object(), nullptr);
+    ASSERT_EQ(library.entries().size(), 1u);
+    EXPECT_EQ(library.entries()[0].name, "Zebra");
+    std::unique_ptr<group_object, object_deleter> group(new group_object(0, 1000));
+    group->add_child(ObjectPtr(new rect_object(0, 1000)));
+    ASSERT_TRUE(library.Add("Circles", std::move(group)));
+  }
 
   // Delete: the tip is hidden while its group still lives, then it is freed.
   CEduDlg5 again(library, nullptr);
