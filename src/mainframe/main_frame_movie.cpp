@@ -6,6 +6,7 @@
 // the movie again, so its caches, rows and ruler are rebuilt.
 #include <QToolBar>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -251,10 +252,17 @@ void CMainFrame::OnDub() {
     }
     narration_start_ = PlayheadTime() + movie->start_ms;
     narration_running = 1;
+    // The movie plays from the play-head while the speaker talks over it,
+    // without its own sounds, so they do not end up in the recording.
+    view->SetSoundPreview(false);
+    view->TogglePlayback();
+    view->SetSoundPreview(true);
+    UpdatePlayButton();
     UpdateCommands();
     return;
   }
   view->StopPlayback();
+  UpdatePlayButton();
   narration_running = 0;
   if (!narration_) return;
   narration_->stop();
@@ -308,9 +316,12 @@ void CMainFrame::DeleteSelectedTimeRange() {
   if (view->IsPlaying()) return;
   if (ShowMessage(TranslateText("Are you sure to delete this part of movie?"), platform::MB_YESNO) != platform::IDYES)
     return;
-  const uint32_t from = std::min(a, b), to = std::max(a, b);
   child->Project().ClearUndo();
   std::unique_ptr<vistrel> movie = view->DetachProject();
+  // A range dragged past the end covers no more than the movie: taking its
+  // whole length off would cut what lies before the range too.
+  const uint32_t length = movie->end_ms >= movie->start_ms ? movie->end_ms - movie->start_ms : 0;
+  const uint32_t from = std::min({a, b, length}), to = std::min(std::max(a, b), length);
   // Whether a frame lies inside the range and one after it: the cut then
   // gives the first frame after it what changed over the range.
   std::vector<const rect_item*> at_range, after_range;
@@ -327,6 +338,11 @@ void CMainFrame::DeleteSelectedTimeRange() {
   }
   movie->delete_time_range(from, to, at_range, after_range);
   ReattachMovie(child, std::move(movie), true);
-  if (g_time_strip) g_time_strip->SetPlayheadTime(from);
+  // The range is gone with the time it covered; the play-head stands where
+  // it began, which the shortened movie still has.
+  if (g_time_strip) {
+    g_time_strip->ClearTimeSelection();
+    g_time_strip->SetPlayheadTime(from);
+  }
   view->SetCurrentTime(from);
 }

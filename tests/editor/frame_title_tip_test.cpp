@@ -95,6 +95,14 @@ TEST_F(TimeStripFixture, CtrlClicksSelectARangeAndAPlainClickClearsTheAnchor) {
   EXPECT_EQ(strip()->selection().start, 1000);
   EXPECT_EQ(strip()->selection().end, 3000);
   EXPECT_EQ(strip()->GetPlayheadTime(), 3000u);
+  // Cleared from outside (a cut range), the anchor goes too: the next
+  // Ctrl+click only sets one.
+  strip()->ClearTimeSelection();
+  EXPECT_FALSE(strip()->HasTimeRange());
+  Click(X(2000), Qt::ControlModifier);
+  EXPECT_FALSE(strip()->HasTimeRange());
+  Click(X(1000), Qt::ControlModifier);
+  EXPECT_TRUE(strip()->HasTimeRange());
   Click(X(2000));
   EXPECT_FALSE(strip()->HasTimeRange());
   Click(X(1000), Qt::ControlModifier);

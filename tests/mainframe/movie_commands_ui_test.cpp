@@ -170,6 +170,22 @@ class FakeNarration : public movie_audio_capture {
   bool device_;
 };
 
+// The preview's clock, moved by hand, and its sound output, which only
+// notes the sounds it was given.
+class HandClock final : public PreviewClock {
+ public:
+  uint32_t now = 1'000'000;
+  uint32_t TickCount() const override { return now; }
+};
+class NotedSound final : public PreviewSound {
+ public:
+  std::vector<std::string> played;
+  void Restart() override {}
+  void Update() override {}
+  void Play(const std::string& path, float, float) override { played.push_back(fs::path(path).filename().string()); }
+  void StopAll() override {}
+};
+
 class MovieCommands : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -392,9 +408,13 @@ TEST_F(MovieCommands, MergeBothWaysKeepsEverySound) {
 }
 
 TEST_F(MovieCommands, DubRecordsBesideTheOldNarrationOrSaysThereIsNoDevice) {
-  const fs::path file = MakeProject(dir_ / "demo", "demo", 64, 48, 3);
+  const fs::path file = MakeProject(dir_ / "demo", "demo", 64, 48, 3, {{"late.wav", 800, 1000}});
   WriteWav(dir_ / "demo" / "demo.wav", 500);
   Open(file);
+  HandClock clock;
+  NotedSound output;
+  View()->SetPreviewClock(&clock);
+  View()->SetPreviewSound(&output);
   const size_t objects = frame_->CurrentMovie()->objects.objects().size();
   {
     testsupport::RecordingMessages messages;
@@ -403,13 +423,22 @@ TEST_F(MovieCommands, DubRecordsBesideTheOldNarrationOrSaysThereIsNoDevice) {
     EXPECT_EQ(frame_->narration_running, 0);
     EXPECT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(frame_->CurrentMovie()->objects.objects().size(), objects);
+    EXPECT_FALSE(View()->IsPlaying()) << "nothing recorded, nothing played";
   }
   frame_->SetNarrationCapture([] { return std::make_unique<FakeNarration>(true); });
   SetPlayhead(700);
   Run(cmd::kDub);
   EXPECT_EQ(frame_->narration_running, 1);
+  // The movie plays from the play-head under the narration, its own sound
+  // silent.
+  ASSERT_TRUE(View()->IsPlaying());
+  clock.now += 300;
+  View()->PreviewTick();
+  EXPECT_EQ(g_time_strip->GetPlayheadTime(), 1000u);
+  EXPECT_TRUE(output.played.empty());
   Run(cmd::kDub);
   EXPECT_EQ(frame_->narration_running, 0);
+  EXPECT_FALSE(View()->IsPlaying()) << "stopping the narration stops the movie";
   vistrel* movie = frame_->CurrentMovie();
   ASSERT_EQ(movie->objects.objects().size(), objects + 1);
   auto* sound = dynamic_cast<sound_object*>(View()->GetSelectedObject());
@@ -418,6 +447,17 @@ TEST_F(MovieCommands, DubRecordsBesideTheOldNarrationOrSaysThereIsNoDevice) {
   EXPECT_EQ(sound->start_ms, movie->start_ms + 700);
   EXPECT_EQ(sound->end_ms, movie->start_ms + 1700);
   EXPECT_EQ(testsupport::run("sox -q '" + (dir_ / "demo" / "demo1.wav").string() + "' -n stat 2>/dev/null"), 0);
+  // Play afterwards has the movie's sounds again, the narration first.
+  SetPlayhead(700);
+  Run(cmd::kPlay);
+  ASSERT_TRUE(View()->IsPlaying());
+  clock.now += 300;
+  View()->PreviewTick();
+  EXPECT_EQ(output.played, (std::vector<std::string>{"demo1.wav", "late.wav"}));
+  Run(cmd::kPlay);
+  EXPECT_FALSE(View()->IsPlaying());
+  View()->SetPreviewClock(nullptr);
+  View()->SetPreviewSound(nullptr);
 }
 
 TEST_F(MovieCommands, SamplesOpenFromTheProgramFolder) {
@@ -630,11 +670,12 @@ class RangeStrip : public TimeStripCommands {
  public:
   uint32_t GetPlayheadTime() const override { return playhead; }
   void SetPlayheadTime(uint32_t ms) override { playhead = ms; }
-  bool HasTimeRange() const override { return true; }
+  bool HasTimeRange() const override { return ranged; }
   bool GetTimeSelection(uint32_t& a, uint32_t& b) const override {
     a = first, b = second;
-    return true;
+    return ranged;
   }
+  void ClearTimeSelection() override { ranged = false; }
   bool EventAtPlayhead() const override { return false; }
   void InsertStopFlag() override {}
   void InsertAction() override {}
@@ -645,6 +686,7 @@ class RangeStrip : public TimeStripCommands {
   void RemoveAllFlags() override {}
   void ToggleTimelineHeight() override {}
   uint32_t playhead = 0, first = 0, second = 0;
+  bool ranged = true;
 };
 
 }  // namespace
@@ -669,5 +711,17 @@ TEST_F(MovieCommands, DeleteCutsTheChosenTimeRangeAfterAsking) {
   EXPECT_EQ(movie->end_ms - movie->start_ms, 1500u);
   EXPECT_EQ(ConstFrameLock(&movie->frame_lists)->frames.size(), 14u);
   EXPECT_EQ(strip.playhead, 500u);
+  EXPECT_FALSE(strip.ranged) << "the range went with the time it covered";
   EXPECT_TRUE(View()->IsModified());
+  // A range dragged past the end takes only the movie's own part: the
+  // time before the range stays, the play-head at the range's start.
+  g_time_strip = &strip;
+  strip.first = 1000, strip.second = 5000, strip.ranged = true;
+  Run(cmd::kDelete);
+  movie = frame_->CurrentMovie();
+  g_time_strip = own;
+  EXPECT_EQ(movie->end_ms - movie->start_ms, 1000u);
+  EXPECT_EQ(ConstFrameLock(&movie->frame_lists)->frames.size(), 9u);
+  EXPECT_EQ(strip.playhead, 1000u);
+  EXPECT_FALSE(strip.ranged);
 }

@@ -71,6 +71,12 @@ void CFrameTitleTip::Changed() {
   if (rows_) rows_->StripChanged();
 }
 
+void CFrameTitleTip::ClearTimeSelection() {
+  if (!selection_.exists && !selection_.anchor_set) return;
+  selection_ = StripSelection();
+  Changed();
+}
+
 bool CFrameTitleTip::GetTimeSelection(uint32_t& a, uint32_t& b) const {
   if (!selection_.exists) return false;
   a = static_cast<uint32_t>(std::clamp<int64_t>(selection_.start, 0, UINT32_MAX));

@@ -34,6 +34,7 @@ class CFrameTitleTip : public QWidget, public TimeStripCommands {
   void SetPlayheadTime(uint32_t ms) override { SetPlayheadTime(ms, true); }
   bool HasTimeRange() const override { return selection_.exists; }
   bool GetTimeSelection(uint32_t& a, uint32_t& b) const override;
+  void ClearTimeSelection() override;
   bool EventAtPlayhead() const override;
   void InsertStopFlag() override { InsertStopFlagAt(-1); }
   // The action wizard on a new event at the play-head; kept when it ends

@@ -114,6 +114,8 @@ class TimeStripCommands {
   // The time selection's two ends (ms from the movie start, either order);
   // false when there is none.
   virtual bool GetTimeSelection(uint32_t& /*a*/, uint32_t& /*b*/) const { return false; }
+  // The range and the Ctrl+click anchor go (after the range was cut out).
+  virtual void ClearTimeSelection() {}
   virtual bool EventAtPlayhead() const = 0;
   virtual void InsertStopFlag() = 0;
   virtual void InsertAction() = 0;
