@@ -395,6 +395,8 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   int RunMovieWorker(const std::string& caption, const std::string& format,
                      const std::function<void(ProgressSink&)>& job);
   void OnCompressMovie();
+  // The compress worker's end (message 1955): its sizes are those the last
+  // compress measured.
   void OnCompressDone(bool done, uint64_t size_before, uint64_t size_after);
   void OnMovieSize();
   void OnSplitMovie();
@@ -496,6 +498,8 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   std::function<std::unique_ptr<movie_audio_capture>()> narration_factory_;
   std::filesystem::path narration_path_;
   uint32_t narration_start_ = 0;
+  // What the last compress measured, for its message.
+  uint64_t compress_size_before_ = 0, compress_size_after_ = 0;
   std::unique_ptr<platform::X11HotKeys> hot_keys_;
   QSocketNotifier* hot_key_notifier_ = nullptr;
   std::function<void(int id)> hot_key_handler_;

@@ -26,6 +26,7 @@
 #include "recorder/audio_capture.h"
 #include "recorder/capture_state.h"
 #include "res/commands.h"
+#include "res/private_messages.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +42,9 @@ void CMainFrame::RegisterMovieHandlers() {
   RegisterHandler(cmd::kSplitMovie, &CMainFrame::OnSplitMovie);
   RegisterHandler(cmd::kMergeMovie, &CMainFrame::OnMergeMovie);
   RegisterHandler(cmd::kDub, &CMainFrame::OnDub);
+  RegisterMessageHandler(kMsgCompressDone, [this](uintptr_t done, intptr_t) {
+    OnCompressDone(done != 0 && current_movie_, compress_size_before_, compress_size_after_);
+  });
   RegisterRangeHandler(cmd::kFirstSample, cmd::kLastSample, [this](int id) { OnSample(id); });
   RegisterRangeHandler(cmd::kFirstLanguage, cmd::kLastLanguage, [this](int id) { OnLanguage(id); });
 }
@@ -104,7 +108,9 @@ void CMainFrame::OnCompressMovie() {
     old.reset();
     ReattachMovie(child, std::move(job.compressed), true);
   }
-  OnCompressDone(done, job.size_before, job.size_after);
+  compress_size_before_ = job.size_before;
+  compress_size_after_ = job.size_after;
+  OnPrivateMessage(kMsgCompressDone, done ? 1 : 0, 0);
 }
 
 void CMainFrame::OnCompressDone(bool done, uint64_t size_before, uint64_t size_after) {

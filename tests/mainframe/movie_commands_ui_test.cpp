@@ -37,7 +37,9 @@
 #include "movie/vistrel.h"
 #include "platform/archive.h"
 #include "platform/profile.h"
+#include "platform/ui/qt_message_service.h"
 #include "res/commands.h"
+#include "res/private_messages.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -323,6 +325,16 @@ TEST_F(MovieCommands, CompressReportsTheSizes) {
   ASSERT_EQ(messages.boxes().size(), 2u);
   EXPECT_EQ(messages.boxes()[1].rfind("Movie cannot be further compressed.", 0), 0u) << messages.boxes()[1];
   EXPECT_EQ(frame_->CurrentMovie(), after) << "kept";
+  // The worker's end as a message: done, with the sizes last measured; done
+  // without a project left is said as not compressed.
+  const std::string last = messages.boxes()[1];
+  QCoreApplication::postEvent(frame_.get(), new platform::PrivateMessageEvent(kMsgCompressDone, 0, 0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messages.boxes().size() == 3u; }));
+  EXPECT_EQ(messages.boxes()[2], last);
+  frame_->SetCurrentMovie(nullptr);
+  QCoreApplication::postEvent(frame_.get(), new platform::PrivateMessageEvent(kMsgCompressDone, 1, 0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messages.boxes().size() == 4u; }));
+  EXPECT_EQ(messages.boxes()[3], last);
 }
 
 TEST_F(MovieCommands, SplitSavesTheCutPartWithItsSoundsOrThrowsItAway) {
