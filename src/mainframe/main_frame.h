@@ -402,6 +402,9 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   void OnSplitMovie();
   void OnMergeMovie();
   void OnDub();
+  // Ends the narration: stops the preview of `child`, saves the recording
+  // and, when it was made for `child`'s project, adds it there as a sound.
+  void EndNarration(CMDIZorChild* child);
   void OnSample(int id);
   void OnLanguage(int id);
   // Delete with a time range chosen on the timeline: asks, then cuts the

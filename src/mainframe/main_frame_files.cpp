@@ -322,6 +322,10 @@ void CMainFrame::OnFileClose() {
 bool CMainFrame::QueryCloseProjectWindow(CMDIZorChild* window) {
   ZorProject& project = window->Project();
   vistrel* movie = project.movie();
+  // A narration made for this project ends into it first, so the question
+  // below covers it too.
+  if (movie && narration_running && narration_path_.parent_path() == std::filesystem::path(movie->folder))
+    EndNarration(window);
   if (!movie || !project.IsModified()) return true;
   QString title = window->StoredTitle();
   if (title.endsWith(QLatin1Char('*'))) title.chop(1);

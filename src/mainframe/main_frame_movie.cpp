@@ -267,6 +267,13 @@ void CMainFrame::OnDub() {
     UpdateCommands();
     return;
   }
+  EndNarration(child);
+}
+
+void CMainFrame::EndNarration(CMDIZorChild* child) {
+  if (!narration_running) return;
+  CZorView* view = child->ZorView();
+  vistrel* movie = view->GetMovie();
   view->StopPlayback();
   UpdatePlayButton();
   narration_running = 0;
@@ -280,7 +287,7 @@ void CMainFrame::OnDub() {
   }
   // Another project than the one narrated is active: the recording stays
   // where it was saved, beside the project it was made for.
-  if (narration_path_.parent_path() != fs::path(movie->folder)) {
+  if (!movie || narration_path_.parent_path() != fs::path(movie->folder)) {
     ShowMessage(TranslateText("The narration was saved as") + " " + narration_path_.string());
     return;
   }

@@ -468,8 +468,24 @@ TEST_F(MovieCommands, DubRecordsBesideTheOldNarrationOrSaysThereIsNoDevice) {
   EXPECT_EQ(output.played, (std::vector<std::string>{"demo1.wav", "late.wav"}));
   Run(cmd::kPlay);
   EXPECT_FALSE(View()->IsPlaying());
+
+  // Closing the project while a narration records ends it into the project
+  // first, so the save question covers it.
+  Run(cmd::kDub);
+  ASSERT_EQ(frame_->narration_running, 1);
   View()->SetPreviewClock(nullptr);
   View()->SetPreviewSound(nullptr);
+  testsupport::RecordingMessages messages;
+  messages.answer = platform::IDYES;
+  frame_->ChildOfView(g_active_view)->close();
+  EXPECT_EQ(frame_->narration_running, 0);
+  EXPECT_EQ(messages.boxes().size(), 1u) << "the save question";
+  vistrel reopened;
+  ASSERT_EQ(reopened.load(file), 1);
+  std::vector<std::string> sounds = MovieSoundFiles(reopened);
+  std::sort(sounds.begin(), sounds.end());
+  EXPECT_EQ(sounds, (std::vector<std::string>{"demo1.wav", "demo2.wav", "late.wav"}));
+  ExpectSoxReadsEverySound(reopened);
 }
 
 TEST_F(MovieCommands, SamplesOpenFromTheProgramFolder) {
