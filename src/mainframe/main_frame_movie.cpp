@@ -67,7 +67,11 @@ void CMainFrame::ReattachMovie(CMDIZorChild* child, std::unique_ptr<vistrel> mov
   view->AttachProject(std::move(movie));
   if (g_active_view == view) current_movie_ = view->GetMovie();
   if (g_object_tree) g_object_tree->Repaint();
-  if (g_time_strip) g_time_strip->SetPlayheadTime(0);
+  // A time range chosen on the old movie means nothing on the new one.
+  if (g_time_strip) {
+    g_time_strip->ClearTimeSelection();
+    g_time_strip->SetPlayheadTime(0);
+  }
   view->SetCurrentTime(0);
   if (modified) SetActiveViewModified(1);
   else view->SetModified(0);
@@ -351,11 +355,8 @@ void CMainFrame::DeleteSelectedTimeRange() {
   }
   movie->delete_time_range(from, to, at_range, after_range);
   ReattachMovie(child, std::move(movie), true);
-  // The range is gone with the time it covered; the play-head stands where
-  // it began, which the shortened movie still has.
-  if (g_time_strip) {
-    g_time_strip->ClearTimeSelection();
-    g_time_strip->SetPlayheadTime(from);
-  }
+  // The range went with the time it covered (the reattach cleared it); the
+  // play-head stands where it began, which the shortened movie still has.
+  if (g_time_strip) g_time_strip->SetPlayheadTime(from);
   view->SetCurrentTime(from);
 }

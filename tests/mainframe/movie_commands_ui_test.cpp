@@ -24,6 +24,7 @@
 #include <set>
 
 #include "editor/ui/editor_pointers.h"
+#include "editor/ui/frame_title_tip.h"
 #include "editor/zor_project.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
@@ -344,9 +345,16 @@ TEST_F(MovieCommands, SplitSavesTheCutPartWithItsSoundsOrThrowsItAway) {
   testsupport::write_file(dir_ / "elsewhere.txt", {1, 2, 3});
   const auto outside = FilesOutside({dir_ / "demo", dir_ / "cut"});
   Open(file);
+  // A time range chosen on the timeline goes with the movie it was chosen on.
+  auto* strip = dynamic_cast<CFrameTitleTip*>(g_time_strip);
+  ASSERT_NE(strip, nullptr);
+  for (int ms : {1200, 1500})
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::ControlModifier, QPoint(strip->scale().name_column + ms * 12 / 100, 12));
+  ASSERT_TRUE(strip->HasTimeRange());
   SetPlayhead(1000);
   dialogs_.split = {0, 1, (dir_ / "cut").string()};  // the latter part, saved
   Run(cmd::kSplitMovie);
+  EXPECT_FALSE(strip->HasTimeRange());
   Run(cmd::kSave);
   vistrel rest, cut;
   ASSERT_EQ(rest.load(file), 1);
