@@ -40,7 +40,7 @@ bool Paintable(const rect_item& record, int slot) {
 
 }  // namespace
 
-bool FrameComposer::Build(const vistrel& movie, int checkpoint_spacing) {
+bool FrameComposer::Size(const vistrel& movie) {
   Clear();
   const platform::Rect& capture = movie.capture_rect;
   const int64_t w = int64_t(capture.right) - capture.left, h = int64_t(capture.bottom) - capture.top;
@@ -56,6 +56,33 @@ bool FrameComposer::Build(const vistrel& movie, int checkpoint_spacing) {
   width_ = int(w);
   height_ = int(h);
   canvas_ = Opaque(movie.canvas_color);
+  return true;
+}
+
+bool FrameComposer::ShowOpening(const vistrel& movie, const std::list<std::unique_ptr<rect_item>>& frames,
+                                size_t readable) {
+  if (!Size(movie)) return false;
+  // No movie: nothing may lock or walk the list (its owner may hold it)
+  // until Build, so no composition follows and nothing looks stale.
+  movie_ = nullptr;
+  Fill();
+  bool first = true;
+  size_t i = 0;
+  for (auto it = frames.begin(); it != frames.end() && i < readable; ++it, ++i) {
+    const rect_item& record = **it;
+    const int64_t from = record_shown_from(record, first, movie.start_ms);
+    first = false;
+    if (from < 0 || record.is_switched_off()) continue;
+    // Records are shown in list order: one shown later ends the opening.
+    if (from > 0) break;
+    Apply(record);
+  }
+  last_ = -1;
+  return true;
+}
+
+bool FrameComposer::Build(const vistrel& movie, int checkpoint_spacing) {
+  if (!Size(movie)) return false;
   const int spacing = std::max(1, checkpoint_spacing);
 
   signature_ = Signature(movie);

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "platform/rect.h"
@@ -36,6 +37,12 @@ class FrameComposer {
   // canvas colour. False, with nothing to show, for an empty capture area,
   // one beyond 9000 pixels either way, or when memory runs out.
   bool Build(const vistrel& movie, int checkpoint_spacing = kCheckpointSpacing);
+  // The picture the movie opens with, from its first `readable` records
+  // alone, while the rest of `frames` (the movie's list) may not be read
+  // yet: those of them shown at the movie's start are painted over the
+  // canvas colour. Nothing else is known (no frame is in force, nothing
+  // composes) until Build. False as for Build.
+  bool ShowOpening(const vistrel& movie, const std::list<std::unique_ptr<rect_item>>& frames, size_t readable);
   void Clear();
   bool ready() const { return !pixels_.empty(); }
 
@@ -73,6 +80,8 @@ class FrameComposer {
   };
   static constexpr int kNone = -2;
 
+  // Takes the movie's capture area and canvas colour; false as for Build.
+  bool Size(const vistrel& movie);
   void Fill();
   // Paints the record's entries at their place, each clipped to the
   // picture and to its decoded size; a missing or undecodable entry ends

@@ -40,31 +40,56 @@ int ZorProject::AttachProject(std::unique_ptr<vistrel> movie) {
   const int64_t h = int64_t(movie_->capture_rect.bottom) - movie_->capture_rect.top;
   // An empty area, or one whose picture cannot be had, is as out of range.
   ready_ = w > 0 && w <= kMaxPagePixels && h > 0 && h <= kMaxPagePixels;
+  if (ready_) {
+    // Only the frames the check let go of are read here; the check still
+    // holds the list, so nothing else of it is touched before it ends.
+    movie_->read_first_frames(1, [this](const FrameList& frames, size_t readable) {
+      if (readable < frames.size()) opening_ = screen_.ShowOpening(*movie_, frames, readable);
+    });
+    if (opening_) {
+      current_frame_ = -1;
+      return 1;
+    }
+  }
   RebuildScreen();
   if (!screen_.ready()) ready_ = false;
   return ready_ ? 1 : 0;
 }
 
+void ZorProject::FinishOpening() {
+  if (!opening_) return;
+  RebuildScreen();
+  if (!screen_.ready()) ready_ = false;
+}
+
 std::unique_ptr<vistrel> ZorProject::DetachProject() {
   edit_.Reset();
   ready_ = false;
+  opening_ = false;
   screen_.Clear();
   current_frame_ = -1;
   return std::move(movie_);
 }
 
 void ZorProject::RebuildScreen() {
+  opening_ = false;
   screen_.Clear();
+  // Waits here for a running frame check to let go of the frames.
   if (movie_ && ready_) screen_.Build(*movie_);
   SetCurrentTime(current_time_ms_);
 }
 
 void ZorProject::RefreshScreen() {
-  if (movie_ && ready_ && screen_.Stale()) RebuildScreen();
+  if (movie_ && ready_ && !opening_ && screen_.Stale()) RebuildScreen();
 }
 
 void ZorProject::SetCurrentTime(uint32_t ms) {
   if (!movie_) return;
+  if (opening_) {
+    current_time_ms_ = ms;
+    RebuildScreen();
+    return;
+  }
   // Frames switched off, moved or cut since: the coverage is out of date.
   if (ready_ && screen_.Stale()) screen_.Build(*movie_);
   current_time_ms_ = ms;

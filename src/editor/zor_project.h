@@ -29,7 +29,16 @@ class ZorProject {
   // movie's track has them. A movie held before is deleted. Returns 1; 0 for
   // a null movie, or for a capture area outside 0..9000 pixels either way
   // (that movie stays held but cannot be shown).
+  // A movie whose frames are still being checked after loading is shown at
+  // once with its opening picture, from the frames already checked; the
+  // rest of the screen is built by FinishOpening, or by the first change of
+  // the play-head, once the check lets go of the frames.
   int AttachProject(std::unique_ptr<vistrel> movie);
+  // Only the opening picture is shown yet (no frame is in force).
+  bool OpeningPending() const { return opening_; }
+  // Builds the whole screen at the play-head, waiting for the frame check
+  // to end; nothing when the opening is not pending.
+  void FinishOpening();
   // Hands the movie back without deleting it and forgets the state.
   std::unique_ptr<vistrel> DetachProject();
   vistrel* movie() const { return movie_.get(); }
@@ -63,7 +72,8 @@ class ZorProject {
   // After the movie's frames changed: the coverage is built again and the
   // screen composed at the play-head.
   void RebuildScreen();
-  // The same, only when the frames changed since the coverage was built.
+  // The same, only when the frames changed since the coverage was built;
+  // nothing while the opening is pending (the opening picture stands).
   void RefreshScreen();
   // Movie end - movie start (0 without a movie).
   uint32_t duration_ms() const;
@@ -108,6 +118,7 @@ class ZorProject {
   // that join later release their objects into its store.
   std::unique_ptr<vistrel> movie_;
   bool ready_ = false;
+  bool opening_ = false;
   int modified_ = 0;
   int view_mode_ = 0;
   int zoom_ = 100;

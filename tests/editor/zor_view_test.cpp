@@ -7,6 +7,9 @@
 
 #include <QScrollBar>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "editor/ruler_layout.h"
 #include "editor/ui/editor_pointers.h"
 #include "editor/ui/ruler_wnd.h"
@@ -16,7 +19,9 @@
 #include "items/shape_objects.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
+#include "movie/frame_check.h"
 #include "movie/vistrel.h"
+#include "test_support.h"
 
 namespace {
 
@@ -163,6 +168,67 @@ TEST(ZorView, ThePlayHeadShowsTheFramesTheExportsShow) {
   view.Repaint();
   EXPECT_EQ(at(900, 5), QColor(255, 0, 0)) << "switched off";
   EXPECT_EQ(at(900, 25), QColor(255, 255, 0)) << "switched on";
+}
+
+std::mutex g_gate_lock;
+std::condition_variable g_gate_wake;
+bool g_gate_open = true;
+
+// Holds the check of every frame after the first until the gate opens.
+void HoldLaterFrames(size_t index) {
+  if (index == 0) return;
+  std::unique_lock<std::mutex> g(g_gate_lock);
+  g_gate_wake.wait(g, [] { return g_gate_open; });
+}
+
+void SetGate(bool open) {
+  {
+    std::lock_guard<std::mutex> g(g_gate_lock);
+    g_gate_open = open;
+  }
+  g_gate_wake.notify_all();
+}
+
+// An opened project shows its first picture while its later frames are
+// still being checked, and the whole movie once the check ends.
+TEST(ZorView, AnOpenedProjectShowsItsFirstPictureBeforeTheCheckEnds) {
+  testsupport::TempDir dir;
+  auto written = Movie();  // red from the start
+  AddFrame(*written, 1500, {0, 0, 10, 10}, 0x00FF00);
+  written->name = "opening";
+  written->folder = dir.path().string();
+  ASSERT_EQ(written->save(), 1);
+
+  ZorProject project;
+  CZorView view(&project);
+  view.resize(240, 200);
+  struct Hold {
+    Hold() {
+      SetGate(false);
+      set_frame_check_hook(HoldLaterFrames);
+    }
+    ~Hold() {
+      SetGate(true);
+      set_frame_check_hook(nullptr);
+    }
+  } hold;  // let go before the project and its movie
+  auto movie = std::make_unique<vistrel>();
+  ASSERT_EQ(movie->load(written->project_path()), 1);
+  ASSERT_EQ(view.AttachProject(std::move(movie)), 1);
+  ASSERT_TRUE(project.OpeningPending());
+  QImage shot = view.viewport()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(16 + 10, 16 + 10)), QColor(255, 0, 0));
+  EXPECT_EQ(QColor(shot.pixel(16 + 90, 16 + 70)), QColor(0, 0, 255));
+  EXPECT_TRUE(project.OpeningPending()) << "nothing waits for the check before the event loop runs";
+
+  SetGate(true);
+  for (int i = 0; i < 100 && project.OpeningPending(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(project.OpeningPending());
+  EXPECT_EQ(project.screen().frame_count(), 2);
+  view.SetCurrentTime(600);
+  shot = view.viewport()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(16 + 5, 16 + 5)), QColor(0, 255, 0));
+  EXPECT_EQ(QColor(shot.pixel(16 + 30, 16 + 30)), QColor(255, 0, 0));
 }
 
 TEST(ZorView, AChangeOfTheModifiedFlagReachesTheFrameOnce) {

@@ -479,6 +479,21 @@ void CZorView::paintEvent(QPaintEvent* e) {
     }
   }
   window.drawImage(clip, buffer_, clip);
+  // The opening picture is on its way to the screen; the whole movie is
+  // taken once the frame check lets go of it.
+  if (project_->OpeningPending() && !opening_queued_) {
+    opening_queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      opening_queued_ = false;
+      FinishOpening();
+    });
+  }
+}
+
+void CZorView::FinishOpening() {
+  if (!project_->OpeningPending()) return;
+  project_->FinishOpening();
+  Recompose();
 }
 
 QRect CZorView::CropRectInView() const {

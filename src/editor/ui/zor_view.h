@@ -51,6 +51,10 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   int AttachProject(std::unique_ptr<vistrel> movie);
   // Forgets the movie without deleting it and shows an empty view.
   std::unique_ptr<vistrel> DetachProject();
+  // A movie still being checked is shown first with its opening picture;
+  // after that picture is painted the whole movie is taken here (waiting
+  // for the check to let go of the frames). Nothing when not pending.
+  void FinishOpening();
   bool IsProjectReady() const;
   // Set by the project window while it is the active one.
   bool IsActive() const { return active_; }
@@ -287,6 +291,7 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   ViewRulers* rulers_ = nullptr;
   QPoint last_mouse_;
   bool compose_needed_ = true;
+  bool opening_queued_ = false;  // FinishOpening follows the first paint
   bool debug_overlay_ = false;
   // The interpolated pointer: its time, and the pixels it covers.
   bool interpolating_ = false;
