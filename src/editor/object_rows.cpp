@@ -298,7 +298,11 @@ void ObjectRows::Layout(const TimeScale& scale, int64_t scroll_top, int64_t righ
         break;
       }
       case kGraphicsRow: {
-        FrameLock lists(&movie_->frame_lists);
+        // While a project opens its frames are checked under the lock; the
+        // rows must not hold up the window meanwhile.
+        FrameLock lists(&movie_->frame_lists, std::try_to_lock);
+        frames_busy_ = !lists.owns_lock();
+        if (frames_busy_) break;
         for (auto& f : lists->frames) {
           const RowMarkerGeometry g = LayoutRowMarker(scale, int64_t(f->time_ms) - start, y);
           if (inside(g.hit.left + 3)) row.hits.push_back({RowHit::kFrame, g.hit, nullptr, f.get(), nullptr, false});

@@ -140,6 +140,10 @@ class ObjectRows {
   // The waveform of a sound row laid out at y: polyline points.
   std::vector<std::pair<int64_t, int64_t>> Waveform(const ObjectRow& row, const TimeScale& scale, int64_t right) const;
 
+  // The last Layout found the recorded frames held by the opening check,
+  // so the Graphics row has no hit boxes yet; lay out again later.
+  bool frames_busy() const { return frames_busy_; }
+
   // --- the mouse (row coordinates; Layout first)
   int64_t TimeFromX(int64_t x) const;  // absolute, rounded down to 100
   ObjectRow* RowAt(int64_t x, int64_t y) const;
@@ -203,6 +207,7 @@ class ObjectRows {
   };
 
   vistrel* movie_ = nullptr;
+  bool frames_busy_ = false;
   RowsHost* host_ = nullptr;
   SoundLoader loader_;
   std::vector<std::unique_ptr<ObjectRow>> rows_;

@@ -4,6 +4,10 @@
 // opens, the strip's action and frame-label commands, and the tips popup.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <QScrollBar>
 #include <QTest>
 
@@ -186,6 +190,42 @@ TEST_F(ObjectTreeFixture, CtrlClickOnAFrameCrossesItAndMarksTheProjectChanged) {
   EXPECT_EQ(QColor(shot.pixel(X(1000) - 5, y - 4)), QColor(Qt::red));
   QTest::mouseClick(tree(), Qt::LeftButton, Qt::ControlModifier, QPoint(X(1000), y));
   EXPECT_NE(QColor(tree()->Picture().pixel(X(1000) - 5, y - 4)), QColor(Qt::red));
+}
+
+// While another thread holds the recorded frames (the check after opening
+// does), the rows paint without waiting and leave the frames out; once the
+// frames are free they show and can be hit again.
+TEST_F(ObjectTreeFixture, FramesHeldByAnotherThreadDoNotHoldUpThePainting) {
+  const int y = RowY(kGraphicsRow);
+  vistrel* movie = view_.GetMovie();
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false, release = false;
+  std::thread holder([&] {
+    FrameLock lists(&movie->frame_lists);
+    std::unique_lock<std::mutex> lock(m);
+    held = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return held; });
+  }
+  const QImage busy = tree()->Picture();
+  EXPECT_TRUE(tree()->rows().frames_busy());
+  EXPECT_NE(QColor(busy.pixel(X(1000), y)), QColor(Qt::white));
+  EXPECT_EQ(tree()->rows().HitAt(X(1000), y), nullptr);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  holder.join();
+  const QImage free = tree()->Picture();
+  EXPECT_FALSE(tree()->rows().frames_busy());
+  EXPECT_EQ(QColor(free.pixel(X(1000), y)), QColor(Qt::white));
+  EXPECT_NE(tree()->rows().HitAt(X(1000), y), nullptr);
 }
 
 TEST_F(ObjectTreeFixture, ARightClickOpensTheEditingOrTheFrameMenu) {

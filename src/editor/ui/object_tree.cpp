@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QPolygon>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -321,6 +322,7 @@ void CObjectTree::Paint(QPainter& p) {
     QPainter a(&area);
     a.setFont(font());
     LayoutRows();
+    if (rows_.frames_busy()) QTimer::singleShot(100, this, [this] { update(); });
     const int64_t right = rows_.RightEnd(scale, area_w);
     for (auto& r : rows_.rows()) {
       if (r->hidden() || r->rect.bottom < 0 || r->rect.top > area_h) continue;
@@ -459,7 +461,8 @@ void CObjectTree::PaintRow(QPainter& p, const ObjectRow& row, int64_t right) {
       break;
     }
     case kGraphicsRow: {
-      ConstFrameLock lists(&m->frame_lists);
+      ConstFrameLock lists(&m->frame_lists, std::try_to_lock);
+      if (!lists.owns_lock()) break;  // still being checked: painted once Layout finds them free
       for (const auto& f : lists->frames) {
         const RowMarkerGeometry g = LayoutRowMarker(scale, int64_t(f->time_ms) - int64_t(m->start_ms), y);
         if (g.hit.left + 3 < nc - 8 || g.hit.left + 3 > r + 8) continue;
