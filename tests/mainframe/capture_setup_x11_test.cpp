@@ -107,10 +107,14 @@ class CaptureSetup : public testing::Test {
            (dir_ / "config").string() +
            "' XDG_DATA_HOME='" + (dir_ / "data").string() + "' ";
   }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      for (int i = 0; i < 50 && kill(pid_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
+  void TearDown() override { End(pid_); }
+  // A program still asking something after SIGTERM would keep its hot keys
+  // grabbed on the shared display and spoil the next check: it is killed.
+  static void End(int pid) {
+    if (pid <= 0) return;
+    for (int sig : {SIGTERM, SIGKILL}) {
+      if (kill(pid, sig) != 0) return;
+      for (int i = 0; i < 50 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
     }
   }
 
@@ -617,7 +621,7 @@ TEST_F(CaptureSetup, TheAddinOptionsComeToTheFrontOnItsMessage) {
     const auto now = ReadRunningInstanceRecord(p);
     return now && now->process_id == static_cast<uint32_t>(second_pid) && now->window_id != 0;
   }));
-  kill(second_pid, SIGTERM);
+  End(second_pid);
   // Cancel ends the process.
   X("windowfocus --sync " + sheet);
   X("key Escape");

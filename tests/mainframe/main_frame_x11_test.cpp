@@ -140,11 +140,13 @@ class WholeProgram : public testing::Test {
     pid_ = 0;
   }
   void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
+    // A program still asking something after SIGTERM would keep its windows
+    // and hot keys on the shared display for the next check: it is killed.
+    for (int sig : {SIGTERM, SIGKILL}) {
+      if (pid_ <= 0 || kill(pid_, sig) != 0) break;
       for (int i = 0; i < 50 && kill(pid_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
-      pid_ = 0;
     }
+    pid_ = 0;
   }
   int X(const std::string& args) { return testsupport::run("xdotool " + args); }
   // Lets the program handle what was sent (a round trip to the server and a
