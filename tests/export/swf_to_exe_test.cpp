@@ -345,7 +345,12 @@ try:
                          "--enable-unsafe-swiftshader", "--window-size=400,300", "--virtual-time-budget=20000",
                          "--user-data-dir=" + folder + "/chromium", "--screenshot=" + folder + "/page.png", url],
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        if os.path.exists(folder + "/page.png") and os.path.getsize(folder + "/page.png") > 1200: break
+        # Done once the page shows more than a white page (the player had
+        # not drawn yet when the budget ran out on a loaded machine).
+        if os.path.exists(folder + "/page.png") and os.path.getsize(folder + "/page.png") > 1200:
+            centre = subprocess.run(["convert", folder + "/page.png", "-format", "%[pixel:p{200,150}]", "info:"],
+                                    capture_output=True, text=True).stdout
+            if "white" not in centre and "255,255,255" not in centre: break
 finally:
     p.kill()
 )";
