@@ -10,8 +10,11 @@
 #include "platform/message_service.h"
 
 namespace {
-// An entry whose header asks for more raw data than this is corrupt.
-constexpr uint32_t kMaxCheckedRawSize = 0x1000000;
+// An entry whose header asks for more raw data than the codec ever writes is
+// corrupt. A lower bound (16 MiB) would disable the program's own frames of a
+// 4K screen, or of a movie sized up to one, on the next opening; the decoder
+// bounds what a record may ask for by the data it carries.
+constexpr uint64_t kMaxCheckedRawSize = kMaxRawSize;
 }  // namespace
 
 rect_item::rect_item() {

@@ -183,8 +183,8 @@ TEST(FrameRecord, SizesBeyondTheDataFailTheArchiveBeforeAllocating) {
 
 TEST(FrameRecord, CheckBugEmptiesFramesWithCorruptPictures) {
   const Bytes good = encoded_picture(4, 3, 2);
-  Bytes huge = good;  // raw size above 16 MiB
-  const uint32_t raw = 0x1000001;
+  Bytes huge = good;  // raw size above what the codec ever writes
+  const uint32_t raw = uint32_t(kMaxRawSize + 1);
   std::memcpy(&huge[4], &raw, 4);
   Bytes corrupt = encoded_picture(4, 3, 2, kMethodZlib9);
   for (size_t i = 28; i < corrupt.size() - 4; ++i) corrupt[i] ^= 0x5A;
@@ -198,7 +198,7 @@ TEST(FrameRecord, CheckBugEmptiesFramesWithCorruptPictures) {
   } cases[] = {
       {"empty picture", {}, "Corrupt frame,disable"},
       {"too short for a header", {1, 2, 3}, "Corrupt frame,disable"},
-      {"raw size above 16 MiB", huge, "Corrupt frame,disable"},
+      {"raw size above the codec's bound", huge, "Corrupt frame,disable"},
       {"corrupt stream", corrupt, "rect_item::check_bug i=1,type=2"},
       {"header lies about the size", lying, "rect_item::check_bug i=1,type=2"},
   };

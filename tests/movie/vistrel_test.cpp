@@ -634,3 +634,90 @@ TEST(ProjectFile, DamagedPicturesAreReportedAsWhenCheckedOneByOne) {
   m.wait_frames_checked();
   EXPECT_EQ(messages.boxes(), expected_boxes);
 }
+
+// A recorded picture read back from a saved project, decoded as the editor
+// paints it and encoded again as the movie commands do, is stored and read
+// back sound and unchanged, for each form the codec holds and for flat
+// pictures that compress as far as the codec goes.
+TEST(ProjectFile, ARecordedPictureDecodedAndEncodedAgainStaysSound) {
+  struct Form {
+    const char* name;
+    int width, height, bits, entries;
+    uint32_t r, g, b;
+    int method;
+    bool flat;
+  };
+  const Form forms[] = {
+      {"bgrx lzo", 600, 400, 32, 0, 0xFF0000, 0xFF00, 0xFF, kMethodLzo, false},
+      {"bgrx lzo flat", 1280, 1024, 32, 0, 0xFF0000, 0xFF00, 0xFF, kMethodLzo, true},
+      // a whole 4K screen: more raw bytes than a 16 MiB bound allows
+      {"4k screen", 3840, 2160, 32, 0, 0xFF0000, 0xFF00, 0xFF, kMethodLzo, true},
+      {"bgr odd width", 333, 77, 24, 0, 0xFF0000, 0xFF00, 0xFF, kMethodLzo, false},
+      {"565 zlib", 101, 50, 16, 0, 0xF800, 0x07E0, 0x001F, kMethodZlib9, false},
+      {"palette flat zlib", 1920, 1080, 8, 256, 0, 0, 0, kMethodZlib9, true},
+      {"alpha palette", 17, 9, 8, 16, 1, 2, 3, kMethodZlib9, false},
+  };
+  testsupport::RecordingMessages messages;
+  testsupport::TempDir dir;
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.name);
+    Owned<ImageSurface> original(surface_alloc(f.width, f.height, f.bits, f.entries, f.r, f.g, f.b));
+    ASSERT_TRUE(original);
+    for (size_t i = 0; i < original->raw_size(); ++i) original->data()[i] = f.flat ? 0x5A : uint8_t(i * 13 + i / 977);
+    const auto raw_of = [](const ImageSurface& s) { return Bytes(s.data(), s.data() + s.raw_size()); };
+
+    vistrel written;
+    written.init();
+    written.name = "again";
+    written.folder = dir.path().string();
+    written.capture_rect = written.canvas_rect = written.screen_rect = {0, 0, f.width, f.height};
+    written.start_ms = 1000;
+    written.end_ms = 3000;
+    auto frame = std::make_unique<rect_item>();
+    frame->time_ms = 1000;
+    frame->rects[0] = {0, 0, f.width, f.height};
+    frame->count = 1;
+    uint32_t length = 0;
+    EncodedFrame* e = lossless_encode(original.get(), &length, f.method);
+    ASSERT_TRUE(e);
+    frame->set_image(0, e, length);
+    FrameLock(&written.frame_lists)->frames.push_back(std::move(frame));
+    ASSERT_EQ(written.save(), 1);
+    const auto path = dir / "again.mvq";
+
+    vistrel read;
+    ASSERT_EQ(read.load(path), 1);
+    read.wait_frames_checked();
+    {
+      FrameLock lists(&read.frame_lists);
+      ASSERT_EQ(lists->frames.size(), 1u);
+      rect_item& stored = *lists->frames.front();
+      ASSERT_EQ(stored.count, 1);
+      Owned<ImageSurface> decoded(lossless_decode(stored.images[0], stored.sizes[0]));
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(raw_of(*decoded), raw_of(*original));
+      for (int method : {kMethodLzo, kMethodZlib9}) {
+        uint32_t again_length = 0;
+        EncodedFrame* again = lossless_encode(decoded.get(), &again_length, method);
+        ASSERT_TRUE(again);
+        DecodeScratch scratch;
+        EXPECT_EQ(lossless_verify(again, again_length, scratch), 0) << method;
+        if (method == kMethodZlib9) stored.set_image(0, again, again_length);
+        else surface_free(again);
+      }
+    }
+    ASSERT_EQ(read.save(), 1);
+
+    vistrel reread;
+    ASSERT_EQ(reread.load(path), 1);
+    reread.wait_frames_checked();
+    FrameLock lists(&reread.frame_lists);
+    ASSERT_EQ(lists->frames.size(), 1u);
+    const rect_item& stored = *lists->frames.front();
+    ASSERT_EQ(stored.count, 1);
+    Owned<ImageSurface> decoded(lossless_decode(stored.images[0], stored.sizes[0]));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(raw_of(*decoded), raw_of(*original));
+  }
+  EXPECT_EQ(messages.boxes(), std::vector<std::string>{});
+}
