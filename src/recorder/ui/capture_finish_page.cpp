@@ -13,6 +13,7 @@
 #include <QWizard>
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/translation.h"
 #include "app/ui/translate_window.h"
@@ -21,6 +22,7 @@
 #include "recorder/hotkey_names.h"
 #include "recorder/ui/capture_host.h"
 #include "recorder/ui/hot_key_dlg.h"
+#include "recorder/ui/recording_controls.h"
 #include "recorder/ui/sound_format_dlg.h"
 #include "recorder/ui/window_picker_button.h"
 
@@ -67,60 +69,18 @@ CCaptureFinishPage::CCaptureFinishPage(CaptureSheetRecord& record, platform::Pro
   }
   layout->addWidget(info);
 
-  auto* middle = new QHBoxLayout;
-  auto* engines = new QGroupBox(QStringLiteral("Capture mode"), this);
-  auto* engine_layout = new QVBoxLayout(engines);
-  static const char* const kEngineTexts[4] = {"DirectX (Default)", "GDI", "DirectX 1/2\nfast speed\nlossing",
-                                              "DirectX 1/4\nfastest speed\nlossing"};
-  for (int i = 0; i < 4; ++i) {
-    engines_[i] = new QRadioButton(QString::fromUtf8(kEngineTexts[i]), engines);
-    engines_[i]->setObjectName(QString::number(1195 + i));
-    engine_layout->addWidget(engines_[i]);
-  }
-  engines_[2]->hide();
-  engines_[3]->hide();
-  auto_mode_ = new QPushButton(QStringLiteral("&Select a mode automatically..."), engines);
-  auto_mode_->setObjectName(QStringLiteral("1199"));
-  engine_layout->addWidget(auto_mode_);
-  middle->addWidget(engines);
-
-  auto* keys = new QGroupBox(QStringLiteral("Hot keys"), this);
-  auto* key_layout = new QGridLayout(keys);
-  key_layout->addWidget(new QLabel(QStringLiteral("Start / Stop"), keys), 0, 0);
-  start_key_ = new QPushButton(keys);
-  start_key_->setObjectName(QStringLiteral("1032"));
-  MarkUserText(start_key_);
-  key_layout->addWidget(start_key_, 0, 1);
-  key_layout->addWidget(new QLabel(QStringLiteral("Pause / Resume"), keys), 1, 0);
-  pause_key_ = new QPushButton(keys);
-  pause_key_->setObjectName(QStringLiteral("1047"));
-  MarkUserText(pause_key_);
-  key_layout->addWidget(pause_key_, 1, 1);
-  middle->addWidget(keys);
-  layout->addLayout(middle);
-
-  auto* bottom = new QGridLayout;
-  record_sound_ = new QCheckBox(QStringLiteral("Record sound"), this);
-  record_sound_->setObjectName(QStringLiteral("1023"));
-  sound_setup_ = new QPushButton(QStringLiteral("&Setup..."), this);
-  sound_setup_->setObjectName(QStringLiteral("1035"));
-  bottom->addWidget(record_sound_, 0, 0);
-  bottom->addWidget(sound_setup_, 0, 1);
-  bottom->addWidget(new QLabel(QStringLiteral("Capture times per sec"), this), 1, 0);
-  rate_edit_ = new QLineEdit(this);
-  rate_edit_->setObjectName(QStringLiteral("1044"));
-  rate_edit_->setReadOnly(true);
-  rate_edit_->setMaximumWidth(60);
-  bottom->addWidget(rate_edit_, 1, 1);
-  rate_bar_ = new QSlider(Qt::Horizontal, this);
-  rate_bar_->setObjectName(QStringLiteral("1161"));
-  rate_bar_->setRange(1, 10);
-  rate_bar_->setPageStep(1);
-  bottom->addWidget(rate_bar_, 1, 2);
+  const RecordingControls controls = AddRecordingControls(this, layout);
+  std::copy(std::begin(controls.engines), std::end(controls.engines), engines_);
+  auto_mode_ = controls.auto_mode;
+  start_key_ = controls.start_key;
+  pause_key_ = controls.pause_key;
+  record_sound_ = controls.record_sound;
+  sound_setup_ = controls.sound_setup;
+  rate_edit_ = controls.rate_edit;
+  rate_bar_ = controls.rate_bar;
   hide_check_ = new QCheckBox(QStringLiteral("Hide Orvanto"), this);
   hide_check_->setObjectName(QStringLiteral("1010"));
   hide_check_->hide();
-  layout->addLayout(bottom);
   layout->addStretch(1);
 
   connect(record_sound_, &QCheckBox::clicked, this, &CCaptureFinishPage::OnRecordSound);
