@@ -345,6 +345,15 @@ constexpr int kFrameR = 0xCC, kFrameG = 0x33, kFrameB = 0x33;
 
 bool IsFrame(const Rgb& c) { return Near(c, kFrameR, kFrameG, kFrameB, 4); }
 
+// The page's corner on the screen: how far the recording's colour goes left
+// of and above a point (x, y) inside it that nothing covers.
+std::pair<int, int> PageCorner(const Screen& shot, int x = 500, int y = 300) {
+  int x0 = x, y0 = y;
+  while (x0 > 0 && IsFrame(shot.at(x0 - 1, y))) --x0;
+  while (y0 > 0 && IsFrame(shot.at(x, y0 - 1))) --y0;
+  return {x0, y0};
+}
+
 TEST_F(WholeProgram, AnOpenedProjectShowsItsPictureObjectsPointerAndRulersAtEachZoom) {
   namespace fs = std::filesystem;
   const fs::path file = projectfix::MakeProject(dir_ / "projects" / "shown", "shown", 0xCC3333, {}, 600, 400);
@@ -375,9 +384,7 @@ TEST_F(WholeProgram, AnOpenedProjectShowsItsPictureObjectsPointerAndRulersAtEach
     shot = ReadScreen(Shot("editing-view-100.png"));
     return IsFrame(shot.at(500, 300));
   })) << Describe(shot.at(500, 300));
-  int x0 = 500, y0 = 300;
-  while (x0 > 0 && IsFrame(shot.at(x0 - 1, 300))) --x0;
-  while (y0 > 0 && IsFrame(shot.at(500, y0 - 1))) --y0;
+  const auto [x0, y0] = PageCorner(shot);
   auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
   EXPECT_TRUE(Near(page(shot, 60, 45), 0, 255, 0, 4)) << "object " << Describe(page(shot, 60, 45));
   EXPECT_TRUE(Near(page(shot, 155, 105), 0, 0, 0, 4)) << "pointer " << Describe(page(shot, 155, 105));
@@ -507,9 +514,7 @@ TEST_F(WholeProgram, ARectangleDrawnMovedUndoneCopiedPastedAndSaved) {
     shot = ReadScreen(Shot("edit-opened.png"));
     return IsFrame(shot.at(500, 300));
   })) << Describe(shot.at(500, 300));
-  int x0 = 500, y0 = 300;
-  while (x0 > 0 && IsFrame(shot.at(x0 - 1, 300))) --x0;
-  while (y0 > 0 && IsFrame(shot.at(500, y0 - 1))) --y0;
+  const auto [x0, y0] = PageCorner(shot);
   auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
   auto at = [&](int x, int y) { return std::to_string(x0 + x) + " " + std::to_string(y0 + y); };
   // A drag in small steps, as a hand makes it.
@@ -958,9 +963,7 @@ TEST_F(WholeProgram, AMovieCroppedFromTheToolsMenuIsSavedAtItsNewSize) {
     shot = ReadScreen(Shot("crop-opened.png"));
     return IsFrame(shot.at(500, 300));
   })) << Describe(shot.at(500, 300));
-  int x0 = 500, y0 = 300;
-  while (x0 > 0 && IsFrame(shot.at(x0 - 1, 300))) --x0;
-  while (y0 > 0 && IsFrame(shot.at(500, y0 - 1))) --y0;
+  const auto [x0, y0] = PageCorner(shot);
   auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
   auto at = [&](int x, int y) { return std::to_string(x0 + x) + " " + std::to_string(y0 + y); };
   // Red at alpha 80 over the recorded red.
@@ -1046,9 +1049,7 @@ TEST_F(WholeProgram, TheMouseTrackSwitchedOffStaysOffAfterSaving) {
     shot = ReadScreen(Shot("track-shown.png"));
     return IsFrame(shot.at(500, 300));
   })) << Describe(shot.at(500, 300));
-  int x0 = 500, y0 = 300;
-  while (x0 > 0 && IsFrame(shot.at(x0 - 1, 300))) --x0;
-  while (y0 > 0 && IsFrame(shot.at(500, y0 - 1))) --y0;
+  const auto [x0, y0] = PageCorner(shot);
   auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
   EXPECT_TRUE(Near(page(shot, 155, 105), 0, 0, 0, 4)) << "pointer " << Describe(page(shot, 155, 105));
 
@@ -1150,9 +1151,7 @@ TEST_F(WholeProgram, EnterPlaysUpToTheStopFlagWithTheMoviesSounds) {
     shot = ReadScreen(Shot("play-opened.png"));
     return IsFrame(shot.at(500, 300));
   })) << Describe(shot.at(500, 300));
-  int x0 = 500, y0 = 300;
-  while (x0 > 0 && IsFrame(shot.at(x0 - 1, 300))) --x0;
-  while (y0 > 0 && IsFrame(shot.at(500, y0 - 1))) --y0;
+  const auto [x0, y0] = PageCorner(shot);
   auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
   auto green = [](const Rgb& c) { return Near(c, 0x33, 0xAA, 0x33, 4); };
 
@@ -1399,9 +1398,7 @@ TEST_F(WholeProgram, ALessonFromTheListGetsANoteAndAButtonThatAreSavedAndShownAg
     shot = ReadScreen(Shot("lesson-opened.png"));
     return IsFrame(shot.at(100, 400));
   })) << Describe(shot.at(100, 400));
-  int x0 = 100, y0 = 400;
-  while (x0 > 0 && IsFrame(shot.at(x0 - 1, 400))) --x0;
-  while (y0 > 0 && IsFrame(shot.at(100, y0 - 1))) --y0;
+  const auto [x0, y0] = PageCorner(shot, 100, 400);
   auto at = [&](int x, int y) { return std::to_string(x0 + x) + " " + std::to_string(y0 + y); };
   auto drag = [&](int x1, int y1, int x2, int y2) {
     X("mousemove --sync " + at(x1, y1) + " mousedown 1");
