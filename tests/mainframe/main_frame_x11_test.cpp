@@ -4,6 +4,8 @@
 // bar hidden from the View menu that stays hidden after a restart. The
 // screenshots are kept as artefacts and checked at chosen pixels.
 #include <gtest/gtest.h>
+
+#include <map>
 #include <signal.h>
 
 #include <algorithm>
@@ -495,6 +497,30 @@ TEST_F(WholeProgram, MouseSoundDialogPlacesTheDefaultClickSound) {
   }));
   EXPECT_EQ(times, (std::vector<uint32_t>{1500, 2000}));
   EXPECT_TRUE(fs::exists(a.parent_path() / "defclick.wav"));
+
+  // Properties with the timeline's Mouse row selected (as it is after
+  // opening) is the pointer's sheet, painted over what was there.
+  const fs::path before = Shot("mouse-sheet-before.png");
+  X("key ctrl+p");
+  std::string sheet;
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Mouse$' | head -1", &sheet), 0);
+  sheet = sheet.substr(0, sheet.find('\n'));
+  Settle();
+  std::string geometry;
+  testsupport::run("xdotool getwindowgeometry --shell " + sheet, &geometry);
+  std::map<std::string, int> g;
+  std::istringstream lines(geometry);
+  for (std::string line; std::getline(lines, line);)
+    if (const auto eq = line.find('='); eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+  EXPECT_GE(g["WIDTH"], 300);
+  EXPECT_GE(g["HEIGHT"], 200);
+  const fs::path shown = Shot("mouse-sheet.png");
+  const int cx = g["X"] + g["WIDTH"] / 2, cy = g["Y"] + g["HEIGHT"] / 2;
+  const Rgb under = Pixel(before, cx, cy), over = Pixel(shown, cx, cy);
+  EXPECT_FALSE(under.r == over.r && under.g == over.g && under.b == over.b) << Describe(over);
+  X("windowfocus --sync " + sheet);
+  X("key Escape");
+  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; })) << "the sheet stayed";
   ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
