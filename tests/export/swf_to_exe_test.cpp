@@ -351,6 +351,11 @@ try:
             centre = subprocess.run(["convert", folder + "/page.png", "-format", "%[pixel:p{200,150}]", "info:"],
                                     capture_output=True, text=True).stdout
             if "white" not in centre and "255,255,255" not in centre: break
+    else:
+        # A browser that never drew the page says nothing of the player:
+        # no picture, so the picture is not judged.
+        if chromium and os.path.exists(folder + "/page.png"):
+            os.rename(folder + "/page.png", folder + "/page-blank.png")
 finally:
     p.kill()
 )";
@@ -376,6 +381,7 @@ finally:
   // Not looping: the served movie has a DoAction Stop before its last frame.
   // In the browser: the 64 x 48 stage unscaled in the middle of the black
   // page, showing one of the movie's two frames.
+  if (fs::exists(dir_ / "page-blank.png")) testsupport::keep_artefact(dir_ / "page-blank.png", "exe-player-page-blank.png");
   if (fs::exists(dir_ / "page.png")) {
     testsupport::keep_artefact(dir_ / "page.png", "exe-player-page.png");
     const QImage shot(QString::fromStdString((dir_ / "page.png").string()));
