@@ -311,7 +311,7 @@ TEST_F(SwfToExe, PlayerReadsItsRecordAndServesTheMovieUnderWine) {
   // needs a display for its window.
   const std::string script = R"(
 import os, subprocess, sys, time, urllib.request, urllib.error
-folder, exe, wine = sys.argv[1], sys.argv[2], sys.argv[3:]
+folder, shot, exe, wine = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 if subprocess.call(wine + [exe, "--dump", "Z:" + folder + "/dump"]) != 0: sys.exit(2)
 if not os.environ.get("DISPLAY"): sys.exit(0)
 url_file = folder + "/url.txt"
@@ -336,35 +336,25 @@ try:
     s3, t3, js = get(base + "ruffle/ruffle.js")
     s4, _, _ = get(url.replace(base.split("/")[3], "0" * 32))
     print(s, t, s2, t2, s3, t3, s4, len(js) > 0)
-    # The page as a browser shows it (a few tries: the web player's
-    # WebAssembly module takes its time on a busy machine).
+    # The page as a browser shows it, once the web player has drawn its
+    # stage (the page's black or the stage's white until then).
     import shutil
-    chromium = shutil.which("chromium")
-    for _ in range(3 if chromium else 0):
-        subprocess.call([chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--use-gl=swiftshader",
-                         "--enable-unsafe-swiftshader", "--window-size=400,300", "--virtual-time-budget=20000",
-                         "--user-data-dir=" + folder + "/chromium", "--screenshot=" + folder + "/page.png", url],
-                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        # Done once the page shows more than a white page (the player had
-        # not drawn yet when the budget ran out on a loaded machine).
-        if os.path.exists(folder + "/page.png") and os.path.getsize(folder + "/page.png") > 1200:
-            centre = subprocess.run(["convert", folder + "/page.png", "-format", "%[pixel:p{200,150}]", "info:"],
-                                    capture_output=True, text=True).stdout
-            if "white" not in centre and "255,255,255" not in centre: break
+    chromium = os.environ.get("ORV_CHROMIUM") or shutil.which("chromium")
+    if chromium:
+        print("shot", subprocess.call([sys.executable, shot, chromium, url, folder + "/page.png", "400", "300",
+                                       "200", "150", "000000,ffffff", "90"]))
     else:
-        # A browser that never drew the page says nothing of the player:
-        # no picture, so the picture is not judged.
-        if chromium and os.path.exists(folder + "/page.png"):
-            os.rename(folder + "/page.png", folder + "/page-blank.png")
+        print("shot none")
 finally:
     p.kill()
 )";
   testsupport::write_file(dir_ / "wine.py", std::vector<uint8_t>(script.begin(), script.end()));
   const bool display = testsupport::have_tool("xvfb-run");
   std::string result;
+  const fs::path shot_script = testsupport::source_dir() / "tests/export/page_shot.py";
   ASSERT_EQ(testsupport::run(std::string(display ? "xvfb-run -a " : "") + "env " + env + "/usr/bin/python3 '" +
-                                 (dir_ / "wine.py").string() + "' '" + dir_.path().string() + "' '" + exe.string() +
-                                 "' " + wine + " 2>/dev/null",
+                                 (dir_ / "wine.py").string() + "' '" + dir_.path().string() + "' '" + shot_script.string() +
+                                 "' '" + exe.string() + "' " + wine + " 2>/dev/null",
                              &result),
             0);
   const fs::path out = dir_ / "dump";
@@ -373,16 +363,23 @@ finally:
   EXPECT_EQ(std::string(c.begin(), c.end()), caption);
   EXPECT_EQ(read_file(out / "movie.swf"), movie);
   if (!display) GTEST_SKIP() << "xvfb-run not installed: serving not tried";
-  EXPECT_EQ(result, "200 text/html; charset=utf-8 200 application/x-shockwave-flash 200 text/javascript 404 True\n");
+  std::istringstream lines(result);
+  std::string served_line, shot_line;
+  std::getline(lines, served_line);
+  std::getline(lines, shot_line);
+  EXPECT_EQ(served_line, "200 text/html; charset=utf-8 200 application/x-shockwave-flash 200 text/javascript 404 True");
   const auto page = read_file(dir_ / "index.html");
   const std::string html(page.begin(), page.end());
   EXPECT_NE(html.find("<title>Caf\xC3\xA9 &amp; &lt;movie&gt;</title>"), std::string::npos) << html;
   EXPECT_NE(html.find("fullScreen: 1, menu: 0, play: 1, natural: 1, width: 64, height: 48"), std::string::npos);
-  // Not looping: the served movie has a DoAction Stop before its last frame.
   // In the browser: the 64 x 48 stage unscaled in the middle of the black
   // page, showing one of the movie's two frames.
-  if (fs::exists(dir_ / "page-blank.png")) testsupport::keep_artefact(dir_ / "page-blank.png", "exe-player-page-blank.png");
-  if (fs::exists(dir_ / "page.png")) {
+  if (shot_line != "shot none") {
+    const auto said = read_file(dir_ / "page.png.console.txt");
+    const std::string console(said.begin(), said.end());
+    EXPECT_EQ(shot_line, "shot 0") << "the stage was not drawn in time (1) or the browser not driven (2); "
+                                      "the page's console:\n" << console;
+    ASSERT_TRUE(fs::exists(dir_ / "page.png"));
     testsupport::keep_artefact(dir_ / "page.png", "exe-player-page.png");
     const QImage shot(QString::fromStdString((dir_ / "page.png").string()));
     ASSERT_EQ(shot.size(), QSize(400, 300));
@@ -392,10 +389,11 @@ finally:
              std::abs(qBlue(c) - qBlue(want)) < 24;
     };
     EXPECT_TRUE(near(centre, qRgb(0x33, 0x66, 0xCC)) || near(centre, qRgb(0xCC, 0x66, 0x33)))
-        << std::hex << centre;
+        << std::hex << centre << "\n" << console;
     EXPECT_TRUE(near(shot.pixel(200, 150 - 30), qRgb(0, 0, 0))) << "no scaling: the stage is 48 high";
     EXPECT_TRUE(near(shot.pixel(200 - 40, 150), qRgb(0, 0, 0))) << "no scaling: the stage is 64 wide";
   }
+  // Not looping: the served movie has a DoAction Stop before its last frame.
   ASSERT_EQ(movie[0], 'F') << "the writer's movie is not packed";
   const auto served = read_file(dir_ / "served.swf");
   ASSERT_EQ(served.size(), movie.size() + 4);
