@@ -32,142 +32,12 @@
 #include "movie/vistrel.h"
 #include "project_fixture.h"
 #include "test_support.h"
+#include "whole_program_x11.h"
 
 using namespace std::chrono_literals;
+using namespace wholeprogram;
 
 namespace {
-
-struct Rgb {
-  int r = -1, g = -1, b = -1;
-};
-
-// The colour of one pixel of a screenshot, read by ImageMagick.
-Rgb Pixel(const std::filesystem::path& png, int x, int y) {
-  std::string out;
-  testsupport::run("convert '" + png.string() + "' -format '%[fx:int(255*p{" + std::to_string(x) + "," +
-                       std::to_string(y) + "}.r)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
-                       "}.g)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.b)]' info:",
-                   &out);
-  Rgb c;
-  std::istringstream(out) >> c.r >> c.g >> c.b;
-  return c;
-}
-
-// The splash picture's size (tools/make_splash.py).
-constexpr int kSplashW = 480, kSplashH = 300;
-
-bool Near(const Rgb& c, int r, int g, int b, int tolerance = 40) {
-  return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
-}
-
-std::string Describe(const Rgb& c) {
-  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-}
-
-class WholeProgram : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    ORV_REQUIRE_TOOL("xdotool");
-    ORV_REQUIRE_TOOL("import");
-    env_ = "env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=1 XDG_CONFIG_HOME='" + (dir_ / "config").string() +
-           "' XDG_DATA_HOME='" + (dir_ / "data").string() + "' ";
-  }
-  void TearDown() override { Stop(); }
-
-  // Starts the program (with `args` after the style, quoted as needed) and
-  // waits for its main window, placed at 0,0, with the splash removed by a
-  // click in the main window.
-  void Start(const std::string& args = {}) {
-    std::string out;
-    testsupport::run(env_ + "'" ORV_PROGRAM "' -style Fusion " + args + " > '" + (dir_ / "log.txt").string() +
-                         "' 2>&1 & echo $!",
-                     &out);
-    pid_ = std::atoi(out.c_str());
-    ASSERT_GT(pid_, 0);
-    // The splash is the picture's size, the main window much larger.
-    window_.clear();
-    std::string splash;
-    ASSERT_TRUE(WaitFor(60s, [&] {
-      for (const std::string& id : VisibleWindows()) {
-        const auto [w, h] = WindowSize(id);
-        if (w >= 600) window_ = id;
-        else if (w == kSplashW && h == kSplashH) splash = id;
-      }
-      return !window_.empty();
-    }));
-    // Both are shown before the program looks at its first event.
-    if (splash.empty()) WaitFor(3s, [&] { return VisibleWindows().size() > 1; });
-    X("windowmove --sync " + window_ + " 0 0");
-    X("windowsize --sync " + window_ + " 1000 700");
-    X("windowfocus --sync " + window_);
-    X("mousemove --window " + window_ + " 10 300 click 1");
-    ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() == 1; })) << "the splash stayed";
-    Settle();
-  }
-  std::vector<std::string> VisibleWindows() {
-    std::string out;
-    testsupport::run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null", &out);
-    std::istringstream in(out);
-    std::vector<std::string> ids;
-    for (std::string id; in >> id;) ids.push_back(id);
-    return ids;
-  }
-  std::pair<int, int> WindowSize(const std::string& id) {
-    std::string out;
-    testsupport::run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null", &out);
-    int w = 0, h = 0;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
-      if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
-    }
-    return {w, h};
-  }
-  bool WaitFor(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
-    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return condition();
-  }
-  // Quits through the File menu and waits for the process to end.
-  void Quit() {
-    X("windowfocus --sync " + window_);
-    X("key alt+f");
-    Settle();
-    X("key x");
-    for (int i = 0; i < 300 && pid_ > 0 && kill(pid_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
-    ASSERT_NE(kill(pid_, 0), 0) << "the program did not end";
-    pid_ = 0;
-  }
-  void Stop() {
-    // A program still asking something after SIGTERM would keep its windows
-    // and hot keys on the shared display for the next check: it is killed.
-    for (int sig : {SIGTERM, SIGKILL}) {
-      if (pid_ <= 0 || kill(pid_, sig) != 0) break;
-      for (int i = 0; i < 50 && kill(pid_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
-    }
-    pid_ = 0;
-  }
-  int X(const std::string& args) { return testsupport::run("xdotool " + args); }
-  // Lets the program handle what was sent (a round trip to the server and a
-  // short pause for repainting).
-  void Settle() {
-    testsupport::run("xdotool sleep 0.5");
-  }
-  std::filesystem::path Shot(const std::string& name) {
-    const auto file = dir_ / name;
-    EXPECT_EQ(testsupport::run("import -window root '" + file.string() + "'"), 0);
-    testsupport::keep_artefact(file, name);
-    return file;
-  }
-
-  testsupport::TempDir dir_;
-  std::string env_;
-  int pid_ = 0;
-  std::string window_;
-};
 
 // Points of the 1000 x 700 window at 0,0 (Fusion style, scale 1): the Open
 // button's folder, the Play button (disabled: no project is open), the
@@ -318,43 +188,8 @@ TEST_F(WholeProgram, TwoProjectsInTabsAndOneSavedUnderANewNameOpensAgainEqual) {
 
 namespace {
 
-// A whole screenshot read once (ImageMagick writes it as raw bytes).
-struct Screen {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  Rgb at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return {};
-    const uint8_t* p = rgb.data() + (size_t(y) * width + x) * 3;
-    return {p[0], p[1], p[2]};
-  }
-};
-
-Screen ReadScreen(const std::filesystem::path& png) {
-  Screen s;
-  std::string size;
-  testsupport::run("identify -format '%w %h' '" + png.string() + "'", &size);
-  std::istringstream(size) >> s.width >> s.height;
-  const auto raw = png.string() + ".rgb";
-  testsupport::run("convert '" + png.string() + "' -depth 8 'rgb:" + raw + "'");
-  s.rgb = projectfix::ReadBytes(raw);
-  if (s.rgb.size() != size_t(s.width) * s.height * 3) s = Screen{};
-  return s;
-}
-
-// The project's colours and places (page pixels): a 600 x 400 recording in
-// red, a green rectangle, a black 16 x 16 pointer at 150, 100.
-constexpr int kFrameR = 0xCC, kFrameG = 0x33, kFrameB = 0x33;
-
-bool IsFrame(const Rgb& c) { return Near(c, kFrameR, kFrameG, kFrameB, 4); }
-
-// The page's corner on the screen: how far the recording's colour goes left
-// of and above a point (x, y) inside it that nothing covers.
-std::pair<int, int> PageCorner(const Screen& shot, int x = 500, int y = 300) {
-  int x0 = x, y0 = y;
-  while (x0 > 0 && IsFrame(shot.at(x0 - 1, y))) --x0;
-  while (y0 > 0 && IsFrame(shot.at(x, y0 - 1))) --y0;
-  return {x0, y0};
-}
+// The project's places (page pixels): a 600 x 400 recording in red, a
+// green rectangle, a black 16 x 16 pointer at 150, 100.
 
 TEST_F(WholeProgram, AnOpenedProjectShowsItsPictureObjectsPointerAndRulersAtEachZoom) {
   namespace fs = std::filesystem;
@@ -1101,25 +936,6 @@ TEST_F(WholeProgram, TheMouseTrackSwitchedOffStaysOffAfterSaving) {
   }));
   EXPECT_TRUE(IsFrame(page(shot, 155, 105))) << Describe(page(shot, 155, 105));
   ASSERT_NO_FATAL_FAILURE(Quit());
-}
-
-// A recorded frame of one colour over the whole 600 x 400 capture.
-void AddWholeFrame(vistrel& movie, uint32_t at, uint32_t rgb) {
-  Owned<ImageSurface> surface(surface_create(600, 400, 32, 0xFF0000, 0x00FF00, 0x0000FF));
-  for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 600; ++x) {
-      uint8_t* px = surface->row(y) + x * 4;
-      px[0] = rgb & 0xFF, px[1] = (rgb >> 8) & 0xFF, px[2] = (rgb >> 16) & 0xFF, px[3] = 0;
-    }
-  uint32_t length = 0;
-  EncodedFrame* encoded = lossless_encode(surface.get(), &length, kMethodLzo);
-  auto frame = std::make_unique<rect_item>();
-  frame->time_ms = movie.start_ms + at;
-  frame->rects[0] = {0, 0, 600, 400};
-  frame->entry_kind[0] = ENTRY_ENCODED;
-  frame->set_image(0, encoded, length);
-  frame->count = 1;
-  FrameLock(&movie.frame_lists)->frames.push_back(std::move(frame));
 }
 
 // Where sound begins in a WAV file, in seconds after `from`, as sox's

@@ -1,0 +1,342 @@
+// The whole program under a virtual display, driven by xdotool, for the
+// windows of the group library and of the whole-movie tools: a group named
+// and kept in the library, then listed there and placed again; a movie
+// split at a flag with the part cut off saved as a project of its own, and
+// that project merged back at the end; a compressed movie and the sizes its
+// message gives.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "items/group_object.h"
+#include "items/shape_objects.h"
+#include "mainframe/group_library.h"
+#include "movie/vistrel.h"
+#include "project_fixture.h"
+#include "test_support.h"
+#include "whole_program_x11.h"
+
+using namespace std::chrono_literals;
+using namespace wholeprogram;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Points on the page, from its corner: the fixture group's green box (page
+// 40, 30 to 80, 60) and where the library's copy is placed.
+constexpr int kBoxX = 60, kBoxY = 45, kPlaceX = 300, kPlaceY = 200;
+
+bool IsGreen(const Rgb& c) { return Near(c, 0x33, 0xAA, 0x33, 4); }
+bool IsBox(const Rgb& c) { return Near(c, 0, 255, 0, 4); }
+
+// The library file the program keeps in its own folder when it may write
+// there: moved aside for the check, so it starts with an empty library, and
+// put back after it, so no other run sees the group.
+struct ProgramGroupFile {
+  fs::path path = fs::path(ORV_PROGRAM).parent_path() / "group.dat";
+  bool existed = fs::exists(path);
+  std::vector<uint8_t> bytes = existed ? testsupport::read_file(path) : std::vector<uint8_t>{};
+  ProgramGroupFile() { fs::remove(path); }
+  ~ProgramGroupFile() {
+    if (existed) testsupport::write_file(path, bytes);
+    else fs::remove(path);
+  }
+};
+
+// Edit > "Add to group library..." with the group on the page selected:
+// the name typed in "Name the Group" is listed in "Group library" when it
+// opens, and OK there places a copy where the page is clicked. Saved and
+// opened again, the project holds both groups; the library file holds the
+// named one.
+TEST_F(WholeProgram, AGroupKeptInTheLibraryIsListedThereAndPlacedAgain) {
+  ProgramGroupFile program_file;
+  const fs::path file = projectfix::MakeProject(dir_ / "projects" / "groups", "groups", 0xCC3333, {}, 600, 400);
+  {
+    vistrel movie;
+    ASSERT_EQ(movie.load(file), 1);
+    auto box = ObjectPtr(new rect_object(movie.start_ms, movie.end_ms));
+    box->x1 = 40, box->y1 = 30, box->x2 = 80, box->y2 = 60;
+    box->fill_color = box->line_color = make_colour_word(0x00FF00, 255);
+    auto group = ObjectPtr(new group_object(movie.start_ms, movie.end_ms));
+    static_cast<group_object*>(group.get())->add_child(std::move(box));
+    movie.objects.add_object(std::move(group));
+    ASSERT_EQ(movie.save(), 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
+  X("windowfocus --sync " + window_);
+  Screen shot;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("group-project.png"));
+    return IsFrame(shot.at(500, 300));
+  })) << Describe(shot.at(500, 300));
+  const auto [x0, y0] = PageCorner(shot);
+  ASSERT_TRUE(IsBox(shot.at(x0 + kBoxX, y0 + kBoxY))) << Describe(shot.at(x0 + kBoxX, y0 + kBoxY));
+
+  X("mousemove --sync " + std::to_string(x0 + kBoxX) + " " + std::to_string(y0 + kBoxY) + " click 1");
+  Settle();
+  X("key alt+e");
+  Settle();
+  X("key g");
+  const std::string name_dialog = FindWindow("^Name the Group$");
+  ASSERT_FALSE(name_dialog.empty()) << "no name dialog";
+  X("type --delay 40 'two boxes'");
+  Shot("group-name-dialog.png");
+  X("key Return");
+  const fs::path user_file = dir_ / "data" / "Belmaric" / "Orvanto" / "group.dat";
+  fs::path kept;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    for (const fs::path& f : {program_file.path, user_file})
+      if (fs::exists(f)) kept = f;
+    return !kept.empty();
+  })) << "no library file";
+
+  X("windowfocus --sync " + window_);
+  X("key alt+e");
+  Settle();
+  X("key l");
+  const std::string library_dialog = FindWindow("^Group library$");
+  ASSERT_FALSE(library_dialog.empty()) << "no library dialog";
+  X("windowmove --sync " + library_dialog + " 100 100");
+  Settle();
+  // The one entry is listed and chosen: its row shows the selection's colour.
+  const Screen listed = ReadScreen(Shot("group-library-dialog.png"));
+  int chosen = 0;
+  for (int y = 100; y < 260; ++y)
+    for (int x = 100; x < 300; ++x) chosen += Near(listed.at(x, y), 48, 140, 198, 30);
+  EXPECT_GT(chosen, 200);
+  X("key Return");
+  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; })) << "the library stayed: " << VisibleNames();
+  X("mousemove --sync " + std::to_string(x0 + kPlaceX) + " " + std::to_string(y0 + kPlaceY) + " click 1");
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("group-placed.png"));
+    return IsBox(shot.at(x0 + kPlaceX + 20, y0 + kPlaceY + 15));
+  })) << Describe(shot.at(x0 + kPlaceX + 20, y0 + kPlaceY + 15));
+  EXPECT_TRUE(IsBox(shot.at(x0 + kBoxX, y0 + kBoxY)));
+
+  const auto written = fs::last_write_time(file);
+  X("key ctrl+s");
+  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(file) != written; }));
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(Quit());
+
+  vistrel saved;
+  ASSERT_EQ(saved.load(file), 1);
+  std::vector<platform::Rect> boxes;
+  for (auto& o : saved.objects.objects()) {
+    ASSERT_EQ(o->type(), OBJ_GROUP);
+    for (auto& child : static_cast<group_object*>(o.get())->children)
+      boxes.push_back({child->x1, child->y1, child->x2, child->y2});
+  }
+  std::sort(boxes.begin(), boxes.end(), [](auto& a, auto& b) { return a.left < b.left; });
+  EXPECT_EQ(boxes, (std::vector<platform::Rect>{{40, 30, 80, 60}, {kPlaceX, kPlaceY, kPlaceX + 40, kPlaceY + 30}}));
+  GroupLibrary library;
+  library.Load(kept);
+  ASSERT_EQ(library.entries().size(), 1u);
+  EXPECT_EQ(library.entries()[0].name, "two boxes");
+  EXPECT_EQ(library.entries()[0].group->children.size(), 1u);
+}
+
+// Where a project's recorded frames begin, from its start.
+std::vector<uint32_t> FrameTimes(const vistrel& movie) {
+  std::vector<uint32_t> times;
+  ConstFrameLock lists(&movie.frame_lists);
+  for (const auto& f : lists->frames) times.push_back(f->time_ms - movie.start_ms);
+  return times;
+}
+
+// A 4 s recording, red and green from 2 s on, with a stop flag there.
+// Ctrl+L takes the play-head to the flag; Tools > Split Movie cuts the latter
+// part off into a project of its own, named in the dialog. Both halves are
+// 2 s long when read again, and the cut part opens in the program in green.
+// Tools > Merge Movie then joins that project at the end of the first half:
+// saved and read again it is 4.2 s long, red, then green from 2.2 s on.
+TEST_F(WholeProgram, AMovieSplitAtAFlagAndTheCutPartMergedBackAtItsEnd) {
+  fs::create_directories(dir_ / "home" / "Documents");
+  env_ += "HOME='" + (dir_ / "home").string() + "' ";
+  const fs::path file = projectfix::MakeProject(dir_ / "projects" / "whole", "whole", 0xCC3333, {}, 600, 400);
+  {
+    vistrel movie;
+    ASSERT_EQ(movie.load(file), 1);
+    movie.end_ms = movie.start_ms + 4000;
+    AddWholeFrame(movie, 2000, 0x33AA33);
+    movie.stop_flags.push_back(movie.start_ms + 2000);
+    ASSERT_EQ(movie.save(), 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
+  X("windowfocus --sync " + window_);
+  Screen shot;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("split-opened.png"));
+    return IsFrame(shot.at(500, 300));
+  })) << Describe(shot.at(500, 300));
+  const auto [x0, y0] = PageCorner(shot);
+  X("key ctrl+l");
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("split-at-flag.png"));
+    return IsGreen(shot.at(x0 + 300, y0 + 200));
+  })) << Describe(shot.at(x0 + 300, y0 + 200));
+
+  X("key alt+t");
+  Settle();
+  X("key s");
+  const std::string split = FindWindow("^Split movie from current position$");
+  ASSERT_FALSE(split.empty()) << "no split dialog";
+  // From the read-only path back to "Save as...": chosen, it gives the name
+  // its focus.
+  X("key shift+Tab space");
+  X("type --delay 40 latter");
+  Shot("split-dialog.png");
+  X("key Return");
+  const fs::path cut = dir_ / "home" / "Documents" / "latter" / "latter.mvq";
+  ASSERT_TRUE(WaitFor(30s, [&] { return fs::exists(cut) && VisibleWindows().size() == 1; })) << "no cut part: " << VisibleNames();
+  Settle();
+  const auto written = fs::last_write_time(file);
+  X("windowfocus --sync " + window_);
+  X("key ctrl+s");
+  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(file) != written; }));
+  {
+    vistrel first, second;
+    ASSERT_EQ(first.load(file), 1);
+    ASSERT_EQ(second.load(cut), 1);
+    EXPECT_EQ(first.end_ms - first.start_ms, 2000u);
+    EXPECT_EQ(second.end_ms - second.start_ms, 2000u);
+    EXPECT_EQ(FrameTimes(first), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(FrameTimes(second), (std::vector<uint32_t>{0}));
+  }
+
+  // Tools > Merge Movie: the cut part chosen with Browse, joined at the end.
+  X("key alt+t");
+  Settle();
+  X("key m");
+  const std::string merge = FindWindow("^Merge movie$");
+  ASSERT_FALSE(merge.empty()) << "no merge dialog";
+  const std::vector<std::string> before_browse = VisibleWindows();
+  X("key alt+b");
+  const std::string chooser = NewWindow(before_browse);
+  ASSERT_FALSE(chooser.empty()) << "no file chooser";
+  Settle();
+  X("type --delay 20 '" + cut.string() + "'");
+  X("key Return");
+  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 2; })) << "the chooser stayed: " << VisibleNames();
+  Settle();
+  Shot("merge-dialog.png");
+  // The focus is back in the file's field: Return is OK's.
+  X("windowfocus --sync " + merge);
+  X("key Return");
+  ASSERT_TRUE(WaitFor(30s, [&] { return VisibleWindows().size() == 1; }))
+      << "the merge dialog stayed: " << VisibleNames();
+  Settle();
+  Shot("merged.png");
+  const auto split_saved = fs::last_write_time(file);
+  X("windowfocus --sync " + window_);
+  X("key ctrl+s");
+  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(file) != split_saved; }));
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(Quit());
+  {
+    vistrel merged;
+    ASSERT_EQ(merged.load(file), 1);
+    // The joined movie starts 200 ms after the first one's end.
+    EXPECT_EQ(merged.end_ms - merged.start_ms, 4200u);
+    EXPECT_EQ(FrameTimes(merged), (std::vector<uint32_t>{0, 2200}));
+  }
+
+  // The cut part opens in the program: its page is the green of 2 s.
+  ASSERT_NO_FATAL_FAILURE(Start("'" + cut.string() + "'"));
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("split-part-opened.png"));
+    return IsGreen(shot.at(500, 300));
+  })) << Describe(shot.at(500, 300));
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// The sizes in "Movie size before compress: %.2fKB\nCurrent movie size:
+// %.2fKB", or {-1, -1} when the text is not that message.
+std::pair<double, double> CompressSizes(const std::string& text) {
+  const size_t at = text.find("Movie size before compress:");
+  double before = -1, after = -1;
+  if (at == std::string::npos ||
+      std::sscanf(text.c_str() + at, "Movie size before compress: %lfKB\nCurrent movie size: %lfKB", &before,
+                  &after) != 2)
+    return {-1, -1};
+  return {before, after};
+}
+
+// The sizes of a project's encoded frames, in KB as the message gives them.
+double EncodedKb(const vistrel& movie) {
+  uint64_t total = 0;
+  ConstFrameLock lists(&movie.frame_lists);
+  for (const auto& f : lists->frames)
+    for (int i = 0; i < f->count; ++i) total += f->sizes[i];
+  return total / 1024.0;
+}
+
+// Tools > Compress Movie on a recording whose second frame holds the whole
+// screen though only a square of it changed: the progress runs, and the
+// message (its text copied with Ctrl+C) gives the sizes before and after,
+// the second the one the saved project then has.
+TEST_F(WholeProgram, CompressTellsTheSizesBeforeAndAfterAndTheSavedProjectHasTheSecond) {
+  const fs::path file = projectfix::MakeProject(dir_ / "projects" / "squeeze", "squeeze", 0xCC3333, {}, 600, 400);
+  double before_kb = 0;
+  {
+    vistrel movie;
+    ASSERT_EQ(movie.load(file), 1);
+    movie.end_ms = movie.start_ms + 3000;
+    AddWholeFrame(movie, 1000, 0xCC3333, {100, 100, 140, 140}, 0x33AA33);
+    AddWholeFrame(movie, 2000, 0xCC3333, {300, 100, 340, 140}, 0x33AA33);
+    ASSERT_EQ(movie.save(), 1);
+    before_kb = EncodedKb(movie);
+  }
+  ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
+  X("windowfocus --sync " + window_);
+  Screen shot;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    shot = ReadScreen(Shot("compress-opened.png"));
+    return IsFrame(shot.at(500, 300));
+  })) << Describe(shot.at(500, 300));
+
+  const std::vector<std::string> before = VisibleWindows();
+  X("key alt+t");
+  Settle();
+  X("key o");
+  // The progress window comes and goes; the message stays until answered.
+  std::string message;
+  ASSERT_TRUE(WaitFor(30s, [&] {
+    message = NewWindow(before, 1s);
+    return !message.empty() && WindowName(message) == "Orvanto";
+  })) << "no message";
+  Settle();
+  Shot("compress-message.png");
+  // The message's text, selectable with the mouse: a click in it, then all
+  // of it selected and copied.
+  X("windowfocus --sync " + message);
+  X("mousemove --window " + message + " " + std::to_string(WindowSize(message).first / 2) + " 18 click 1");
+  X("key ctrl+a ctrl+c");
+  std::string text;
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    text = ClipboardText();
+    return !text.empty();
+  })) << "nothing copied from the message";
+  const auto [said_before, said_after] = CompressSizes(text);
+  EXPECT_NEAR(said_before, before_kb, 0.006) << text;
+  EXPECT_GT(said_after, 0) << text;
+  EXPECT_LT(said_after, said_before) << text;
+  X("key Return");
+  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; })) << "the message stayed: " << VisibleNames();
+
+  const auto written = fs::last_write_time(file);
+  X("windowfocus --sync " + window_);
+  X("key ctrl+s");
+  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(file) != written; }));
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(Quit());
+  vistrel saved;
+  ASSERT_EQ(saved.load(file), 1);
+  EXPECT_NEAR(EncodedKb(saved), said_after, 0.006);
+  EXPECT_EQ(FrameTimes(saved), (std::vector<uint32_t>{0, 1000, 2000}));
+}
+
+}  // namespace
