@@ -153,6 +153,33 @@ TEST_F(ObjectTreeFixture, ShowsTheRowsOfTheActiveMovieUnderTheStrip) {
   testsupport::keep_artefact(out / "rows.png", "timeline-rows.png");
 }
 
+// The rows' names are drawn in the palette's text colour, not in the
+// lines' grey; a light text colour (a dark theme's) would not show on the
+// rows' fixed light background and gives way to black.
+TEST_F(ObjectTreeFixture, RowNamesAreInThePalettesTextColour) {
+  struct Case {
+    QColor text, drawn;
+  };
+  for (const Case& c : {Case{QColor(0, 0, 160), QColor(0, 0, 160)}, Case{QColor(Qt::white), QColor(Qt::black)}}) {
+    QPalette palette = tree()->palette();
+    palette.setColor(QPalette::Text, c.text);
+    tree()->setPalette(palette);
+    const int y = RowY(kObjectRow);
+    const QImage shot = tree()->Picture();
+    // The darkest pixel of the name "Rectangle" is the pen's own colour.
+    QColor darkest(Qt::white);
+    for (int x = 48; x < 110; ++x)
+      for (int dy = -8; dy <= 8; ++dy) {
+        const QColor px(shot.pixel(x, y + dy));
+        if (qGray(px.rgb()) < qGray(darkest.rgb())) darkest = px;
+      }
+    EXPECT_LE(std::abs(darkest.red() - c.drawn.red()) + std::abs(darkest.green() - c.drawn.green()) +
+                  std::abs(darkest.blue() - c.drawn.blue()),
+              30)
+        << c.text.name().toStdString() << " drawn as " << darkest.name().toStdString();
+  }
+}
+
 TEST_F(ObjectTreeFixture, ABarDraggedWithTheMouseMovesTheObjectAndClicksSelectIt) {
   const int y = RowY(kObjectRow);
   QTest::mousePress(tree(), Qt::LeftButton, {}, QPoint(X(1200), y));

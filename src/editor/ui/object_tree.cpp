@@ -408,7 +408,12 @@ void CObjectTree::PaintRow(QPainter& p, const ObjectRow& row, int64_t right) {
     }
   }
   DrawIcon(p, row.icon, 24, y + 2);
-  p.setPen(line);
+  // The name in the text colour: the grey of the lines made every row look
+  // disabled. The rows' background is a fixed light one, so a palette whose
+  // text is light (a dark desktop theme) gives way to black.
+  QColor text = palette().color(QPalette::Text);
+  if (qGray(text.rgb()) > 128) text = Qt::black;
+  p.setPen(text);
   const QFontMetrics fm = p.fontMetrics();
   p.drawText(48, y + (22 - fm.height()) / 2 + fm.ascent(), Tr(row.label));
   // The boxes.
