@@ -67,13 +67,16 @@ fs::path find_data_file(std::string_view name) {
 
 fs::path writable_data_file(std::string_view name) {
   const fs::path rel = data_relative_path(name);
-  const fs::path in_app = GetAppFolder() / rel;
+  const fs::path in_user = user_data_folder() / rel;
   std::error_code ec;
+  // The user's copy is the one read first: a change written beside it, into
+  // the program folder, would be lost at the next start.
+  if (fs::is_regular_file(in_user, ec)) return in_user;
+  const fs::path in_app = GetAppFolder() / rel;
   const fs::path dir = in_app.parent_path();
   if (fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK) == 0 &&
       (!fs::exists(in_app, ec) || ::access(in_app.c_str(), W_OK) == 0))
     return in_app;
-  const fs::path in_user = user_data_folder() / rel;
   fs::create_directories(in_user.parent_path(), ec);
   return in_user;
 }

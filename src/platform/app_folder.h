@@ -22,8 +22,9 @@ std::filesystem::path data_relative_path(std::string_view name);
 // program folder's. Empty when neither exists.
 std::filesystem::path find_data_file(std::string_view name);
 
-// Where the program writes a data file: the program folder when it is
-// writable, else the user's data folder (created on demand).
+// Where the program writes a data file: the user's copy when there is one
+// (it is the one read), else the program folder when it is writable, else
+// the user's data folder (created on demand).
 std::filesystem::path writable_data_file(std::string_view name);
 
 }  // namespace platform

@@ -32,27 +32,25 @@ constexpr int kBoxX = 60, kBoxY = 45, kPlaceX = 300, kPlaceY = 200;
 bool IsGreen(const Rgb& c) { return Near(c, 0x33, 0xAA, 0x33, 4); }
 bool IsBox(const Rgb& c) { return Near(c, 0, 255, 0, 4); }
 
-// The library file the program keeps in its own folder when it may write
-// there: moved aside for the check, so it starts with an empty library, and
-// put back after it, so no other run sees the group.
-struct ProgramGroupFile {
-  fs::path path = fs::path(ORV_PROGRAM).parent_path() / "group.dat";
-  bool existed = fs::exists(path);
-  std::vector<uint8_t> bytes = existed ? testsupport::read_file(path) : std::vector<uint8_t>{};
-  ProgramGroupFile() { fs::remove(path); }
-  ~ProgramGroupFile() {
-    if (existed) testsupport::write_file(path, bytes);
-    else fs::remove(path);
-  }
-};
-
 // Edit > "Add to group library..." with the group on the page selected:
 // the name typed in "Name the Group" is listed in "Group library" when it
 // opens, and OK there places a copy where the page is clicked. Saved and
-// opened again, the project holds both groups; the library file holds the
-// named one.
+// opened again, the project holds both groups; the user's library file
+// holds the named one.
 TEST_F(WholeProgram, AGroupKeptInTheLibraryIsListedThereAndPlacedAgain) {
-  ProgramGroupFile program_file;
+  // The user's library, empty: being the copy that is read, it is the one
+  // written, and the program folder's file (if any) is left alone.
+  const fs::path library_file = dir_ / "data" / "Belmaric" / "Orvanto" / "group.dat";
+  const fs::path program_file = fs::path(ORV_PROGRAM).parent_path() / "group.dat";
+  const bool program_had_file = fs::exists(program_file);
+  const auto program_bytes = program_had_file ? testsupport::read_file(program_file) : std::vector<uint8_t>{};
+  {
+    fs::create_directories(library_file.parent_path());
+    GroupLibrary empty;
+    empty.MarkChanged();
+    ASSERT_TRUE(empty.Save(library_file));
+  }
+  const auto empty_written = fs::last_write_time(library_file);
   const fs::path file = projectfix::MakeProject(dir_ / "projects" / "groups", "groups", 0xCC3333, {}, 600, 400);
   {
     vistrel movie;
@@ -85,13 +83,8 @@ TEST_F(WholeProgram, AGroupKeptInTheLibraryIsListedThereAndPlacedAgain) {
   X("type --delay 40 'two boxes'");
   Shot("group-name-dialog.png");
   X("key Return");
-  const fs::path user_file = dir_ / "data" / "Belmaric" / "Orvanto" / "group.dat";
-  fs::path kept;
-  ASSERT_TRUE(WaitFor(20s, [&] {
-    for (const fs::path& f : {program_file.path, user_file})
-      if (fs::exists(f)) kept = f;
-    return !kept.empty();
-  })) << "no library file";
+  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(library_file) != empty_written; }))
+      << "the library was not written: " << VisibleNames();
 
   X("windowfocus --sync " + window_);
   X("key alt+e");
@@ -133,10 +126,14 @@ TEST_F(WholeProgram, AGroupKeptInTheLibraryIsListedThereAndPlacedAgain) {
   std::sort(boxes.begin(), boxes.end(), [](auto& a, auto& b) { return a.left < b.left; });
   EXPECT_EQ(boxes, (std::vector<platform::Rect>{{40, 30, 80, 60}, {kPlaceX, kPlaceY, kPlaceX + 40, kPlaceY + 30}}));
   GroupLibrary library;
-  library.Load(kept);
+  library.Load(library_file);
   ASSERT_EQ(library.entries().size(), 1u);
   EXPECT_EQ(library.entries()[0].name, "two boxes");
   EXPECT_EQ(library.entries()[0].group->children.size(), 1u);
+  EXPECT_EQ(fs::exists(program_file), program_had_file);
+  if (program_had_file) {
+    EXPECT_EQ(testsupport::read_file(program_file), program_bytes);
+  }
 }
 
 // Where a project's recorded frames begin, from its start.

@@ -49,3 +49,18 @@ TEST(AppFolder, WritesGoToTheUserFolderWhenTheProgramFolderIsReadOnly) {
     ::chmod(app.path().c_str(), 0755);
   }
 }
+
+// Once the user has a copy, it is the one written: the copy in the program
+// folder would never be read while it is there.
+TEST(AppFolder, WritesGoToTheUsersCopyWhenThereIsOne) {
+  testsupport::TempDir app, data;
+  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  platform::set_app_folder(app.path());
+  testsupport::write_file(app.path() / "group.dat", {1});
+  EXPECT_EQ(platform::writable_data_file("group.dat"), app.path() / "group.dat");
+  const fs::path user_copy = platform::user_data_folder() / "group.dat";
+  fs::create_directories(user_copy.parent_path());
+  testsupport::write_file(user_copy, {2});
+  EXPECT_EQ(platform::writable_data_file("group.dat"), user_copy);
+  EXPECT_EQ(platform::find_data_file("group.dat"), user_copy);
+}
