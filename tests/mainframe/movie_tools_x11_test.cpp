@@ -95,11 +95,14 @@ TEST_F(WholeProgram, AGroupKeptInTheLibraryIsListedThereAndPlacedAgain) {
   X("windowmove --sync " + library_dialog + " 100 100");
   Settle();
   // The one entry is listed and chosen: its row shows the selection's colour.
-  const Screen listed = ReadScreen(Shot("group-library-dialog.png"));
   int chosen = 0;
-  for (int y = 100; y < 260; ++y)
-    for (int x = 100; x < 300; ++x) chosen += Near(listed.at(x, y), 48, 140, 198, 30);
-  EXPECT_GT(chosen, 200);
+  EXPECT_TRUE(WaitFor(10s, [&] {
+    const Screen listed = ReadScreen(Shot("group-library-dialog.png"));
+    chosen = 0;
+    for (int y = 100; y < 260; ++y)
+      for (int x = 100; x < 300; ++x) chosen += Near(listed.at(x, y), 48, 140, 198, 30);
+    return chosen > 200;
+  })) << chosen;
   X("key Return");
   ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; })) << "the library stayed: " << VisibleNames();
   X("mousemove --sync " + std::to_string(x0 + kPlaceX) + " " + std::to_string(y0 + kPlaceY) + " click 1");
