@@ -18,6 +18,8 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext xfixes xtst xi)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 pkg_check_modules(XDAMAGE REQUIRED IMPORTED_TARGET xdamage)
+# The recorder asks for a grab, the drawing and the pointer in one exchange.
+pkg_check_modules(XCB_GRAB REQUIRED IMPORTED_TARGET x11-xcb xcb-shm xcb-xfixes xcb-damage)
 find_library(GIF_LIBRARY gif REQUIRED)
 find_path(GIF_INCLUDE_DIR gif_lib.h REQUIRED)
 add_library(orv_giflib INTERFACE)

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,6 +48,30 @@ double cpu_seconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Each thread's processor seconds so far, by thread id (with
+// ORV_CAPTURE_THREADS set, printed before and after the save to show where
+// the time goes).
+void print_thread_cpu(const char* when) {
+  if (!std::getenv("ORV_CAPTURE_THREADS")) return;
+  const long tick = sysconf(_SC_CLK_TCK);
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, sys = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) user = std::stoull(field);
+      if (i == 15) sys = std::stoull(field);
+    }
+    std::fprintf(stderr, "%s thread %s: %.3f s\n", when, task.path().filename().c_str(),
+                 static_cast<double>(user + sys) / tick);
+  }
 }
 
 uint64_t status_kb(const char* key) {
@@ -177,7 +202,9 @@ int main(int argc, char** argv) {
       for (int i = 0; i < f->entries(); ++i) encoded += f->sizes[i];
   }
   const uint64_t rss1 = status_kb("VmRSS:"), hwm = status_kb("VmHWM:");
+  print_thread_cpu("recorded");
   gdi ? close_shot_gdi() : close_shot_dx();  // saves the project
+  print_thread_cpu("saved");
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double cpu = cpu_seconds() - cpu0 - check_cpu;
   stop_painter();

@@ -37,12 +37,16 @@ std::atomic<bool> g_source_lost{false};
 bool g_grab_ok = false;       // the last step one produced a picture
 bool g_have_previous = false;  // a grab was compared: the next one has one to compare with
 // Where the screen was drawn on, from the server: taken right after each
-// grab. A change between two grabs was drawn either before the earlier
-// grab's taking or after it, so the two grabs are compared over both lists.
+// grab. Unless taken with the grab in one exchange (exact), a change between
+// two grabs was drawn either before the earlier grab's taking or after it,
+// so the two grabs are compared over both lists.
 bool g_watching = false;
 bool g_drawn_known = false;      // both lists are complete for the last two grabs
 bool g_last_step_known = false;  // the last grab worked and its list was taken
-std::vector<platform::Rect> g_drawn_before, g_drawn_now, g_compare_areas;
+// With `g_drawn_exact` the last list alone holds what was drawn between the
+// two grabs (taken with the grab in one exchange).
+bool g_drawn_exact = false;
+std::vector<platform::Rect> g_drawn_before, g_drawn_now, g_step_drawn, g_compare_areas;
 std::vector<uint8_t> g_drawn_tiles;
 bool g_sound_started = false;  // the sound device really records
 
@@ -157,6 +161,7 @@ int start_capture(bool gdi, platform::WindowHandle window, const platform::Rect*
   g_watching = false;
   g_drawn_known = false;
   g_last_step_known = false;
+  g_drawn_exact = false;
   g_sound_started = false;
 
   // 1
@@ -355,7 +360,8 @@ int close_capture() {
   // 4
   UnloadHookLibrary();
   // 5, 6: every queued frame is encoded before the worker stops
-  while (has_pending_frames() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  notify_encode_worker();
+  while (has_pending_frames() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   stop_encode_worker();
   // 7
   free_capture_buffers();
@@ -403,11 +409,26 @@ void screen_shot_dx_step_one() {
   if (!st.grabber) return;
   // 3, 4: grab into the current buffer (buffers swap by exchanging storage)
   platform::GrabResult result = platform::GrabResult::failed;
+  bool lists_taken = true, exact = true, pointer_known = false;
+  int pointer_x = 0, pointer_y = 0;
+  std::swap(g_drawn_before, g_drawn_now);
+  g_drawn_now.clear();
   if (st.use_gdi == 0) {
     std::swap(st.back[0], st.back[1]);
     if (st.scale != 0) std::swap(st.reduced[0], st.reduced[1]);
     for (int i = 0; i < kGrabTries && result == platform::GrabResult::failed; ++i) {
-      result = st.grabber->grab(*st.back[0], st.capture_rect.left, st.capture_rect.top);
+      // the grab, the drawing since the last one and the pointer in one exchange
+      const auto step = st.grabber->grab_step(*st.back[0], st.capture_rect.left, st.capture_rect.top, &g_step_drawn);
+      result = step.result;
+      // what a failed try took is still drawing the next grab holds
+      lists_taken = lists_taken && step.drawn_known;
+      exact = exact && step.exact;
+      g_drawn_now.insert(g_drawn_now.end(), g_step_drawn.begin(), g_step_drawn.end());
+      if (step.pointer_known) {
+        pointer_known = true;
+        pointer_x = step.pointer_x;
+        pointer_y = step.pointer_y;
+      }
       if (result == platform::GrabResult::failed) report_grab_error("screen_shot_dx_step_one [2]");
     }
     if (result == platform::GrabResult::ok && st.scale != 0) reduce(*st.back[0], st.reduced[0], st.scale);
@@ -422,22 +443,24 @@ void screen_shot_dx_step_one() {
       for (int y = 0; y < src.height; ++y)
         std::memcpy(st.dib[0].row(src.height - 1 - y), src.pixels + static_cast<size_t>(y) * src.pitch, row);
     }
+    if (g_watching) lists_taken = st.grabber->take_changes(&g_drawn_now);
+    exact = false;
   }
   if (result == platform::GrabResult::screen_gone) g_source_lost = true;
   g_grab_ok = result == platform::GrabResult::ok;
   if (g_watching) {
     // a failed grab leaves the buffers a grab apart: the next comparison
     // then looks at everything
-    std::swap(g_drawn_before, g_drawn_now);
-    const bool step_ok = st.grabber->take_changes(&g_drawn_now) && g_grab_ok;
+    const bool step_ok = lists_taken && g_grab_ok;
     g_drawn_known = step_ok && g_last_step_known;
     g_last_step_known = step_ok;
+    g_drawn_exact = exact;
   }
   // 5: the pointer
-  int x = 0, y = 0;
-  if (st.grabber->cursor_position(&x, &y)) {
+  if (!pointer_known) pointer_known = st.grabber->cursor_position(&pointer_x, &pointer_y);
+  if (pointer_known) {
     auto& track = movie().track;
-    track.add_point(track.current(), x, y, 0, clock_now());
+    track.add_point(track.current(), pointer_x, pointer_y, 0, clock_now());
   }
 }
 
@@ -467,6 +490,7 @@ void screen_shot_dx_step_two() {
     g_drawn_tiles.assign(static_cast<size_t>(tiles_x) * tiles_y, 0);
     bool any = false;
     for (const auto* list : {&g_drawn_before, &g_drawn_now}) {
+      if (g_drawn_exact && list == &g_drawn_before) continue;
       for (const auto& d : *list) {
         const platform::Rect r = d.intersected(c);
         if (r.left >= r.right || r.top >= r.bottom) continue;
@@ -581,11 +605,7 @@ void screen_shot_dx_step_three() {
       }
     }
   }
-  {
-    FrameLock lists(&movie().frame_lists);
-    lists->pending_frames.push_back(std::move(record_owner));
-  }
-  notify_encode_worker();
+  queue_captured_frame(std::move(record_owner));
 }
 
 int close_shot_gdi() {

@@ -17,18 +17,31 @@ namespace {
 std::atomic<vistrel*> g_movie{nullptr};
 std::atomic<void (*)(rect_item*)> g_encode_hook{nullptr};
 std::atomic<unsigned> g_sleeps{0};
-// Rung by the capture thread for each new record and by stop; a record left
-// without a ring is still taken within kIdleWait.
+// Every wake of a thread costs the processor a good deal more than moving a
+// few records (its caches and page tables are cold again), so the capture
+// does not ring for each record: the worker takes what piled up once a
+// second, and sooner when a burst of large changes holds many raw pixels.
 std::condition_variable g_wake;
-constexpr auto kIdleWait = std::chrono::milliseconds(100);
+constexpr auto kIdleWait = std::chrono::milliseconds(1000);
+constexpr size_t kWakeBytes = size_t{8} << 20;  // raw pixels waiting
+std::atomic<size_t> g_waiting_bytes{0};
 
-// Spare pixel buffers, largest capacity last; one larger than a few
-// megabytes (the first grab's whole screen) is not kept, nor room for
-// compressing it.
-constexpr size_t kSparePixels = 3;
+// Spare pixel buffers, largest capacity last: enough for the records of one
+// wait, none larger than a few megabytes (the first grab's whole screen)
+// and no more than kSpareBytes in all; nor is room for compressing one
+// larger kept.
+constexpr size_t kSparePixels = 16;
 constexpr size_t kLargestKept = size_t{4} << 20;
+constexpr size_t kSpareBytes = size_t{16} << 20;
 std::mutex g_spare_lock;
 std::vector<std::unique_ptr<captured_pixels>> g_spare;
+
+size_t raw_bytes(const rect_item& record) {
+  size_t n = 0;
+  for (const auto& p : record.dd_surfaces)
+    if (p) n += p->bytes.size();
+  return n;
+}
 }  // namespace
 
 std::unique_ptr<captured_pixels> take_captured_pixels(size_t bytes) {
@@ -67,7 +80,12 @@ void give_back_captured_pixels(std::unique_ptr<captured_pixels> pixels) {
                                    [](const auto& a, const auto& b) { return a->bytes.capacity() < b->bytes.capacity(); });
   g_spare.insert(at, std::move(pixels));
   // the smallest go: a large rectangle fits a large buffer only
-  if (g_spare.size() > kSparePixels) g_spare.erase(g_spare.begin());
+  size_t kept = 0;
+  for (const auto& p : g_spare) kept += p->bytes.capacity();
+  while (!g_spare.empty() && (g_spare.size() > kSparePixels || kept > kSpareBytes)) {
+    kept -= g_spare.front()->bytes.capacity();
+    g_spare.erase(g_spare.begin());
+  }
 }
 
 void free_captured_pixels() {
@@ -77,6 +95,15 @@ void free_captured_pixels() {
 }
 
 void notify_encode_worker() { g_wake.notify_one(); }
+
+void queue_captured_frame(std::unique_ptr<rect_item> record) {
+  const size_t bytes = raw_bytes(*record);
+  {
+    FrameLock lists(&capture_movie().frame_lists);
+    lists->pending_frames.push_back(std::move(record));
+  }
+  if (g_waiting_bytes.fetch_add(bytes) + bytes >= kWakeBytes) notify_encode_worker();
+}
 
 void set_encode_hook(void (*hook)(rect_item* record)) { g_encode_hook = hook; }
 unsigned encode_worker_sleeps() { return g_sleeps; }
@@ -98,6 +125,7 @@ bool start_encode_worker() {
   if (st.worker_thread.joinable()) return true;
   st.worker_stop = 0;
   g_sleeps = 0;
+  g_waiting_bytes = 0;
   try {
     st.worker_thread = std::thread(encode_worker_proc);
   } catch (const std::system_error&) {
@@ -129,6 +157,8 @@ void encode_worker_proc() {
       }
       if (!lists->pending_frames.empty()) {
         record = lists->pending_frames.front().get();
+        const size_t bytes = raw_bytes(*record);
+        g_waiting_bytes -= std::min(bytes, g_waiting_bytes.load());
         lists->frames.push_back(std::move(lists->pending_frames.front()));
         lists->pending_frames.pop_front();
       }

@@ -27,11 +27,16 @@ void stop_encode_worker();
 
 // The worker's body: while worker_stop is 0, takes the head of the pending
 // list onto the frame list and encodes it; waits only when the list is
-// empty, until notify_encode_worker (or at most 100 ms), so a burst of grabs
-// never piles up raw pixels and an idle worker does not poll.
+// empty, until notify_encode_worker (or at most a second), so it wakes about
+// once a second while recording and an idle worker does not poll.
 void encode_worker_proc();
-// Wakes the waiting worker: called after adding to the pending list.
+// Wakes the waiting worker at once (the capture's end).
 void notify_encode_worker();
+// Adds a record holding raw pixels to the pending list; rings the worker only
+// when the raw pixels waiting reach a few megabytes, so a burst of large
+// changes does not pile up memory while small ones wait for the worker's
+// next round. Thread-safe.
+void queue_captured_frame(std::unique_ptr<rect_item> record);
 
 // Compresses every entry of the record (method 10) and releases its raw
 // pixels; entries whose pixels were never made are dropped from the record

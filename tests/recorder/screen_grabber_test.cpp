@@ -106,6 +106,48 @@ TEST(ScreenGrabber, DrawingBeforeAGrabIsReportedAfterIt) {
   }
 }
 
+// A recording step asks for the grab, the drawing and the pointer in one
+// exchange: each drawing is reported by exactly the step whose grab first
+// holds it, whatever the kind of grabber.
+TEST(ScreenGrabber, AStepReportsWhatWasDrawnSinceTheLastStepOnce) {
+  testsupport::X11Painter painter(40, 30, 300, 200);
+  ASSERT_TRUE(painter.ok());
+  painter.fill(0, 0, 300, 200, 0x102030);
+  for (auto kind : {ScreenGrabber::Kind::shared_memory, ScreenGrabber::Kind::plain}) {
+    SCOPED_TRACE(kind == ScreenGrabber::Kind::plain ? "plain" : "shared memory");
+    auto grabber = ScreenGrabber::open(kind);
+    ASSERT_TRUE(grabber);
+    ASSERT_TRUE(grabber->watch_changes());
+    auto surface = grabber->create_surface(200, 150);
+    ASSERT_TRUE(surface);
+    std::vector<platform::Rect> drawn;
+    int px = 0, py = 0;
+    ASSERT_TRUE(grabber->cursor_position(&px, &py));
+    const auto first = grabber->grab_step(*surface, 0, 0, &drawn);
+    ASSERT_EQ(first.result, platform::GrabResult::ok);
+    EXPECT_TRUE(first.pointer_known);
+    EXPECT_EQ(first.pointer_x, px);
+    EXPECT_EQ(first.pointer_y, py);
+    EXPECT_EQ(first.exact, kind == ScreenGrabber::Kind::shared_memory);
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      const bool paint = round == 1;
+      if (paint) painter.fill(5, 7, 20, 10, 0xFF00FF);
+      const auto step = grabber->grab_step(*surface, 0, 0, &drawn);
+      ASSERT_EQ(step.result, platform::GrabResult::ok);
+      ASSERT_TRUE(step.drawn_known);
+      bool covered = false;
+      for (const auto& r : drawn) covered |= r.left <= 45 && r.right >= 65 && r.top <= 37 && r.bottom >= 47;
+      EXPECT_EQ(covered, paint);
+      if (!paint) EXPECT_TRUE(drawn.empty());
+      // the grab holds the drawing it reports
+      if (paint) EXPECT_EQ(rgb_of(*surface, grabber->geometry(), 50, 40), 0xFF00FFu);
+    }
+    const auto off = grabber->grab_step(*surface, grabber->geometry().width - 50, 0, &drawn);
+    EXPECT_EQ(off.result, platform::GrabResult::screen_gone);
+  }
+}
+
 TEST(ScreenGrabber, AreaOffTheScreenIsReported) {
   ScreenGrabber::OpenError why;
   auto grabber = ScreenGrabber::open(ScreenGrabber::Kind::shared_memory, &why);

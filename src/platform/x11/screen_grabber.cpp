@@ -5,11 +5,17 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/damage.h>
+#include <xcb/shm.h>
+#include <xcb/xfixes.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -328,6 +334,96 @@ bool ScreenGrabber::cursor_position(int* x, int* y) {
   const bool ok = XQueryPointer(c.display, c.root, &root_return, &child, x, y, &wx, &wy, &mask);
   c.replied_since_taken = true;
   return ok;
+}
+
+ScreenGrabber::Step ScreenGrabber::grab_step(GrabSurface& into, int x, int y, std::vector<Rect>* drawn) {
+  Connection& c = *connection_;
+  Step step;
+  drawn->clear();
+  if (kind_ != Kind::shared_memory || !c.damage) {
+    step.result = grab(into, x, y);
+    step.drawn_known = take_changes(drawn);
+    step.pointer_known = cursor_position(&step.pointer_x, &step.pointer_y);
+    return step;
+  }
+  if (x < 0 || y < 0 || x + into.width > geometry_.width || y + into.height > geometry_.height) {
+    step.result = GrabResult::screen_gone;
+    return step;
+  }
+  auto& s = static_cast<SharedSurface&>(into);
+  // The damage notices only say something was drawn: the drawing is asked
+  // for every step, so they are let go of unread.
+  while (XEventsQueued(c.display, QueuedAlready) > 0) {
+    XEvent event;
+    XNextEvent(c.display, &event);
+  }
+  take_error(c.display);
+  // One flush and one wait for all three answers rather than three round
+  // trips (each wait costs the thread a wake-up). Holding the server for
+  // these few requests keeps other clients from drawing between the grab
+  // and the subtraction, so nothing drawn is counted twice or missed.
+  xcb_connection_t* xc = XGetXCBConnection(c.display);
+  xcb_grab_server(xc);
+  const auto image = xcb_shm_get_image(xc, static_cast<xcb_drawable_t>(c.root), static_cast<int16_t>(x),
+                                       static_cast<int16_t>(y), static_cast<uint16_t>(into.width),
+                                       static_cast<uint16_t>(into.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                       static_cast<xcb_shm_seg_t>(s.segment.shmseg), 0);
+  const auto subtract = xcb_damage_subtract_checked(xc, static_cast<xcb_damage_damage_t>(c.damage), XCB_NONE,
+                                                    static_cast<xcb_xfixes_region_t>(c.drawn));
+  const auto region = xcb_xfixes_fetch_region(xc, static_cast<xcb_xfixes_region_t>(c.drawn));
+  const auto pointer = xcb_query_pointer(xc, static_cast<xcb_window_t>(c.root));
+  xcb_ungrab_server(xc);
+  xcb_flush(xc);
+
+  xcb_generic_error_t* error = nullptr;
+  if (auto* reply = xcb_shm_get_image_reply(xc, image, &error)) {
+    step.result = GrabResult::ok;
+    free(reply);
+  } else if (error) {
+    c.last_error = error->error_code;
+    free(error);
+    error = nullptr;
+  }
+  if (auto* reply = xcb_xfixes_fetch_region_reply(xc, region, &error)) {
+    const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(reply);
+    const int n = xcb_xfixes_fetch_region_rectangles_length(reply);
+    drawn->reserve(static_cast<size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i)
+      drawn->push_back({rects[i].x, rects[i].y, rects[i].x + rects[i].width, rects[i].y + rects[i].height});
+    step.drawn_known = true;
+    step.exact = true;
+    free(reply);
+  } else if (error) {
+    free(error);
+    error = nullptr;
+  }
+  if (auto* reply = xcb_query_pointer_reply(xc, pointer, &error)) {
+    step.pointer_known = reply->same_screen != 0;
+    step.pointer_x = reply->root_x;
+    step.pointer_y = reply->root_y;
+    free(reply);
+  } else if (error) {
+    free(error);
+  }
+  // the later answers are in: this asks nothing more of the server
+  if (xcb_generic_error_t* failed = xcb_request_check(xc, subtract)) {
+    free(failed);
+    step.drawn_known = step.exact = false;
+    drawn->clear();
+  }
+  if (step.result == GrabResult::ok && !s.mapped) {
+#ifdef MADV_POPULATE_READ
+    madvise(s.segment.shmaddr, s.bytes, MADV_POPULATE_READ);
+#endif
+    s.mapped = true;
+  }
+  if (step.result != GrabResult::ok) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(c.display, c.root, &attributes) &&
+        (attributes.width != geometry_.width || attributes.height != geometry_.height))
+      step.result = GrabResult::screen_gone;
+  }
+  return step;
 }
 
 std::string ScreenGrabber::last_error() const {

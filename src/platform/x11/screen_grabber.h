@@ -68,6 +68,21 @@ class ScreenGrabber {
   bool take_changes(std::vector<Rect>* areas);
   // The pointer's position on the root window.
   bool cursor_position(int* x, int* y);
+
+  // A recording step in one exchange with the server: the grab, where the
+  // screen was drawn on, and the pointer. For the shared-memory kind, once
+  // changes are watched, the server serves nothing else between the grab
+  // and taking the drawing, so `drawn` holds exactly what was drawn since
+  // the previous step's grab (`exact`); otherwise the three are asked one
+  // after the other as by grab(), take_changes() and cursor_position().
+  struct Step {
+    GrabResult result = GrabResult::failed;
+    bool drawn_known = false;  // `drawn` was taken (see take_changes)
+    bool exact = false;        // ... and holds only what the previous step's grab missed
+    bool pointer_known = false;
+    int pointer_x = 0, pointer_y = 0;
+  };
+  Step grab_step(GrabSurface& into, int x, int y, std::vector<Rect>* drawn);
   // Name of the last X error seen on this connection ("" when none).
   std::string last_error() const;
 
