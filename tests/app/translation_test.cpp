@@ -258,4 +258,16 @@ TEST_F(TranslationTable, TheShippedLanguageFilesLoadAndSwitch) {
   EXPECT_FALSE(TranslationTableChanged());
 }
 
+// Every text the sources hand to the translation (calls, command and menu
+// tables, captions of windows translated as a whole) has a German line, so
+// a German user meets no English. The script names the texts it misses.
+TEST(ShippedLanguageFiles, EveryProgramTextHasAGermanLine) {
+  if (!testsupport::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
+  const fs::path script = testsupport::source_dir() / "tools/language/untranslated_texts.py";
+  std::string missing;
+  EXPECT_EQ(testsupport::run("python3 '" + script.string() + "' 2>&1", &missing), 0)
+      << "texts without a line in tools/language/texts.tsv (text, then where it is used):\n"
+      << missing;
+}
+
 }  // namespace

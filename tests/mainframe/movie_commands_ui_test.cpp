@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/translation.h"
 #include "editor/ui/editor_pointers.h"
 #include "editor/ui/frame_title_tip.h"
 #include "editor/zor_project.h"
@@ -654,6 +655,36 @@ TEST(MovieOpDialogs, MergeNeedsAFile) {
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(dlg.insert_at, 0);
   EXPECT_EQ(dlg.alignment(), 8);
+}
+
+// With the German file we ship, the movie windows speak German: titles,
+// labels, choices and the standard buttons.
+TEST(MovieOpDialogs, ShowGermanWithTheShippedGermanFile) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(LoadTranslationTable(testsupport::source_dir() / "data" / "german.res", dir / "german.res"));
+  struct CloseTable {
+    ~CloseTable() { CloseTranslationTable(); }
+  } close_table;
+  vistrel movie;
+  movie.capture_rect = movie.canvas_rect = {0, 0, 640, 480};
+  CCanvasSizeDlg canvas(movie, nullptr);
+  CMergaDlg merge(nullptr);
+  CScaleDlg scale(&movie, nullptr);
+  EXPECT_EQ(canvas.windowTitle(), "Arbeitsfläche");
+  EXPECT_EQ(merge.windowTitle(), "Filme zusammenfügen");
+  EXPECT_EQ(scale.windowTitle(), "Filmgröße");
+  EXPECT_EQ(merge.at_beginning->text(), "Am Anfang");
+  EXPECT_EQ(scale.constrain->text(), "Proportionen beibehalten");
+  std::set<QString> texts;
+  for (QDialog* dlg : std::initializer_list<QDialog*>{&canvas, &merge, &scale}) {
+    for (QLabel* label : dlg->findChildren<QLabel*>()) texts.insert(label->text());
+    for (QAbstractButton* button : dlg->findChildren<QAbstractButton*>()) texts.insert(button->text());
+  }
+  for (const char* german : {"Jetzige Breite:", "Anker:", "Filmdatei:", "Ausrichtung:", "Pixel", "&Durchsuchen..."})
+    EXPECT_TRUE(texts.count(QString::fromUtf8(german))) << german;
+  EXPECT_TRUE(texts.count("Abbrechen") || texts.count("&Abbrechen"));
+  for (const char* english : {"Width:", "Movie file:", "pixels", "&Cancel", "Cancel"})
+    EXPECT_FALSE(texts.count(QString::fromUtf8(english))) << english;
 }
 
 TEST_F(MovieCommands, LoadingScreenIsEditedAndLeft) {
