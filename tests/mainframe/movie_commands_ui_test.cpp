@@ -27,6 +27,7 @@
 #include "editor/ui/editor_pointers.h"
 #include "editor/ui/frame_title_tip.h"
 #include "editor/zor_project.h"
+#include "export/ui/build_progress_dlg.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
 #include "items/event_object.h"
@@ -670,19 +671,21 @@ TEST(MovieOpDialogs, ShowGermanWithTheShippedGermanFile) {
   CCanvasSizeDlg canvas(movie, nullptr);
   CMergaDlg merge(nullptr);
   CScaleDlg scale(&movie, nullptr);
+  BuildProgressDlg progress(nullptr);
   EXPECT_EQ(canvas.windowTitle(), "Arbeitsfläche");
+  EXPECT_EQ(progress.windowTitle(), "Film wird erstellt");
   EXPECT_EQ(merge.windowTitle(), "Filme zusammenfügen");
   EXPECT_EQ(scale.windowTitle(), "Filmgröße");
   EXPECT_EQ(merge.at_beginning->text(), "Am Anfang");
   EXPECT_EQ(scale.constrain->text(), "Proportionen beibehalten");
   std::set<QString> texts;
-  for (QDialog* dlg : std::initializer_list<QDialog*>{&canvas, &merge, &scale}) {
+  for (QDialog* dlg : std::initializer_list<QDialog*>{&canvas, &merge, &scale, &progress}) {
     for (QLabel* label : dlg->findChildren<QLabel*>()) texts.insert(label->text());
     for (QAbstractButton* button : dlg->findChildren<QAbstractButton*>()) texts.insert(button->text());
   }
-  for (const char* german : {"Jetzige Breite:", "Anker:", "Filmdatei:", "Ausrichtung:", "Pixel", "&Durchsuchen..."})
+  for (const char* german :
+       {"Jetzige Breite:", "Anker:", "Filmdatei:", "Ausrichtung:", "Pixel", "&Durchsuchen...", "&Abbrechen"})
     EXPECT_TRUE(texts.count(QString::fromUtf8(german))) << german;
-  EXPECT_TRUE(texts.count("Abbrechen") || texts.count("&Abbrechen"));
   for (const char* english : {"Width:", "Movie file:", "pixels", "&Cancel", "Cancel"})
     EXPECT_FALSE(texts.count(QString::fromUtf8(english))) << english;
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ui/translate_window.h"
 #include "export/progress_format.h"
 #include "platform/ui/qt_message_service.h"
 #include "res/private_messages.h"
@@ -30,6 +31,7 @@ BuildProgressDlg::BuildProgressDlg(QWidget* owner) : QDialog(owner) {
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
   setMinimumWidth(360);
+  TranslateWindow(this);
   handle_ = platform::QtMessageService::register_target(this);
 }
 
