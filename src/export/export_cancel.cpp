@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "app/translation.h"
 #include "platform/message_service.h"
 #include "platform/progress_sink.h"
 
@@ -20,9 +21,9 @@ bool RunExportJob(const std::function<void()>& job) {
   } catch (const ExportFailed& failure) {
     platform::show_message(failure.what(), MB_OK | MB_ICONWARNING);
   } catch (const std::bad_alloc&) {
-    platform::show_message("There is not enough memory to build the movie.", MB_OK | MB_ICONWARNING);
+    platform::show_message(TranslateText("There is not enough memory to build the movie."), MB_OK | MB_ICONWARNING);
   } catch (const std::exception& failure) {
-    platform::show_message(std::string("The movie could not be built: ") + failure.what(), MB_OK | MB_ICONWARNING);
+    platform::show_message(TranslateText("The movie could not be built: ") + failure.what(), MB_OK | MB_ICONWARNING);
   }
   return false;
 }

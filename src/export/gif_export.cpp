@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/translation.h"
 #include "export/export_cancel.h"
 #include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
@@ -639,7 +640,7 @@ int ExportProjectAsGif(const vistrel& project, const std::filesystem::path& outp
   } catch (const ExportCancelled&) {
     return 0;
   } catch (const std::bad_alloc&) {
-    platform::show_message("There is not enough memory to build the movie.", MB_OK | MB_ICONWARNING);
+    platform::show_message(TranslateText("There is not enough memory to build the movie."), MB_OK | MB_ICONWARNING);
     return 0;
   }
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/translation.h"
 #include "export/auto_stop_flags.h"
 #include "export/export_cancel.h"
 #include "export/swf_image_prep.h"
@@ -124,7 +125,7 @@ int ExportProjectAsSwf(const vistrel& project, const std::filesystem::path& outp
   } catch (const ExportCancelled&) {
     return 0;
   } catch (const std::bad_alloc&) {
-    platform::show_message("There is not enough memory to build the movie.", MB_OK | MB_ICONWARNING);
+    platform::show_message(TranslateText("There is not enough memory to build the movie."), MB_OK | MB_ICONWARNING);
     return 0;
   }
 }

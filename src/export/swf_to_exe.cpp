@@ -94,7 +94,7 @@ bool ConvertSwfToExe(const fs::path& swf, const fs::path& exe, std::string_view 
   }
   std::vector<uint8_t> movie;
   if (!platform::read_file_bytes(swf, &movie)) {
-    Warn("Can't open your appointed .swf file");
+    Warn(TranslateText("Can't open your appointed .swf file"));
     return false;
   }
   if (!IsSwf(movie)) {
@@ -120,7 +120,7 @@ bool ConvertSwfToExe(const fs::path& swf, const fs::path& exe, std::string_view 
   std::string why;
   if (!platform::pe::update_resource(&image, resource, &why)) {
     platform::log_line("Convert SWF to EXE: " + player.string() + ": " + why);
-    Warn("UpdateResource() ERROR!");
+    Warn(TranslateText("UpdateResource() ERROR!"));
     return false;
   }
   std::error_code ec;
@@ -138,7 +138,7 @@ bool ConvertSwfToExe(const fs::path& swf, const fs::path& exe, std::string_view 
   if (std::fwrite(image.data(), 1, image.size(), out.file()) != image.size() || !out.commit()) {
     const std::string error = out.error();
     out.abandon();
-    Warn("EndUpdateResource() ERROR!\n" + error);
+    Warn(TranslateText("EndUpdateResource() ERROR!") + "\n" + error);
     return false;
   }
   return true;
