@@ -684,7 +684,7 @@ TEST(MovieOpDialogs, ShowGermanWithTheShippedGermanFile) {
     for (QAbstractButton* button : dlg->findChildren<QAbstractButton*>()) texts.insert(button->text());
   }
   for (const char* german :
-       {"Jetzige Breite:", "Anker:", "Filmdatei:", "Ausrichtung:", "Pixel", "&Durchsuchen...", "&Abbrechen"})
+       {"Aktuelle Breite:", "Anker:", "Filmdatei:", "Ausrichtung:", "Pixel", "&Durchsuchen...", "&Abbrechen"})
     EXPECT_TRUE(texts.count(QString::fromUtf8(german))) << german;
   for (const char* english : {"Width:", "Movie file:", "pixels", "&Cancel", "Cancel"})
     EXPECT_FALSE(texts.count(QString::fromUtf8(english))) << english;
