@@ -2,8 +2,12 @@
 """Writes the program's language files from tools/language/texts.tsv:
 data/language.res (English: every text with an empty translation, the file
 a translator starts from), data/german.res (Windows-1252) and data/lang.txt
-(CR LF lines)."""
+(CR LF lines).
+
+  make_language_files.py [--check]   (--check writes nothing and exits 1,
+                                      naming the files, when one differs)"""
 import pathlib
+import sys
 
 root = pathlib.Path(__file__).resolve().parent.parent
 pairs = []
@@ -20,7 +24,16 @@ def language_file(pairs):
         out += source.encode("cp1252") + b"\0" + translation.encode("cp1252") + b"\0"
     return bytes(out)
 
-(root / "data/language.res").write_bytes(language_file((s, "") for s, _ in pairs))
-(root / "data/german.res").write_bytes(language_file(pairs))
-(root / "data/lang.txt").write_bytes(
-    "9,1,English,language.res\r\n7,1,Deutsch,german.res\r\n".encode("cp1252"))
+files = {
+    "data/language.res": language_file((s, "") for s, _ in pairs),
+    "data/german.res": language_file(pairs),
+    "data/lang.txt": "9,1,English,language.res\r\n7,1,Deutsch,german.res\r\n".encode("cp1252"),
+}
+if "--check" in sys.argv:
+    stale = [name for name, data in files.items()
+             if not (root / name).exists() or (root / name).read_bytes() != data]
+    for name in stale:
+        print(f"{name} is not made from tools/language/texts.tsv: run tools/make_language_files.py")
+    sys.exit(1 if stale else 0)
+for name, data in files.items():
+    (root / name).write_bytes(data)

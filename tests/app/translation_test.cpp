@@ -260,14 +260,18 @@ TEST_F(TranslationTable, TheShippedLanguageFilesLoadAndSwitch) {
 
 // Every text the sources hand to the translation (calls, command and menu
 // tables, captions of windows translated as a whole) has a German line, so
-// a German user meets no English. The script names the texts it misses.
+// a German user meets no English, and the shipped files hold those lines.
+// The scripts name the texts and files they find wanting.
 TEST(ShippedLanguageFiles, EveryProgramTextHasAGermanLine) {
   if (!testsupport::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
-  const fs::path script = testsupport::source_dir() / "tools/language/untranslated_texts.py";
+  const fs::path tools = testsupport::source_dir() / "tools";
   std::string missing;
-  EXPECT_EQ(testsupport::run("python3 '" + script.string() + "' 2>&1", &missing), 0)
+  EXPECT_EQ(testsupport::run("python3 '" + (tools / "language/untranslated_texts.py").string() + "' 2>&1", &missing), 0)
       << "texts without a line in tools/language/texts.tsv (text, then where it is used):\n"
       << missing;
+  std::string stale;
+  EXPECT_EQ(testsupport::run("python3 '" + (tools / "make_language_files.py").string() + "' --check 2>&1", &stale), 0)
+      << stale;
 }
 
 }  // namespace
