@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/translation.h"
 #include "export/export_cancel.h"
 #include "imaging/bitmap.h"
 #include "imaging/cursor_bitmaps.h"
@@ -45,9 +46,11 @@ std::string ErrorText(int error) {
 std::string SaveMovie(SwfTimeline& timeline, const std::filesystem::path& output, bool compress, ProgressSink* sink) {
   ThrowIfCancelled(sink);
   if (!timeline.SaveToFile(output, compress))
-    throw ExportFailed("The movie could not be written to \"" + output.string() + "\": " + timeline.error());
+    throw ExportFailed(FormatTranslated("The movie could not be written to \"%s\": %s", output.string().c_str(),
+                                        timeline.error().c_str()));
   if (!compress || timeline.uncompressed_reason().empty()) return {};
-  return "The movie \"" + output.string() + "\" was written uncompressed: " + timeline.uncompressed_reason() + ".";
+  return FormatTranslated("The movie \"%s\" was written uncompressed: %s.", output.string().c_str(),
+                          timeline.uncompressed_reason().c_str());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/translation.h"
 #include "platform/app_folder.h"
 #include "platform/archive.h"
 #include "platform/safe_file.h"
@@ -58,10 +59,10 @@ bool Load(const fs::path& file, std::vector<CustomButtonEntry>* entries, std::st
   std::vector<uint8_t> bytes;
   if (!platform::read_file_bytes(file, &bytes)) {
     if (fs::file_size(file, ec) == 0 && !ec) {
-      if (error) *error = "The list of saved custom buttons is empty.";
+      if (error) *error = TranslateText("The list of saved custom buttons is empty.");
       return false;
     }
-    if (error) *error = "The list of saved custom buttons cannot be read: " + file.string();
+    if (error) *error = FormatTranslated("The list of saved custom buttons cannot be read: %s", file.string().c_str());
     return false;
   }
   bool ok = Decode(bytes, entries, error);
@@ -74,7 +75,7 @@ bool Save(const fs::path& file, const std::vector<CustomButtonEntry>& entries, s
   const std::vector<uint8_t> bytes = Encode(entries);
   platform::SafeFileWriter w;
   if (!w.open(file) || std::fwrite(bytes.data(), 1, bytes.size(), w.file()) != bytes.size() || !w.commit()) {
-    if (error) *error = "The list of saved custom buttons cannot be written: " + w.error();
+    if (error) *error = FormatTranslated("The list of saved custom buttons cannot be written: %s", w.error().c_str());
     return false;
   }
   return true;
@@ -106,7 +107,7 @@ bool CopyPicture(const fs::path& source, const fs::path& images, std::string* st
   *created = false;
   std::error_code ec;
   if (!fs::is_regular_file(source, ec)) {
-    *error = "The picture " + source.string() + " cannot be found.";
+    *error = FormatTranslated("The picture %s cannot be found.", source.string().c_str());
     return false;
   }
   fs::create_directories(images, ec);
@@ -123,14 +124,16 @@ bool CopyPicture(const fs::path& source, const fs::path& images, std::string* st
     }
     // Never overwrites: a file appearing meanwhile makes the copy fail.
     if (!fs::copy_file(source, target, fs::copy_options::none, ec)) {
-      *error = "The picture " + source.string() + " cannot be copied to " + target.string() + ": " + ec.message();
+      *error = FormatTranslated("The picture %s cannot be copied to %s: %s", source.string().c_str(),
+                                target.string().c_str(), ec.message().c_str());
       return false;
     }
     *stored = name;
     *created = true;
     return true;
   }
-  *error = "There is no free name for " + source.filename().string() + " in " + images.string();
+  *error = FormatTranslated("There is no free name for %s in %s", source.filename().string().c_str(),
+                            images.string().c_str());
   return false;
 }
 

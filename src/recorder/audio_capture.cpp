@@ -1,5 +1,6 @@
 #include "recorder/audio_capture.h"
 
+#include "app/translation.h"
 #include "platform/message_service.h"
 #include "recorder/mixer.h"
 
@@ -46,9 +47,11 @@ int audio_capture::start(int source, uint16_t channels, uint32_t rate, uint16_t 
   }
   if (!device_.IsInputFormatSupported(format_)) {
     platform::log_line("Format mon support?");
-    error_ = "No sound input device can record " + std::to_string(rate) + " samples per second, " +
-             std::to_string(bits) + " bit, " + (channels == 1 ? std::string("mono") : std::string("stereo")) +
-             " (no recording device, or none that takes this format).";
+    error_ = FormatTranslated(
+        "No sound input device can record %u samples per second, %u bit, %s (no recording device, or none that "
+        "takes this format).",
+        static_cast<unsigned>(rate), static_cast<unsigned>(bits),
+        TranslateText(channels == 1 ? "mono" : "stereo").c_str());
     RestoreInput();
     return 0;
   }
@@ -57,7 +60,7 @@ int audio_capture::start(int source, uint16_t channels, uint32_t rate, uint16_t 
   const bool was_open = recorder_.is_open();
   if (!recorder_.Open() || !recorder_.Start(4096)) {
     error_ = recorder_.GetErrorText();
-    if (error_.empty()) error_ = "The sound input device could not be opened.";
+    if (error_.empty()) error_ = TranslateText("The sound input device could not be opened.");
     platform::log_line(error_);
     if (!was_open) recorder_.Close();
     RestoreInput();

@@ -4,6 +4,7 @@
 #include <climits>
 #include <system_error>
 
+#include "app/translation.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;
@@ -18,7 +19,7 @@ bool ClaimPresentationFolder(const fs::path& root, PresentationFolder* out, std:
   std::error_code ec;
   fs::create_directories(root, ec);
   if (!fs::is_directory(root, ec)) {
-    if (error) *error = "The folder " + root.string() + " cannot be created.";
+    if (error) *error = FormatTranslated("The folder %s cannot be created.", root.string().c_str());
     return false;
   }
   for (int n = 0; n < limit; ++n) {
@@ -33,12 +34,13 @@ bool ClaimPresentationFolder(const fs::path& root, PresentationFolder* out, std:
     }
     // A root that refuses new folders refuses them all.
     if (ec && ec != std::errc::file_exists) {
-      if (error) *error = "No folder can be created in " + root.string() + " (" + ec.message() + ").";
+      if (error)
+        *error = FormatTranslated("No folder can be created in %s (%s).", root.string().c_str(), ec.message().c_str());
       return false;
     }
   }
-  if (error) *error = "Every recording folder PPT0 to PPT" + std::to_string(limit - 1) + " in " + root.string() +
-                      " is taken.";
+  if (error)
+    *error = FormatTranslated("Every recording folder PPT0 to PPT%d in %s is taken.", limit - 1, root.string().c_str());
   return false;
 }
 

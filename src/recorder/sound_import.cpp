@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/translation.h"
 #include "items/sound_object.h"
 #include "movie/vistrel.h"
 #include "swf/mp3_codec.h"
@@ -57,7 +58,7 @@ fs::path settle(const fs::path& made, const fs::path& folder, const fs::path& wa
   *reused = false;
   fs::rename(made, candidate, ec);
   if (ec) {
-    *error = "The file " + candidate.string() + " could not be written: " + ec.message();
+    *error = FormatTranslated("The file %s could not be written: %s", candidate.string().c_str(), ec.message().c_str());
     fs::remove(made, ec);
     return {};
   }
@@ -97,7 +98,7 @@ SoundImport ImportSoundFile(const fs::path& chosen, const fs::path& folder) {
   SoundImport result;
   std::error_code ec;
   if (!fs::is_regular_file(chosen, ec)) {
-    result.error = "The file " + chosen.string() + " cannot be read.";
+    result.error = FormatTranslated("The file %s cannot be read.", chosen.string().c_str());
     return result;
   }
   fs::path in_folder;
@@ -107,8 +108,8 @@ SoundImport ImportSoundFile(const fs::path& chosen, const fs::path& folder) {
   } else {
     const fs::path scratch = scratch_name(folder, chosen.filename());
     if (!fs::copy_file(chosen, scratch, fs::copy_options::none, ec)) {
-      result.error = "The file " + chosen.string() + " could not be copied into " + folder.string() + ": " +
-                     ec.message();
+      result.error = FormatTranslated("The file %s could not be copied into %s: %s", chosen.string().c_str(),
+                                      folder.string().c_str(), ec.message().c_str());
       fs::remove(scratch, ec);
       return result;
     }
@@ -124,7 +125,7 @@ SoundImport ImportSoundFile(const fs::path& chosen, const fs::path& folder) {
     if (!DecodeMp3ToWav(in_folder, scratch)) {
       fs::remove(scratch, ec);
       if (copied) fs::remove(in_folder, ec);
-      result.error = "The MP3 file " + chosen.string() + " could not be decoded.";
+      result.error = FormatTranslated("The MP3 file %s could not be decoded.", chosen.string().c_str());
       return result;
     }
     bool reused = false;
