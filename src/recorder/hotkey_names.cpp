@@ -1,5 +1,7 @@
 #include "recorder/hotkey_names.h"
 
+#include "app/translation.h"
+
 const HotKeyName hotkey_key_names[62] = {
     {65, "A"},      {66, "B"},      {67, "C"},        {68, "D"},      {69, "E"},     {70, "F"},
     {71, "G"},      {72, "H"},      {73, "I"},        {74, "J"},      {75, "K"},     {76, "L"},
@@ -26,17 +28,19 @@ const char* HotKeyModifierText(int modifier) {
   return modifier >= 0 && modifier <= 7 ? kTexts[modifier] : "";
 }
 
+// The modifiers are shown in the user's language (Strg in German); the key
+// names stay as the keyboard prints them.
 std::string HotKeyText(int modifier, int key) {
-  std::string text = HotKeyModifierText(modifier);
+  std::string text = TranslateText(HotKeyModifierText(modifier));
   if (const char* name = HotKeyKeyName(key)) text += name;
   return text;
 }
 
 std::string HotKeyEditText(bool ctrl, bool shift, bool alt, int key) {
   std::string text;
-  if (ctrl) text += "Ctrl+";
-  if (shift) text += "Shift+";
-  if (alt) text += "Alt+";
+  if (ctrl) text += TranslateText("Ctrl+");
+  if (shift) text += TranslateText("Shift+");
+  if (alt) text += TranslateText("Alt+");
   if (const char* name = HotKeyKeyName(key)) text += name;
   return text;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/translation.h"
 #include "platform/profile.h"
 #include "recorder/area_selection.h"
 #include "recorder/capture_settings.h"
@@ -12,6 +13,17 @@
 #include "recorder/hotkey_names.h"
 #include "recorder/rect_tracker.h"
 #include "test_support.h"
+
+// With the German file the modifiers read as a German keyboard prints them;
+// the key names stay.
+TEST(HotKeyNames, ModifiersInTheUsersLanguage) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(LoadTranslationTable(testsupport::source_dir() / "data" / "german.res", dir / "german.res"));
+  EXPECT_EQ(HotKeyText(3, 122), "Strg+Alt+F11");
+  EXPECT_EQ(HotKeyText(7, 33), "Strg+Umschalt+Alt+PageUp");
+  EXPECT_EQ(HotKeyEditText(true, true, false, 80), "Strg+Umschalt+P");
+  CloseTranslationTable();
+}
 
 TEST(HotKeyNames, TableTextsAndCodes) {
   EXPECT_STREQ(hotkey_key_names[0].text, "A");

@@ -48,6 +48,7 @@ TEXT_TABLES = [
     ("src/export/export_options.cpp", "PaletteChoiceText(int index)", "all"),
     ("src/recorder/capture_settings.cpp", "kCaptureEffectSwitches = {{", "first"),
     ("src/recorder/capture_settings.cpp", "AccelerationLevelText(int level)", "all"),
+    ("src/recorder/hotkey_names.cpp", "HotKeyModifierText(int modifier)", "all"),
 ]
 # Literals made into Qt strings; the call around them decides.
 STRING_MAKERS = {"QStringLiteral", "QString", "QString::fromUtf8", "QString::fromLatin1", "QLatin1String"}
