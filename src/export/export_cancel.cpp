@@ -19,11 +19,11 @@ bool RunExportJob(const std::function<void()>& job) {
     return true;
   } catch (const ExportCancelled&) {
   } catch (const ExportFailed& failure) {
-    platform::show_message(failure.what(), MB_OK | MB_ICONWARNING);
+    platform::show_notice(failure.what(), MB_OK | MB_ICONWARNING);
   } catch (const std::bad_alloc&) {
-    platform::show_message(TranslateText("There is not enough memory to build the movie."), MB_OK | MB_ICONWARNING);
+    platform::show_notice(TranslateText("There is not enough memory to build the movie."), MB_OK | MB_ICONWARNING);
   } catch (const std::exception& failure) {
-    platform::show_message(TranslateText("The movie could not be built: ") + failure.what(), MB_OK | MB_ICONWARNING);
+    platform::show_notice(TranslateText("The movie could not be built: ") + failure.what(), MB_OK | MB_ICONWARNING);
   }
   return false;
 }

@@ -640,7 +640,7 @@ int ExportProjectAsGif(const vistrel& project, const std::filesystem::path& outp
   } catch (const ExportCancelled&) {
     return 0;
   } catch (const std::bad_alloc&) {
-    platform::show_message(TranslateText("There is not enough memory to build the movie."), MB_OK | MB_ICONWARNING);
+    platform::show_notice(TranslateText("There is not enough memory to build the movie."), MB_OK | MB_ICONWARNING);
     return 0;
   }
 }

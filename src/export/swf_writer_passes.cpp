@@ -459,7 +459,7 @@ int TestOutputFile(const std::filesystem::path& path) {
     }
     error = errno;
   }
-  platform::show_message(ErrorText(error), MB_OK);
+  platform::show_notice(ErrorText(error), MB_OK);
   return 0;
 }
 
@@ -477,7 +477,7 @@ int RunSwfWriter(const std::filesystem::path& output, vistrel* movie, ProgressSi
     SinkCall(sink, [](ProgressSink& s) { s.Complete(); });
   });
   if (written) {
-    if (!note.empty()) platform::show_message(note, MB_OK | MB_ICONWARNING);
+    if (!note.empty()) platform::show_notice(note, MB_OK | MB_ICONWARNING);
     return 1;
   }
   ResetCharacterIds();

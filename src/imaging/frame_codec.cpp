@@ -17,7 +17,7 @@
 
 namespace {
 
-void box(const char* text) { platform::show_message(text, platform::MB_OK | platform::MB_ICONWARNING); }
+void box(const char* text) { platform::show_notice(text, platform::MB_OK | platform::MB_ICONWARNING); }
 
 bool lzo_ready() {
   static const bool ok = lzo_init() == LZO_E_OK;

@@ -217,6 +217,26 @@ int SoundChoiceList::Find(const std::string& name) const {
   return 0;
 }
 
+int SoundChoiceList::FindStored(const std::string& stored, const fs::path& project_folder) const {
+  if (const int listed = Find(stored)) return listed;
+  std::error_code ec;
+  if (!is_plain_file_name(stored) || project_folder.empty() || !fs::is_regular_file(project_folder / stored, ec))
+    return 0;
+  for (size_t i = 1; i < items_.size(); ++i) {
+    const fs::path listed(items_[i].text);
+    const std::string stem = listed.stem().string(), ext = listed.extension().string();
+    if (stored.size() <= stem.size() + ext.size() || stored.compare(0, stem.size(), stem) != 0 ||
+        stored.compare(stored.size() - ext.size(), ext.size(), ext) != 0)
+      continue;
+    const std::string number = stored.substr(stem.size(), stored.size() - stem.size() - ext.size());
+    if (number[0] == '0' || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); }))
+      continue;
+    const fs::path source = Resolve(items_[i].text);
+    if (!source.empty() && same_content(source, project_folder / stored)) return static_cast<int>(i);
+  }
+  return 0;
+}
+
 fs::path SoundChoiceList::Resolve(const std::string& name) const {
   const int i = Find(name);
   if (i == 0 || !is_plain_file_name(name)) return {};

@@ -67,6 +67,11 @@ class SoundChoiceList {
   // The item whose text is the name exactly (from item 1 on); 0 for an
   // empty name or one not listed.
   int Find(const std::string& name) const;
+  // The item a track's stored sound name stands for: the listed name
+  // itself, or the listed sound whose copy in the project folder it is
+  // (named as CopyIntoProject names copies, "<stem><n><ext>", with the
+  // same bytes). 0 for an empty name or one that is neither.
+  int FindStored(const std::string& stored, const std::filesystem::path& project_folder) const;
   // The file of a listed name: the program's sound (user's copy first) or
   // the custom path whose file name is the name. Empty when not listed.
   std::filesystem::path Resolve(const std::string& name) const;

@@ -478,8 +478,10 @@ int vistrel::serialize(platform::Archive& ar) {
 int vistrel::save() {
   const std::filesystem::path path = project_path();
   platform::SafeFileWriter out;
+  // Saving also ends a recording on the capture thread, which the program
+  // joins when it ends: the messages wait for no one.
   if (!out.open(path)) {
-    platform::show_message(out.error());
+    platform::show_notice(out.error());
     return 0;
   }
   int result = 0;
@@ -499,7 +501,7 @@ int vistrel::save() {
   if (result != 1) {
     // The previous file stays as it was; a fresh recording stays unsaved.
     out.abandon();
-    if (!failure.empty()) platform::show_message(failure);
+    if (!failure.empty()) platform::show_notice(failure);
     return 0;
   }
   unsaved_recording = 0;
@@ -587,7 +589,9 @@ void vistrel::start_frame_check() {
         }
         check_wake_.notify_all();
       }
-      for (const auto& m : messages) platform::show_message(m.text, m.flags);
+      // Handed over without waiting: the thread that closes or reopens the
+      // movie joins this one and may be the one that shows boxes.
+      for (const auto& m : messages) platform::show_notice(m.text, m.flags);
     });
   } catch (const std::system_error&) {
     // no thread to spare: checked here

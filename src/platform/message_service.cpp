@@ -44,6 +44,15 @@ int show_message_captioned(std::string_view caption, std::string_view text, unsi
   return message_service().message_box_captioned(std::string(caption), std::string(text), flags);
 }
 
+void show_notice(std::string_view text, unsigned flags) {
+  // an answer other than OK needs someone waiting for it
+  if ((flags & 0xF) != MB_OK) {
+    message_service().message_box(std::string(text), flags);
+    return;
+  }
+  message_service().notice(std::string(text), flags);
+}
+
 LogSink set_log_sink(LogSink sink) { return g_log_sink.exchange(sink); }
 
 void log_line(std::string_view text) {

@@ -37,6 +37,12 @@ class MessageService {
     (void)caption;
     return message_box(text, flags);
   }
+  // An OK-only box nobody waits for: callable from any thread, it returns
+  // without waiting for the user. Workers that a user-interface thread may
+  // be joining use it, since a box that waits for that thread could never
+  // be shown. Notices keep their order. Services without a thread of their
+  // own for boxes show it as a box.
+  virtual void notice(const std::string& text, unsigned flags) { message_box(text, flags); }
   // One line for the message log; callable from any thread.
   virtual void log_line(const std::string& text) = 0;
   // Posts a private message to a window; never waits. False when the window
@@ -60,6 +66,8 @@ LogSink set_log_sink(LogSink sink);
 // Shorthands used by core code.
 int show_message(std::string_view text, unsigned flags = MB_OK | MB_ICONWARNING);
 int show_message_captioned(std::string_view caption, std::string_view text, unsigned flags);
+// A box with other buttons than OK is asked as with show_message.
+void show_notice(std::string_view text, unsigned flags = MB_OK | MB_ICONWARNING);
 void log_line(std::string_view text);
 bool post_message(WindowHandle target, uint32_t msg, uintptr_t wparam = 0, intptr_t lparam = 0);
 

@@ -324,7 +324,7 @@ bool save_recording() {
   // the sound file goes with the project when it could not be written where it was
   bool saved = m.save();
   if (saved) {
-    platform::show_message("The recording could not be saved in \"" + old_folder + "\".\nIt was saved as \"" +
+    platform::show_notice("The recording could not be saved in \"" + old_folder + "\".\nIt was saved as \"" +
                                (folder / (m.name + ".mvq")).string() + "\".",
                            platform::MB_OK | platform::MB_ICONWARNING);
   }
@@ -348,7 +348,7 @@ int close_capture() {
         std::error_code ec;
         fs::create_directories(spare.parent_path(), ec);
         if (m.audio->save(spare) == 1) {
-          platform::show_message("The sound of the recording could not be saved as \"" + path.string() +
+          platform::show_notice("The sound of the recording could not be saved as \"" + path.string() +
                                  "\".\nIt was saved as \"" + spare.string() + "\".");
         } else {
           platform::log_line("The sound of the recording could not be saved: " + path.string());

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "export/swf_bitmap_writer.h"
@@ -449,6 +450,69 @@ TEST_F(MouseSheet, SoundPageOkInAProjectWithFilesOfItsOwn) {
   EXPECT_EQ(movie_.track.key_sound, "boing.wav");
   ASSERT_EQ(LoadSoundLists().schemes.size(), 1u);
   EXPECT_EQ(LoadSoundLists().schemes[0].name, "Mine");
+}
+
+// A track name that is a copy the program made into the project folder
+// shows as the sound it came from, and OK without a change leaves the track
+// and the folder as they were.
+TEST_F(MouseSheet, SoundPageShowsTheSoundACopyInTheProjectCameFrom) {
+  testsupport::RecordingMessages quiet;
+  const fs::path project(movie_.folder);
+  const Bytes shipped = pointerfix::wav(1), mine = pointerfix::wav(7);
+  put(program_ / "sound" / "click.wav", shipped);
+  put(program_ / "sound" / "key.wav", pointerfix::wav(2));
+  put(tmp_ / "mine" / "boing.wav", mine);
+  put(program_ / "sound" / "ops.dat", write_custom_sounds({(tmp_ / "mine" / "boing.wav").string()}));
+  put(project / "click.wav", pointerfix::wav(9));  // the author's own, not the shipped click
+  put(project / "click1.wav", shipped);
+  put(project / "boing2.wav", mine);
+  put(project / "click2.wav", pointerfix::wav(3));
+  put(project / "clack.wav", shipped);
+  put(project / "click01.wav", shipped);
+  put(project / "key.wav", pointerfix::wav(2));
+  auto listing = [&] {
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const auto& e : fs::directory_iterator(project))
+      files.push_back({e.path().filename().string(), testsupport::read_file(e.path())});
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto before = listing();
+  const struct {
+    const char* stored;
+    const char* shown;  // in the file list; "" for Mute
+    fs::path played;
+  } cases[] = {
+      {"click1.wav", "click.wav", program_ / "sound" / "click.wav"},
+      {"boing2.wav", "boing.wav", tmp_ / "mine" / "boing.wav"},
+      {"key.wav", "key.wav", program_ / "sound" / "key.wav"},
+      {"click2.wav", "", {}},   // a copy's name, other bytes
+      {"clack.wav", "", {}},    // the bytes, another name
+      {"click01.wav", "", {}},  // no copy is named so
+      {"key3.wav", "", {}},     // not in the folder
+  };
+  ObjectRemover direct;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    movie_.track.click_sound = c.stored;
+    std::vector<fs::path> played;
+    CMouseSheet2 sheet(QStringLiteral("Mouse"), nullptr);
+    sheet.SetMovie(&movie_);
+    CMousePage1* page = sheet.SoundPage();
+    page->SetObjectRemover(&direct);
+    page->play = [&](const fs::path& f) { played.push_back(f); };
+    QTimer::singleShot(0, &sheet, [&] {
+      auto* files = Find<QComboBox>(page, "1064");
+      EXPECT_EQ(files->currentIndex() == 0 ? std::string() : files->currentText().toStdString(), c.shown);
+      EXPECT_EQ(page->chosen(0), *c.shown ? c.shown : c.stored);
+      Click(page, "1092");
+      Click(&sheet, "1");
+    });
+    ASSERT_EQ(sheet.DoModal(), platform::IDOK);
+    EXPECT_EQ(played, c.played.empty() ? std::vector<fs::path>{} : std::vector<fs::path>{c.played});
+    EXPECT_EQ(movie_.track.click_sound, c.stored);
+    EXPECT_EQ(listing(), before);
+  }
 }
 
 TEST_F(MouseSheet, MouseSoundDialogOkTwiceGivesTheSameObjects) {

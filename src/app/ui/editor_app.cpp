@@ -332,6 +332,8 @@ int EditorApp::ExitInstance() {
   server_.reset();
   SetCrashReportMainWindow(false);
   main_frame_.reset();
+  // What the threads the window waited for still had to say.
+  if (messages_) messages_->show_waiting_notices();
   palette_free_current();
   SaveMessageLog(MessageLogPath());
   FreeMessageLog();

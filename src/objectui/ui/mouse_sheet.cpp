@@ -474,13 +474,21 @@ void CMousePage1::OnInitDialog() {
     auto* item = new QListWidgetItem(T(text), events_);
     item->setSizeHint(QSize(200, 24));
   }
-  if (movie_) {
-    chosen_[0] = movie_->track.click_sound;
-    chosen_[1] = movie_->track.double_click_sound;
-    chosen_[2] = movie_->track.key_sound;
-  }
   lists_ = LoadSoundLists();
   sounds_ = std::make_unique<SoundChoiceList>(TranslateText("Mute"), ProgramSoundFiles(), lists_.custom_paths);
+  if (movie_) {
+    stored_[0] = movie_->track.click_sound;
+    stored_[1] = movie_->track.double_click_sound;
+    stored_[2] = movie_->track.key_sound;
+    // A copy the program made into the project folder ("click1.wav") shows
+    // as the sound it was made from; a name that is neither listed nor such
+    // a copy stays as it is (the list shows Mute, the event its name).
+    for (int i = 0; i < 3; ++i) {
+      const int item = sounds_->FindStored(stored_[i], fs::path(movie_->folder));
+      stored_choice_[i] = item > 0 ? sounds_->items()[size_t(item)].text : stored_[i];
+      chosen_[i] = stored_choice_[i];
+    }
+  }
   files_->clear();
   for (const SoundChoice& s : sounds_->items()) files_->addItem(Q(s.text), s.data);
   schemes_->clear();
@@ -593,7 +601,10 @@ void CMousePage1::SaveListsIfChanged() {
 void CMousePage1::OnOK() {
   if (movie_ && sounds_) {
     ObjectRemover direct;
-    ApplyTrackSounds(*movie_, chosen_, *sounds_, remover_ ? *remover_ : direct);
+    // An unchanged choice keeps the file the track names.
+    std::string chosen[3];
+    for (int i = 0; i < 3; ++i) chosen[i] = chosen_[i] == stored_choice_[i] ? stored_[i] : chosen_[i];
+    ApplyTrackSounds(*movie_, chosen, *sounds_, remover_ ? *remover_ : direct);
   }
   SaveListsIfChanged();
 }

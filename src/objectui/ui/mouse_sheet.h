@@ -120,6 +120,9 @@ class CMousePage1 : public QWidget {
   SoundLists lists_;
   std::unique_ptr<SoundChoiceList> sounds_;
   std::string chosen_[3];
+  // The track's names when the page opened, and the listed sound each
+  // stands for (a copy in the project folder stands for its source).
+  std::string stored_[3], stored_choice_[3];
   bool lists_changed_ = false;
   QComboBox* schemes_;     // 1062
   QPushButton* save_;      // 1076

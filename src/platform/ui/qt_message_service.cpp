@@ -49,9 +49,16 @@ int show_box(const std::string& caption, const std::string& text, unsigned flags
 
 }  // namespace
 
-QtMessageService::QtMessageService() : previous_(set_message_service(this)) {}
+QtMessageService::QtMessageService() : previous_(set_message_service(this)), context_(std::make_unique<QObject>()) {}
 
-QtMessageService::~QtMessageService() { set_message_service(previous_ == this ? nullptr : previous_); }
+QtMessageService::~QtMessageService() {
+  set_message_service(previous_ == this ? nullptr : previous_);
+  // Nothing is lost without a word: what was never shown goes to the
+  // service before this one (the log).
+  std::lock_guard g(notices_lock_);
+  for (const Notice& n : notices_) previous_->message_box_captioned(n.caption, n.text, n.flags);
+  notices_.clear();
+}
 
 int QtMessageService::message_box(const std::string& text, unsigned flags) {
   return message_box_captioned(product_name(), text, flags);
@@ -64,6 +71,45 @@ int QtMessageService::message_box_captioned(const std::string& caption, const st
   int result = IDCANCEL;
   QMetaObject::invokeMethod(app, [&] { result = show_box(caption, text, flags); }, Qt::BlockingQueuedConnection);
   return result;
+}
+
+void QtMessageService::notice(const std::string& text, unsigned flags) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {
+    previous_->message_box_captioned(product_name(), text, flags);
+    return;
+  }
+  {
+    std::lock_guard g(notices_lock_);
+    notices_.push_back({product_name(), text, flags});
+  }
+  if (QThread::currentThread() == app->thread())
+    show_notices();
+  else
+    QMetaObject::invokeMethod(context_.get(), [this] { show_notices(); }, Qt::QueuedConnection);
+}
+
+void QtMessageService::show_notices() {
+  // A notice handed over while one shows waits for it to be closed: the
+  // loop below takes it next.
+  if (showing_notices_) return;
+  showing_notices_ = true;
+  for (;;) {
+    Notice next;
+    {
+      std::lock_guard g(notices_lock_);
+      if (notices_.empty()) break;
+      next = std::move(notices_.front());
+      notices_.pop_front();
+    }
+    show_box(next.caption, next.text, next.flags);
+  }
+  showing_notices_ = false;
+}
+
+void QtMessageService::show_waiting_notices() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) show_notices();
 }
 
 void QtMessageService::log_line(const std::string& text) { previous_->log_line(text); }

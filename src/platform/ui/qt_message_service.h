@@ -1,10 +1,13 @@
 #pragma once
 // The message service of the running program: boxes are shown by the
-// user-interface thread (a worker waits for the answer), posted messages
-// become events of the program's own numbers on the target's thread.
+// user-interface thread (a worker waits for the answer, except for a
+// notice), posted messages become events of the program's own numbers on
+// the target's thread.
 #include <QEvent>
 #include <QObject>
 
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -36,6 +39,10 @@ class QtMessageService final : public MessageService {
 
   int message_box(const std::string& text, unsigned flags) override;
   int message_box_captioned(const std::string& caption, const std::string& text, unsigned flags) override;
+  // Queued for the user-interface thread, which shows the notices one
+  // after the other; on that thread itself it is shown at once (after the
+  // notices before it), unless a notice is showing already.
+  void notice(const std::string& text, unsigned flags) override;
   void log_line(const std::string& text) override;
   bool post_message(WindowHandle target, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
 
@@ -44,8 +51,25 @@ class QtMessageService final : public MessageService {
   static WindowHandle register_target(QObject* target);
   static void unregister_target(QObject* target);
 
+  // Shows the notices still waiting. The program calls it when its windows
+  // are gone and its message loop has ended, so that what a worker said on
+  // the way out (where a recording went) is still seen.
+  void show_waiting_notices();
+
  private:
+  struct Notice {
+    std::string caption, text;
+    unsigned flags;
+  };
+  void show_notices();
+
   MessageService* previous_;
+  // Receives the queued calls; with it, calls still queued when the
+  // service goes are dropped.
+  std::unique_ptr<QObject> context_;
+  std::mutex notices_lock_;
+  std::deque<Notice> notices_;
+  bool showing_notices_ = false;  // user-interface thread only
 };
 
 }  // namespace platform
