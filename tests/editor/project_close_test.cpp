@@ -9,12 +9,7 @@
 #include <QTimer>
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "editor/zor_project.h"
 #include "imaging/frame_codec.h"
@@ -24,34 +19,6 @@
 #include "test_support.h"
 
 namespace {
-
-// A freeze cannot be reported by the frozen thread: past the bound the
-// test program ends with a failure instead of holding up the run.
-class Watchdog {
- public:
-  explicit Watchdog(std::chrono::seconds bound)
-      : thread_([this, bound] {
-          std::unique_lock<std::mutex> g(lock_);
-          if (!wake_.wait_for(g, bound, [this] { return done_; })) {
-            std::fprintf(stderr, "FAILED: the user-interface thread froze closing a project\n");
-            std::_Exit(1);
-          }
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      done_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::thread thread_;  // last: it uses the members above
-};
 
 std::unique_ptr<rect_item> Frame(uint32_t time, uint8_t shade, bool damaged) {
   constexpr int kW = 24, kH = 16;
@@ -151,7 +118,7 @@ TEST(ProjectClose, ClosingOrReopeningAtOnceShowsTheChecksBoxesAfterwards) {
     });
     closer.start(5);
     {
-      Watchdog watchdog(std::chrono::seconds(60));
+      testsupport::Watchdog watchdog(std::chrono::seconds(60), "closing a project");
       c.close();
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

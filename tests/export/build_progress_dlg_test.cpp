@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
+#include "export/export_cancel.h"
 #include "export/ui/build_progress_dlg.h"
 #include "platform/ui/qt_message_service.h"
+#include "test_support.h"
 
 namespace {
 
@@ -85,6 +90,45 @@ TEST_F(BuildProgressDlgTest, CancelStopsTheWorkerAtItsNextStep) {
     EXPECT_EQ(dlg.progressText(), at_cancel);
   }
   EXPECT_TRUE(saw_cancel);  // the destructor waited for the worker to leave
+}
+
+// A build that fails just as Cancel is pressed reports it while the closing
+// dialog waits for its worker: the message waits for no one and shows
+// afterwards.
+TEST_F(BuildProgressDlgTest, AFailureReportedAsTheDialogWaitsForItsWorkerShowsAfterwards) {
+  std::mutex lock;
+  std::condition_variable wake;
+  bool closing = false;
+  QStringList shown;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown << box->text();
+      box->done(QMessageBox::Ok);
+    }
+  });
+  closer.start(5);
+  {
+    testsupport::Watchdog watchdog(std::chrono::seconds(60), "a dialog waiting for its failing worker");
+    BuildProgressDlg dlg;
+    dlg.SetWorker([&](ProgressSink& sink) {
+      {
+        std::unique_lock<std::mutex> g(lock);
+        wake.wait_for(g, std::chrono::seconds(30), [&] { return closing; });
+      }
+      EXPECT_TRUE(sink.IsCancelled());
+      RunExportJob([] { throw ExportFailed("The disk is full."); });
+    });
+    QTimer::singleShot(0, &dlg, [&] { QTest::mouseClick(dlg.findChild<QPushButton*>(), Qt::LeftButton); });
+    EXPECT_EQ(dlg.DoModal(), platform::IDCANCEL);
+    {
+      std::lock_guard<std::mutex> g(lock);
+      closing = true;
+    }
+    wake.notify_all();
+  }  // the dialog waits for its worker here
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 30000));
+  EXPECT_EQ(shown, QStringList{QStringLiteral("The disk is full.")});
 }
 
 TEST_F(BuildProgressDlgTest, SinkCallsAfterTheDialogClosedAreHarmless) {

@@ -49,6 +49,24 @@ void keep_artefact(const fs::path& file, const std::string& stable_name) {
   fs::copy_file(file, fs::path(dir) / stable_name, fs::copy_options::overwrite_existing, ec);
 }
 
+Watchdog::Watchdog(std::chrono::seconds bound, std::string what)
+    : what_(std::move(what)), thread_([this, bound] {
+        std::unique_lock<std::mutex> g(lock_);
+        if (!wake_.wait_for(g, bound, [this] { return done_; })) {
+          std::fprintf(stderr, "FAILED: froze: %s\n", what_.c_str());
+          std::_Exit(1);
+        }
+      }) {}
+
+Watchdog::~Watchdog() {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    done_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
 void keep_artefact_bytes(const std::vector<uint8_t>& bytes, const std::string& stable_name) {
   const char* dir = std::getenv("ORV_TEST_ARTEFACTS");
   if (!dir || !*dir) return;

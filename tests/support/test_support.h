@@ -3,12 +3,15 @@
 // that records, outside tools, and the bounded fuzz loop.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/message_service.h"
@@ -59,6 +62,24 @@ class RecordingMessages final : public platform::MessageService {
   std::vector<unsigned> flags_;
   std::vector<Posted> posted_;
   platform::MessageService* previous_;
+};
+
+// Guards a step that could freeze the calling thread: a frozen thread
+// cannot report its own failure, so past the bound the test program ends
+// with a failure naming `what` instead of holding up the run.
+class Watchdog {
+ public:
+  Watchdog(std::chrono::seconds bound, std::string what);
+  ~Watchdog();
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::string what_;
+  std::thread thread_;  // last: it uses the members above
 };
 
 std::vector<uint8_t> read_file(const std::filesystem::path& p);
