@@ -93,6 +93,17 @@ TEST(SingleInstance, ASecondInstanceHandsItsFileOverAndStaleRecordsAreRecognised
   EXPECT_EQ(count_of(fifth_log, opened), 2) << fifth_log;
 }
 
+// A request to end while a box waits for its answer (here the message about
+// a file named on the command line that is not there, shown before the
+// message loop runs) ends the program all the same, through its exit
+// sequence.
+TEST(Termination, ABoxWaitingForAnAnswerDoesNotKeepTheProgram) {
+  ProgramFolder folder;
+  Process p(folder.exe(), {(folder.bin() / "missing.mvq").string()}, folder.environment(kOffscreen));
+  end_gracefully(p);
+  EXPECT_NE(file_text(folder.bin() / "orvanto.log").find("missing.mvq"), std::string::npos);
+}
+
 TEST(CrashReport, AFaultIsReportedOnceAndTheReporterShowsIt) {
   struct Row {
     const char* where;

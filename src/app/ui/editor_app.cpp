@@ -136,6 +136,7 @@ void EditorApp::OnTerminationRequest() {
   while (::read(g_termination_pipe[0], bytes, sizeof bytes) > 0) {
   }
   termination_requested_ = true;
+  if (messages_) messages_->answer_quietly();
   QCoreApplication::quit();
 }
 

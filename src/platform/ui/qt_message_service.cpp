@@ -1,8 +1,11 @@
 #include "platform/ui/qt_message_service.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QThread>
+
+#include <atomic>
 
 #include "platform/profile.h"
 #include "res/private_messages.h"
@@ -17,8 +20,24 @@ namespace {
 
 std::mutex g_targets_lock;
 std::set<QObject*> g_targets;
+std::atomic<bool> g_quiet{false};  // see QtMessageService::answer_quietly
+
+// The answer of a box nobody is asked: its Cancel, No or OK.
+int quiet_answer(unsigned flags) {
+  switch (flags & 0xF) {
+    case MB_YESNO: return IDNO;
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    default: return IDOK;
+  }
+}
 
 int show_box(const std::string& caption, const std::string& text, unsigned flags) {
+  if (g_quiet) {
+    log_line("Not shown, the program ends: " + text);
+    return quiet_answer(flags);
+  }
   // A box brought to the foreground belongs to no window: it must be seen
   // even when the program's windows are not.
   QMessageBox box((flags & MB_SETFOREGROUND) ? nullptr : QApplication::activeWindow());
@@ -38,7 +57,10 @@ int show_box(const std::string& caption, const std::string& text, unsigned flags
     case MB_RETRYCANCEL: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
-  switch (box.exec()) {
+  const int answer = box.exec();
+  // closed because the program was asked to end
+  if (g_quiet) return quiet_answer(flags);
+  switch (answer) {
     case QMessageBox::Cancel: return IDCANCEL;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
@@ -105,6 +127,22 @@ void QtMessageService::show_notices() {
     show_box(next.caption, next.text, next.flags);
   }
   showing_notices_ = false;
+}
+
+void QtMessageService::answer_quietly() {
+  g_quiet = true;
+  // Boxes and dialogs already up are closed: one shown before the message
+  // loop runs (a file named on the command line that cannot be opened)
+  // would otherwise keep the program waiting for an answer.
+  for (int i = 0; i < 64; ++i) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) break;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+    if (QApplication::activeModalWidget() == modal) modal->hide();
+  }
 }
 
 void QtMessageService::show_waiting_notices() {

@@ -51,6 +51,11 @@ class QtMessageService final : public MessageService {
   static WindowHandle register_target(QObject* target);
   static void unregister_target(QObject* target);
 
+  // After the program was asked to end (log-out, kill), nobody may be there
+  // to answer: boxes already up are closed, later ones are not shown. Each
+  // is logged and answered as by its Cancel, No or OK button.
+  void answer_quietly();
+
   // Shows the notices still waiting. The program calls it when its windows
   // are gone and its message loop has ended, so that what a worker said on
   // the way out (where a recording went) is still seen.
