@@ -217,10 +217,7 @@ TEST_F(WholeProgram, AnOpenedProjectShowsItsPictureObjectsPointerAndRulersAtEach
   // The page's corner: where the recording starts left of and above a
   // point inside it that nothing covers.
   Screen shot;
-  ASSERT_TRUE(WaitFor(20s, [&] {
-    shot = ReadScreen(Shot("editing-view-100.png"));
-    return IsFrame(shot.at(500, 300));
-  })) << Describe(shot.at(500, 300));
+  ASSERT_TRUE(WaitForProject("editing-view-100.png", &shot)) << Describe(shot.at(500, 300));
   const auto [x0, y0] = PageCorner(shot);
   auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
   EXPECT_TRUE(Near(page(shot, 60, 45), 0, 255, 0, 4)) << "object " << Describe(page(shot, 60, 45));
@@ -371,10 +368,7 @@ TEST_F(WholeProgram, ARectangleDrawnMovedUndoneCopiedPastedAndSaved) {
   ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
   X("windowfocus --sync " + window_);
   Screen shot;
-  ASSERT_TRUE(WaitFor(20s, [&] {
-    shot = ReadScreen(Shot("edit-opened.png"));
-    return IsFrame(shot.at(500, 300));
-  })) << Describe(shot.at(500, 300));
+  ASSERT_TRUE(WaitForProject("edit-opened.png", &shot)) << Describe(shot.at(500, 300));
   const auto [x0, y0] = PageCorner(shot);
   auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
   auto at = [&](int x, int y) { return std::to_string(x0 + x) + " " + std::to_string(y0 + y); };
@@ -820,10 +814,7 @@ TEST_F(WholeProgram, AMovieCroppedFromTheToolsMenuIsSavedAtItsNewSize) {
   ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
   X("windowfocus --sync " + window_);
   Screen shot;
-  ASSERT_TRUE(WaitFor(20s, [&] {
-    shot = ReadScreen(Shot("crop-opened.png"));
-    return IsFrame(shot.at(500, 300));
-  })) << Describe(shot.at(500, 300));
+  ASSERT_TRUE(WaitForProject("crop-opened.png", &shot)) << Describe(shot.at(500, 300));
   const auto [x0, y0] = PageCorner(shot);
   auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
   auto at = [&](int x, int y) { return std::to_string(x0 + x) + " " + std::to_string(y0 + y); };
@@ -906,10 +897,7 @@ TEST_F(WholeProgram, TheMouseTrackSwitchedOffStaysOffAfterSaving) {
   ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
   X("windowfocus --sync " + window_);
   Screen shot;
-  ASSERT_TRUE(WaitFor(20s, [&] {
-    shot = ReadScreen(Shot("track-shown.png"));
-    return IsFrame(shot.at(500, 300));
-  })) << Describe(shot.at(500, 300));
+  ASSERT_TRUE(WaitForProject("track-shown.png", &shot)) << Describe(shot.at(500, 300));
   const auto [x0, y0] = PageCorner(shot);
   auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
   EXPECT_TRUE(Near(page(shot, 155, 105), 0, 0, 0, 4)) << "pointer " << Describe(page(shot, 155, 105));
@@ -989,10 +977,7 @@ TEST_F(WholeProgram, EnterPlaysUpToTheStopFlagWithTheMoviesSounds) {
   ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
   X("windowfocus --sync " + window_);
   Screen shot;
-  ASSERT_TRUE(WaitFor(20s, [&] {
-    shot = ReadScreen(Shot("play-opened.png"));
-    return IsFrame(shot.at(500, 300));
-  })) << Describe(shot.at(500, 300));
+  ASSERT_TRUE(WaitForProject("play-opened.png", &shot)) << Describe(shot.at(500, 300));
   const auto [x0, y0] = PageCorner(shot);
   auto page = [&](const Screen& s, int x, int y) { return s.at(x0 + x, y0 + y); };
   auto green = [](const Rgb& c) { return Near(c, 0x33, 0xAA, 0x33, 4); };

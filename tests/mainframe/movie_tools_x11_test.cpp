@@ -66,10 +66,7 @@ TEST_F(WholeProgram, AGroupKeptInTheLibraryIsListedThereAndPlacedAgain) {
   ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
   X("windowfocus --sync " + window_);
   Screen shot;
-  ASSERT_TRUE(WaitFor(20s, [&] {
-    shot = ReadScreen(Shot("group-project.png"));
-    return IsFrame(shot.at(500, 300));
-  })) << Describe(shot.at(500, 300));
+  ASSERT_TRUE(WaitForProject("group-project.png", &shot)) << Describe(shot.at(500, 300));
   const auto [x0, y0] = PageCorner(shot);
   ASSERT_TRUE(IsBox(shot.at(x0 + kBoxX, y0 + kBoxY))) << Describe(shot.at(x0 + kBoxX, y0 + kBoxY));
 
@@ -168,10 +165,7 @@ TEST_F(WholeProgram, AMovieSplitAtAFlagAndTheCutPartMergedBackAtItsEnd) {
   ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
   X("windowfocus --sync " + window_);
   Screen shot;
-  ASSERT_TRUE(WaitFor(20s, [&] {
-    shot = ReadScreen(Shot("split-opened.png"));
-    return IsFrame(shot.at(500, 300));
-  })) << Describe(shot.at(500, 300));
+  ASSERT_TRUE(WaitForProject("split-opened.png", &shot)) << Describe(shot.at(500, 300));
   const auto [x0, y0] = PageCorner(shot);
   X("key ctrl+l");
   ASSERT_TRUE(WaitFor(10s, [&] {
@@ -293,10 +287,7 @@ TEST_F(WholeProgram, CompressTellsTheSizesBeforeAndAfterAndTheSavedProjectHasThe
   ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
   X("windowfocus --sync " + window_);
   Screen shot;
-  ASSERT_TRUE(WaitFor(20s, [&] {
-    shot = ReadScreen(Shot("compress-opened.png"));
-    return IsFrame(shot.at(500, 300));
-  })) << Describe(shot.at(500, 300));
+  ASSERT_TRUE(WaitForProject("compress-opened.png", &shot)) << Describe(shot.at(500, 300));
 
   const std::vector<std::string> before = VisibleWindows();
   X("key alt+t");

@@ -53,6 +53,39 @@ inline std::string Describe(const Rgb& c) {
   return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
+
+// The text on the display's clipboard (UTF-8), asked of its owner; empty
+// when there is none or the owner gives none within a few seconds.
+std::string ClipboardText();
+
+// A whole screenshot read once (ImageMagick writes it as raw bytes).
+struct Screen {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  Rgb at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {};
+    const uint8_t* p = rgb.data() + (size_t(y) * width + x) * 3;
+    return {p[0], p[1], p[2]};
+  }
+};
+
+inline Screen ReadScreen(const std::filesystem::path& png) {
+  Screen s;
+  std::string size;
+  testsupport::run("identify -format '%w %h' '" + png.string() + "'", &size);
+  std::istringstream(size) >> s.width >> s.height;
+  const auto raw = png.string() + ".rgb";
+  testsupport::run("convert '" + png.string() + "' -depth 8 'rgb:" + raw + "'");
+  s.rgb = projectfix::ReadBytes(raw);
+  if (s.rgb.size() != size_t(s.width) * s.height * 3) s = Screen{};
+  return s;
+}
+
+// The recorded colour of the checks' projects (0xCC3333).
+inline constexpr int kFrameR = 0xCC, kFrameG = 0x33, kFrameB = 0x33;
+
+inline bool IsFrame(const Rgb& c) { return Near(c, kFrameR, kFrameG, kFrameB, 4); }
+
 class WholeProgram : public testing::Test {
  protected:
   void SetUp() override {
@@ -119,6 +152,14 @@ class WholeProgram : public testing::Test {
       std::this_thread::sleep_for(100ms);
     }
     return condition();
+  }
+  // Waits for the opened project's frame to show (the grey around the page
+  // at 500,300), keeping each screenshot as `shot_name`.
+  bool WaitForProject(const std::string& shot_name, Screen* shot) {
+    return WaitFor(20s, [&] {
+      *shot = ReadScreen(Shot(shot_name));
+      return IsFrame(shot->at(500, 300));
+    });
   }
   // Quits through the File menu and waits for the process to end.
   void Quit() {
@@ -191,38 +232,6 @@ class WholeProgram : public testing::Test {
   int pid_ = 0;
   std::string window_;
 };
-
-// The text on the display's clipboard (UTF-8), asked of its owner; empty
-// when there is none or the owner gives none within a few seconds.
-std::string ClipboardText();
-
-// A whole screenshot read once (ImageMagick writes it as raw bytes).
-struct Screen {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  Rgb at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return {};
-    const uint8_t* p = rgb.data() + (size_t(y) * width + x) * 3;
-    return {p[0], p[1], p[2]};
-  }
-};
-
-inline Screen ReadScreen(const std::filesystem::path& png) {
-  Screen s;
-  std::string size;
-  testsupport::run("identify -format '%w %h' '" + png.string() + "'", &size);
-  std::istringstream(size) >> s.width >> s.height;
-  const auto raw = png.string() + ".rgb";
-  testsupport::run("convert '" + png.string() + "' -depth 8 'rgb:" + raw + "'");
-  s.rgb = projectfix::ReadBytes(raw);
-  if (s.rgb.size() != size_t(s.width) * s.height * 3) s = Screen{};
-  return s;
-}
-
-// The recorded colour of the checks' projects (0xCC3333).
-inline constexpr int kFrameR = 0xCC, kFrameG = 0x33, kFrameB = 0x33;
-
-inline bool IsFrame(const Rgb& c) { return Near(c, kFrameR, kFrameG, kFrameB, 4); }
 
 // The page's corner on the screen: how far the recording's colour goes left
 // of and above a point (x, y) inside it that nothing covers.
