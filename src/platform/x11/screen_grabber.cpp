@@ -352,8 +352,10 @@ ScreenGrabber::Step ScreenGrabber::grab_step(GrabSurface& into, int x, int y, st
   }
   auto& s = static_cast<SharedSurface&>(into);
   // The damage notices only say something was drawn: the drawing is asked
-  // for every step, so they are let go of unread.
-  while (XEventsQueued(c.display, QueuedAlready) > 0) {
+  // for every step, so they are let go of unread. They are read off the
+  // connection here: the answers below are taken through XCB, which leaves
+  // events queued where Xlib's own count does not see them.
+  while (XEventsQueued(c.display, QueuedAfterReading) > 0) {
     XEvent event;
     XNextEvent(c.display, &event);
   }
