@@ -102,7 +102,7 @@ void ScaleEdits::WidthPercentTyped(int p) {
   width_percent = p;
   width = Clamp64(static_cast<long long>(p) * current_width / 100, INT_MIN, kMaxEdit);
   if (!constrain) return;
-  height = Clamp64(static_cast<long long>(current_height * p * 0.01), INT_MIN, kMaxEdit);
+  height = Clamp64(static_cast<long long>(static_cast<double>(current_height) * p * 0.01), INT_MIN, kMaxEdit);
   height_percent = p;
 }
 
@@ -110,7 +110,7 @@ void ScaleEdits::HeightPercentTyped(int p) {
   height_percent = p;
   height = Clamp64(static_cast<long long>(p) * current_height / 100, INT_MIN, kMaxEdit);
   if (!constrain) return;
-  width = Clamp64(static_cast<long long>(current_width * p * 0.01), INT_MIN, kMaxEdit);
+  width = Clamp64(static_cast<long long>(static_cast<double>(current_width) * p * 0.01), INT_MIN, kMaxEdit);
   width_percent = p;
 }
 

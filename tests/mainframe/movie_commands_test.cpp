@@ -111,6 +111,11 @@ TEST(MovieSizeEdits, EachEditUpdatesTheOthers) {
   e.constrain = true;
   e.WidthTyped(2147483647);
   EXPECT_GT(e.height, 0);
+  e.Reset(1000, 1000);
+  e.WidthPercentTyped(2147483647);
+  EXPECT_EQ(e.height, 999999) << "a huge percent must not wrap the other side";
+  e.HeightPercentTyped(2147483647);
+  EXPECT_EQ(e.width, 999999);
   for (auto [w, h, ok] : {std::tuple{2, 2, true}, {4096, 4096, true}, {1, 100, false}, {100, 5000, false},
                           {4097, 2, false}})
     EXPECT_EQ(MovieSizeAccepted(w, h), ok) << w << "x" << h;
