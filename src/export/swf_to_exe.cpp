@@ -25,12 +25,6 @@ constexpr ProfileKey kKeys[] = {
     {"swf2exe_100", &Swf2ExeOptions::hundred_percent},
 };
 
-std::string WithPath(std::string text, const fs::path& path) {
-  const size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, path.string());
-  return text;
-}
-
 void Warn(const std::string& text) { platform::show_message(text, platform::MB_OK | platform::MB_ICONWARNING); }
 
 bool IsSwf(const std::vector<uint8_t>& bytes) {
@@ -98,7 +92,7 @@ bool ConvertSwfToExe(const fs::path& swf, const fs::path& exe, std::string_view 
     return false;
   }
   if (!IsSwf(movie)) {
-    Warn(WithPath(TranslateText("%s is not an SWF movie."), swf));
+    Warn(FormatTranslated("%s is not an SWF movie.", swf.c_str()));
     return false;
   }
   const auto record = MakeExeMovieRecord(Swf2ExeFlags(options), caption, movie);
@@ -109,7 +103,7 @@ bool ConvertSwfToExe(const fs::path& swf, const fs::path& exe, std::string_view 
   const fs::path player = player_file.empty() ? ExePlayerFile() : player_file;
   std::vector<uint8_t> image;
   if (player.empty() || !platform::read_file_bytes(player, &image)) {
-    Warn(WithPath(TranslateText("The movie player %s is missing from the program folder."), kPlayerFile));
+    Warn(FormatTranslated("The movie player %s is missing from the program folder.", kPlayerFile));
     return false;
   }
   platform::pe::Resource resource;
@@ -125,14 +119,14 @@ bool ConvertSwfToExe(const fs::path& swf, const fs::path& exe, std::string_view 
   }
   std::error_code ec;
   if (fs::is_directory(exe, ec)) {
-    Warn(WithPath(TranslateText("Can't create %s"), exe));
+    Warn(FormatTranslated("Can't create %s", exe.c_str()));
     return false;
   }
   if (fs::exists(exe, ec) && may_replace && !may_replace(exe)) return false;
   // Built beside the target and renamed over it only when complete.
   platform::SafeFileWriter out;
   if (!out.open(exe)) {
-    Warn(WithPath(TranslateText("Can't create %s"), exe) + "\n" + out.error());
+    Warn(FormatTranslated("Can't create %s", exe.c_str()) + "\n" + out.error());
     return false;
   }
   if (std::fwrite(image.data(), 1, image.size(), out.file()) != image.size() || !out.commit()) {
