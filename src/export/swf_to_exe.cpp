@@ -1,6 +1,7 @@
 #include "export/swf_to_exe.h"
 
 #include <system_error>
+#include <utility>
 
 #include "app/translation.h"
 #include "platform/app_folder.h"
@@ -95,7 +96,7 @@ bool ConvertSwfToExe(const fs::path& swf, const fs::path& exe, std::string_view 
     Warn(FormatTranslated("%s is not an SWF movie.", swf.c_str()));
     return false;
   }
-  const auto record = MakeExeMovieRecord(Swf2ExeFlags(options), caption, movie);
+  auto record = MakeExeMovieRecord(Swf2ExeFlags(options), caption, movie);
   if (!record) {
     Warn(TranslateText("The caption is too long: at most 253 bytes fit."));
     return false;
@@ -110,7 +111,7 @@ bool ConvertSwfToExe(const fs::path& swf, const fs::path& exe, std::string_view 
   resource.type = platform::pe::ResourceKey::Name(u"SWF");
   resource.name = platform::pe::ResourceKey::Id(110);
   resource.language = 1033;
-  resource.data = *record;
+  resource.data = std::move(*record);
   std::string why;
   if (!platform::pe::update_resource(&image, resource, &why)) {
     platform::log_line("Convert SWF to EXE: " + player.string() + ": " + why);
