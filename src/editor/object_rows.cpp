@@ -115,9 +115,9 @@ ObjectRow* ObjectRows::MakeRow(timeline_object* object) {
 
 bool ObjectRows::LoadSound(ObjectRow& row) {
   auto* s = static_cast<sound_object*>(row.object);
-  std::string name = s->wav_name;
-  std::replace(name.begin(), name.end(), '\\', '/');
-  const std::string path = (std::filesystem::path(movie_->folder) / name).string();
+  // Only files beside the project: a name from the file never leads elsewhere.
+  if (!is_plain_file_name(s->wav_name)) return false;
+  const std::string path = (std::filesystem::path(movie_->folder) / s->wav_name).string();
   sfx_t* copy = loader_ ? loader_(path) : LoadSoundRowCopy(path);
   if (!copy) return false;
   auto samples = std::make_unique<SoundRowSamples>();

@@ -123,6 +123,8 @@ TEST_F(ObjectRowsTest, RowsComeInOrderAndOnlySoundsThatLoadGetOne) {
   sound_object* broken = AddSound("broken.wav", 1700);
   broken->end_ms = 4321;
   sound_object* no_rate = AddSound("rate0.wav", 1800);
+  // A name leading out of the project folder is not read at all.
+  sound_object* outside = AddSound("../stereo.wav", 1600);
   AddSound("click.wav", 1900)->sound_kind = SOUND_CLICK;
   Add(OBJ_RECT, 1000, 2000)->scene = 1;
   rows_.SetSoundLoader([](const std::string& path) -> sfx_t* {
@@ -144,6 +146,7 @@ TEST_F(ObjectRowsTest, RowsComeInOrderAndOnlySoundsThatLoadGetOne) {
   // A sound that does not load keeps its times; one of rate 0 gets no row.
   EXPECT_EQ(broken->end_ms, 4321u);
   EXPECT_EQ(rows_.FindRowByObject(no_rate), nullptr);
+  EXPECT_EQ(rows_.FindRowByObject(outside), nullptr);
   EXPECT_TRUE(rows_.IsMouseRowSelected());
 }
 
