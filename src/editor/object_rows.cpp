@@ -126,8 +126,7 @@ bool ObjectRows::LoadSound(ObjectRow& row) {
   if (!c || c->rate <= 0 || c->channels <= 0) return false;  // the copy goes with `samples`
   s->sample_rate = uint32_t(c->rate);
   s->sample_count = s->sample_count_2 = uint32_t(std::max(c->length, 0));
-  const double length = double(c->length) * 1000.0 / (double(c->rate) * c->channels);
-  s->end_ms = ClampU32(int64_t(s->start_ms) + int64_t(length));
+  s->end_ms = ClampU32(int64_t(s->start_ms) + samples->duration_ms());
   samples->start_ms = s->start_ms;
   row.sound = std::move(samples);
   return true;
