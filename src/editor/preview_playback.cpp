@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint8_t kSoundType = 17;
 constexpr uint32_t kStepMs = 100;
 // Sounds are handed to the output this much (ms) before they must start.
 constexpr double kIssueAheadMs = 50;
@@ -59,7 +58,7 @@ std::vector<SoundPreviewRequest> SoundPreviewRequests(const vistrel& movie, uint
   std::vector<SoundPreviewRequest> requests;
   const uint32_t now = movie.start_ms + playhead;
   for (const auto& o : movie.objects.objects()) {
-    if (o->type() != kSoundType || !o->visible || o->end_ms < now) continue;
+    if (o->type() != OBJ_SOUND || !o->visible || o->end_ms < now) continue;
     const auto* sound = static_cast<const sound_object*>(o.get());
     // Only files beside the project: a name from the file never leads
     // elsewhere.
