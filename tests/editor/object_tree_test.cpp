@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -358,6 +360,18 @@ TEST_F(ObjectTreeFixture, TheTipShowsForARestingMouseAndGoesWithItsObject) {
   QTest::mouseMove(tree(), QPoint(61, RowY(kObjectRow)));
   EXPECT_EQ(tip->object(), nullptr);
   SetObjectTipsOn(true);
+}
+
+TEST_F(ObjectTreeFixture, AnObjectOfAbsurdSizeGetsATipNoLargerThanTheScreen) {
+  rect_->x1 = rect_->y1 = -1'000'000'000;
+  rect_->x2 = rect_->y2 = 1'000'000'000;
+  ShowObjectTip(0, 0, rect_, QRect());
+  CObjView* tip = ObjectTipWindow();
+  ASSERT_NE(tip, nullptr);
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  EXPECT_LE(tip->final_rect().width(), screen.width());
+  EXPECT_LE(tip->final_rect().height(), screen.height());
+  EXPECT_FALSE(tip->Picture().isNull());
 }
 
 }  // namespace

@@ -67,11 +67,16 @@ void CObjView::Show(int x, int y, timeline_object* object, const QRect& hot) {
   object_ = object;
   schedule_.Request(object, clock());
   timer_.start();
-  const platform::Rect b = object->get_bound_rect(0, 0, 100);
-  const int w = std::max(1, b.right - b.left), h = std::max(1, b.bottom - b.top) + 24;
-  QRect screen(0, 0, 1 << 20, 1 << 20);
+  QRect screen(0, 0, 4096, 4096);
   if (QScreen* s = QGuiApplication::screenAt(QPoint(x, y))) screen = s->geometry();
   else if (QScreen* p = QGuiApplication::primaryScreen()) screen = p->geometry();
+  // The picture is made at this size: whatever bounds a project gives an
+  // object, the tip is never larger than the screen.
+  const platform::Rect b = object->get_bound_rect(0, 0, 100);
+  const int64_t bw = std::max<int64_t>(1, int64_t(b.right) - b.left);
+  const int64_t bh = std::max<int64_t>(1, int64_t(b.bottom) - b.top) + 24;
+  const int w = int(std::min<int64_t>(bw, std::max(1, screen.width())));
+  const int h = int(std::min<int64_t>(bh, std::max(25, screen.height())));
   const TipPlace at = PlaceObjectTip(x, y, w, h, screen.right() + 1, screen.bottom() + 1);
   final_ = QRect(at.x, at.y, w, h);
   hot_ = hot;
@@ -111,6 +116,7 @@ void CObjView::HideTip() {
 QImage CObjView::Picture() {
   const QSize size = final_.isValid() ? final_.size() : this->size();
   QImage picture(size, QImage::Format_BGR888);
+  if (picture.isNull()) return picture;
   picture.fill(QColor(255, 255, 225));
   {
     QPainter p(&picture);
