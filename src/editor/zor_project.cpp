@@ -120,12 +120,9 @@ bool ZorProject::SetZoom(int percent) {
 
 bool ZorProject::SetShowMouseTrack(bool show) {
   if (!movie_) return false;
-  if ((movie_->track.show_pointer != 0) == show) {
-    show_mouse_track_ = show;
-    return false;
-  }
-  movie_->track.show_pointer = show ? 1 : 0;
   show_mouse_track_ = show;
+  if ((movie_->track.show_pointer != 0) == show) return false;
+  movie_->track.show_pointer = show ? 1 : 0;
   return SetModified(1) == 0;
 }
 
