@@ -130,3 +130,38 @@ TEST(PeResources, RefusesSignedImagesTrailingBytesAndOtherFilesUnchanged) {
     EXPECT_EQ(c.image, before);
   }
 }
+
+// A tree whose entries all lead to one shared directory, whose entries all
+// lead to one empty directory: refused at once, not walked entries-squared
+// times.
+TEST(PeResources, RefusesTreesOfSharedDirectories) {
+  const auto images = Images();
+  if (images.empty()) GTEST_SKIP() << "no player built";
+  std::vector<uint8_t> image = testsupport::read_file(images.back());
+  std::string why;
+  // A large resource makes a new last section with room for the tree below.
+  constexpr uint32_t kEntries = 4000;
+  ASSERT_TRUE(platform::pe::update_resource(
+      &image, Make(ResourceKey::Name(u"SWF"), ResourceKey::Id(110), 1033, 20 * kEntries, 1), &why))
+      << why;
+  const size_t coff = platform::le32(&image[0x3C]) + 4;
+  const size_t last = coff + 20 + platform::le16(&image[coff + 16]) + 40 * (platform::le16(&image[coff + 2]) - 1u);
+  const size_t tree = platform::le32(&image[last + 20]);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  const uint32_t shared = 16 + 8 * kEntries, empty = shared + 16 + 8 * kEntries;
+  std::fill(image.begin() + static_cast<std::ptrdiff_t>(tree),
+            image.begin() + static_cast<std::ptrdiff_t>(tree + empty + 16), 0);
+  for (const uint32_t dir : {0u, shared}) {
+    image[tree + dir + 14] = static_cast<uint8_t>(kEntries);
+    image[tree + dir + 15] = static_cast<uint8_t>(kEntries >> 8);
+    for (uint32_t i = 0; i < kEntries; ++i) {
+      put32(tree + dir + 16 + 8 * i, i + 1);
+      put32(tree + dir + 20 + 8 * i, 0x80000000u | (dir == 0 ? shared : empty));
+    }
+  }
+  std::vector<Resource> out;
+  EXPECT_FALSE(platform::pe::read_resources(image, &out, &why));
+  EXPECT_NE(why.find("malformed resource tree"), std::string::npos) << why;
+}

@@ -16,6 +16,10 @@ constexpr size_t kSectionHeaderSize = 40;
 constexpr uint32_t kHighBit = 0x80000000u;
 // A tree never holds more; more means entries pointing at each other.
 constexpr size_t kMaxResources = 65536;
+// Nor more directory entries on its three levels than that for each level:
+// many entries sharing a directory would otherwise be walked over and over
+// (entries squared) even when they lead to no resource.
+constexpr size_t kMaxEntries = 3 * kMaxResources;
 
 void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
   b[at] = static_cast<uint8_t>(v);
@@ -123,6 +127,7 @@ class TreeReader {
 
   bool read(std::vector<Resource>* out, std::string* error) {
     total_ = 0;
+    entries_ = 0;
     return directory(0, 0, Resource{}, out, error);
   }
 
@@ -152,6 +157,8 @@ class TreeReader {
     const uint32_t count = static_cast<uint32_t>(le16(&b_[off + 12])) + le16(&b_[off + 14]);
     size_t entries = 0;
     if (count != 0 && !at(rel + 16, 8 * count, &entries)) return fail(error, "malformed resource tree");
+    entries_ += count;
+    if (entries_ > kMaxEntries) return fail(error, "malformed resource tree");
     for (uint32_t i = 0; i < count; ++i) {
       const size_t e = entries + 8 * static_cast<size_t>(i);
       const uint32_t name = le32(&b_[e]);
@@ -190,6 +197,7 @@ class TreeReader {
   const Image& im_;
   uint32_t root_;
   uint64_t total_ = 0;
+  size_t entries_ = 0;  // directory entries walked
 };
 
 bool read_tree(const std::vector<uint8_t>& b, const Image& im, std::vector<Resource>* out, std::string* error) {
