@@ -88,6 +88,16 @@ class SharedSurface final : public GrabSurface {
   size_t bytes = 0;
   bool attached = false;
   bool mapped = false;  // its pages are in this process's page tables
+  // After the server's first grab made the pages, they are mapped here in
+  // one call, not faulted in one by one by the first comparisons (older
+  // kernels refuse: they are faulted as before).
+  void map_pages() {
+    if (mapped) return;
+#ifdef MADV_POPULATE_READ
+    madvise(segment.shmaddr, bytes, MADV_POPULATE_READ);
+#endif
+    mapped = true;
+  }
   ~SharedSurface() override {
     if (attached) {
       XShmDetach(display, &segment);
@@ -100,6 +110,20 @@ class SharedSurface final : public GrabSurface {
     if (segment.shmaddr && segment.shmaddr != reinterpret_cast<char*>(-1)) shmdt(segment.shmaddr);
   }
 };
+
+bool on_screen(const ScreenGeometry& screen, const GrabSurface& into, int x, int y) {
+  return x >= 0 && y >= 0 && x + into.width <= screen.width && y + into.height <= screen.height;
+}
+
+// What a grab that got no picture tells: a resized screen no longer holds
+// the area.
+GrabResult failed_grab(Display* display, Window root, const ScreenGeometry& screen) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, root, &attributes) &&
+      (attributes.width != screen.width || attributes.height != screen.height))
+    return GrabResult::screen_gone;
+  return GrabResult::failed;
+}
 
 }  // namespace
 
@@ -225,23 +249,16 @@ std::unique_ptr<GrabSurface> ScreenGrabber::create_surface(int width, int height
 GrabResult ScreenGrabber::grab(GrabSurface& into, int x, int y) {
   Connection& c = *connection_;
   take_error(c.display);
-  if (x < 0 || y < 0 || x + into.width > geometry_.width || y + into.height > geometry_.height)
-    return GrabResult::screen_gone;
+  if (!on_screen(geometry_, into, x, y)) return GrabResult::screen_gone;
   if (kind_ == Kind::shared_memory) {
     auto& s = static_cast<SharedSurface&>(into);
     const bool ok = XShmGetImage(c.display, c.root, s.image, x, y, AllPlanes);
     if (const int e = take_error(c.display)) c.last_error = e;
     c.replied_since_taken = true;
-    if (ok && !s.mapped) {
-      // The server's first grab made the pages: they are mapped here in one
-      // call, not faulted in one by one by the first comparisons (older
-      // kernels refuse: they are faulted as before).
-#ifdef MADV_POPULATE_READ
-      madvise(s.segment.shmaddr, s.bytes, MADV_POPULATE_READ);
-#endif
-      s.mapped = true;
+    if (ok) {
+      s.map_pages();
+      return GrabResult::ok;
     }
-    if (ok) return GrabResult::ok;
   } else {
     ImagePtr image(XGetImage(c.display, c.root, x, y, static_cast<unsigned>(into.width),
                              static_cast<unsigned>(into.height), AllPlanes, ZPixmap));
@@ -258,12 +275,7 @@ GrabResult ScreenGrabber::grab(GrabSurface& into, int x, int y) {
       }
     }
   }
-  // a resized screen no longer holds the area
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(c.display, c.root, &attributes) &&
-      (attributes.width != geometry_.width || attributes.height != geometry_.height))
-    return GrabResult::screen_gone;
-  return GrabResult::failed;
+  return failed_grab(c.display, c.root, geometry_);
 }
 
 bool ScreenGrabber::watch_changes() {
@@ -346,7 +358,7 @@ ScreenGrabber::Step ScreenGrabber::grab_step(GrabSurface& into, int x, int y, st
     step.pointer_known = cursor_position(&step.pointer_x, &step.pointer_y);
     return step;
   }
-  if (x < 0 || y < 0 || x + into.width > geometry_.width || y + into.height > geometry_.height) {
+  if (!on_screen(geometry_, into, x, y)) {
     step.result = GrabResult::screen_gone;
     return step;
   }
@@ -413,18 +425,8 @@ ScreenGrabber::Step ScreenGrabber::grab_step(GrabSurface& into, int x, int y, st
     step.drawn_known = step.exact = false;
     drawn->clear();
   }
-  if (step.result == GrabResult::ok && !s.mapped) {
-#ifdef MADV_POPULATE_READ
-    madvise(s.segment.shmaddr, s.bytes, MADV_POPULATE_READ);
-#endif
-    s.mapped = true;
-  }
-  if (step.result != GrabResult::ok) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(c.display, c.root, &attributes) &&
-        (attributes.width != geometry_.width || attributes.height != geometry_.height))
-      step.result = GrabResult::screen_gone;
-  }
+  if (step.result == GrabResult::ok) s.map_pages();
+  else step.result = failed_grab(c.display, c.root, geometry_);
   return step;
 }
 
