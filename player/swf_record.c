@@ -15,10 +15,23 @@ static void put32(uint8_t* p, uint32_t v) {
   p[3] = (uint8_t)(v >> 24);
 }
 
+/* The SWF header: signature and a length field that fits the bytes there
+ * (uncompressed) or the largest movie unpacked (compressed). */
+static int check_header(const uint8_t* swf, size_t size, uint32_t* declared) {
+  if (size < 8 || (swf[0] != 'F' && swf[0] != 'C') || swf[1] != 'W' || swf[2] != 'S') return ORV_RECORD_NOT_SWF;
+  *declared = le32(swf + 4);
+  /* The smallest movie: the header, a stage rectangle, rate and count. */
+  if (*declared < 8 + 1 + 4) return ORV_RECORD_BAD_LENGTH;
+  if (swf[0] == 'F' && *declared > size) return ORV_RECORD_BAD_LENGTH;
+  if (swf[0] == 'C' && *declared > ORV_MAX_MOVIE_SIZE) return ORV_RECORD_BAD_LENGTH;
+  return ORV_RECORD_OK;
+}
+
 int orv_record_read(const uint8_t* data, size_t size, orv_record* out) {
   size_t n, start;
   const uint8_t* swf;
   uint32_t declared;
+  int rc;
   memset(out, 0, sizeof *out);
   if (!data || size < 7) return ORV_RECORD_TOO_SHORT;
   n = data[4];
@@ -26,13 +39,8 @@ int orv_record_read(const uint8_t* data, size_t size, orv_record* out) {
   if (data[5 + n - 2] != 0 || data[5 + n - 1] != 0) return ORV_RECORD_BAD_CAPTION;
   start = 5 + n;
   swf = data + start;
-  if (size - start < 8) return ORV_RECORD_NOT_SWF;
-  if ((swf[0] != 'F' && swf[0] != 'C') || swf[1] != 'W' || swf[2] != 'S') return ORV_RECORD_NOT_SWF;
-  declared = le32(swf + 4);
-  /* The smallest movie: the header, a stage rectangle, rate and count. */
-  if (declared < 8 + 1 + 4) return ORV_RECORD_BAD_LENGTH;
-  if (swf[0] == 'F' && declared > size - start) return ORV_RECORD_BAD_LENGTH;
-  if (swf[0] == 'C' && declared > ORV_MAX_MOVIE_SIZE) return ORV_RECORD_BAD_LENGTH;
+  rc = check_header(swf, size - start, &declared);
+  if (rc != ORV_RECORD_OK) return rc;
   out->flags = le32(data);
   out->caption = data + 5;
   out->caption_size = n - 2;
@@ -88,13 +96,14 @@ static int inflate_movie(const uint8_t* swf, size_t size, uint32_t declared, uin
 int orv_movie_prepare(const uint8_t* swf, size_t size, int stop_at_end, orv_movie* out) {
   uint32_t declared, nbits, v[4];
   size_t total, pos, bit, last_show = 0;
-  int have_show = 0, i;
+  int have_show = 0, i, rc;
   uint8_t* buf;
   memset(out, 0, sizeof *out);
-  if (!swf || size < 8 || (swf[0] != 'F' && swf[0] != 'C') || swf[1] != 'W' || swf[2] != 'S') return ORV_RECORD_NOT_SWF;
-  declared = le32(swf + 4);
-  if (declared < 8 + 1 + 4 || declared > ORV_MAX_MOVIE_SIZE) return ORV_RECORD_BAD_LENGTH;
-  if (swf[0] == 'F' && declared > size) return ORV_RECORD_BAD_LENGTH;
+  if (!swf) return ORV_RECORD_NOT_SWF;
+  rc = check_header(swf, size, &declared);
+  if (rc != ORV_RECORD_OK) return rc;
+  /* An uncompressed movie is copied too: never more than the largest. */
+  if (declared > ORV_MAX_MOVIE_SIZE) return ORV_RECORD_BAD_LENGTH;
   total = declared;
   /* Room for the stop action (a DoAction tag of 4 bytes). */
   buf = (uint8_t*)malloc(total + 4);
