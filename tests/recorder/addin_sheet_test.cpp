@@ -21,51 +21,19 @@
 
 #include <algorithm>
 
+#include "fake_capture_host.h"
 #include "platform/profile.h"
 #include "recorder/capture_setup.h"
 #include "recorder/ui/addin_sheet.h"
-#include "recorder/ui/capture_host.h"
+#include "qt_app_environment.h"
 #include "test_support.h"
 
 namespace {
 
-class Host : public CaptureHost {
- public:
-  void GetRecordHotKey(bool pause, int* modifier, int* key) const override {
-    *modifier = pause ? end_ac : begin_ac;
-    *key = pause ? end_key : begin_key;
-  }
-  void SetRecordHotKey(bool pause, int modifier, int key) override {
-    (pause ? end_ac : begin_ac) = modifier;
-    (pause ? end_key : begin_key) = key;
-  }
-  void SetRecordSound(int value) override { record_sound = value; }
-  int GetCaptureRate() const override { return capture_rate; }
-  void SetCaptureRate(int rate) override { capture_rate = rate; }
-  bool RegisterRecordHotKeys() override {
-    ++registrations;
-    return true;
-  }
-  QWidget* MainWindow() override { return nullptr; }
-  platform::WindowHandle InputWindow() const override { return 0; }
-  void ShowMessageDlg(const QString& text) override { message_dlg = text; }
-  void CloseMessageDlg() override { message_dlg.clear(); }
-  void RunCaptureOptions(QWidget*) override { ++options_runs; }
-
-  int begin_ac = -1, begin_key = -1, end_ac = -1, end_key = -1;
-  int record_sound = -1, capture_rate = -1, registrations = 0, options_runs = 0;
-  QString message_dlg;
-};
+const auto* const g_qt = testsupport::AddQtEnvironment("recorder_ui_tests");
 
 class AddinSheet : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "recorder_ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
-  }
   void SetUp() override { SetSoundDeviceCheck([this] { return sound_devices_; }); }
   void TearDown() override {
     SetSoundDeviceCheck(nullptr);
@@ -84,7 +52,7 @@ class AddinSheet : public testing::Test {
   testsupport::TempDir dir_;
   testsupport::RecordingMessages messages_;
   platform::Profile profile_{dir_ / "p.ini"};
-  Host host_;
+  FakeHost host_;
   bool sound_devices_ = true;
 };
 

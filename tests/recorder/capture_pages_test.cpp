@@ -26,50 +26,16 @@
 #include "recorder/ui/capture_set_dlg.h"
 #include "recorder/ui/hot_key_dlg.h"
 #include "recorder/ui/window_picker_button.h"
+#include "fake_capture_host.h"
+#include "qt_app_environment.h"
 #include "test_support.h"
 
 namespace {
 
-class FakeHost : public CaptureHost {
- public:
-  void GetRecordHotKey(bool pause, int* modifier, int* key) const override {
-    *modifier = pause ? end_ac : begin_ac;
-    *key = pause ? end_key : begin_key;
-  }
-  void SetRecordHotKey(bool pause, int modifier, int key) override {
-    (pause ? end_ac : begin_ac) = modifier;
-    (pause ? end_key : begin_key) = key;
-  }
-  void SetRecordSound(int value) override { record_sound = value; }
-  int GetCaptureRate() const override { return capture_rate; }
-  void SetCaptureRate(int rate) override { capture_rate = rate; }
-  bool RegisterRecordHotKeys() override {
-    ++registrations;
-    return register_result;
-  }
-  QWidget* MainWindow() override { return &main_window; }
-  platform::WindowHandle InputWindow() const override { return 0; }
-  void ShowMessageDlg(const QString& text) override { message_dlg = text; }
-  void CloseMessageDlg() override { message_dlg.clear(); }
-  void RunCaptureOptions(QWidget*) override { ++options_runs; }
-
-  int begin_ac = 2, begin_key = 83, end_ac = 2, end_key = 80;
-  int record_sound = -1, capture_rate = 5;
-  int registrations = 0, options_runs = 0;
-  bool register_result = true;
-  QString message_dlg;
-  QWidget main_window;
-};
+const auto* const g_qt = testsupport::AddQtEnvironment("recorder_ui_tests");
 
 class CapturePages : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "recorder_ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
-  }
   void SetUp() override {
     SetSoundDeviceCheck([this] { return sound_devices_; });
     host_.main_window.show();

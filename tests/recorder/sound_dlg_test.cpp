@@ -23,6 +23,7 @@
 #include "recorder/ui/sound_dlg.h"
 #include "recorder/ui/sound_format_dlg.h"
 #include "sound_fixture.h"
+#include "qt_app_environment.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +31,8 @@ using testsupport::read_file;
 using testsupport::write_file;
 
 namespace {
+
+const auto* const g_qt = testsupport::AddQtEnvironment("recorder_ui_tests");
 
 template <class T>
 T* Child(QWidget* parent, int id) {
@@ -52,13 +55,6 @@ void WriteTone(const fs::path& path, uint32_t rate, double seconds) {
 
 class SoundDialogs : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "recorder_ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
-  }
   void SetUp() override {
     movie_.folder = (dir_ / "proj").string();
     fs::create_directories(movie_.folder);
