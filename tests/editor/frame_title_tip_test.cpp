@@ -11,24 +11,14 @@
 #include "editor/ui/zor_view.h"
 #include "editor/zor_project.h"
 #include "movie/vistrel.h"
+#include "stub_frame.h"
 
 namespace {
 
 // Records the pop-up menus the strip asks the main frame for.
-class MenuFrame final : public FrameServices {
+class MenuFrame final : public StubFrame {
  public:
   std::vector<int> menus;
-  void SetModifiedMark(bool) override {}
-  void SyncColorButtons(const timeline_object*) override {}
-  void ShowAlignToolbar(bool) override {}
-  void UpdatePlayButton() override {}
-  void SyncModeBars() override {}
-  void AddPopupDismiss(PopupDismissEntry*) override {}
-  void RemovePopupDismiss(PopupDismissEntry*) override {}
-  void SetActiveViewModified(int) override {}
-  int IsActiveViewModified() const override { return 0; }
-  void UpdateCommands() override {}
-  int GetRecorderState() const override { return 104; }
   void ShowPopupMenu(int resource, int, int) override { menus.push_back(resource); }
 };
 

@@ -25,25 +25,17 @@
 #include "items/sound_object.h"
 #include "movie/vistrel.h"
 #include "platform/message_service.h"
+#include "stub_frame.h"
 #include "test_support.h"
 
 namespace {
 
-class Frame final : public FrameServices {
+class Frame final : public StubFrame {
  public:
   std::vector<int> menus;
   std::vector<PopupDismissEntry*> dismiss;
-  void SetModifiedMark(bool) override {}
-  void SyncColorButtons(const timeline_object*) override {}
-  void ShowAlignToolbar(bool) override {}
-  void UpdatePlayButton() override {}
-  void SyncModeBars() override {}
   void AddPopupDismiss(PopupDismissEntry* e) override { dismiss.push_back(e); }
   void RemovePopupDismiss(PopupDismissEntry* e) override { std::erase(dismiss, e); }
-  void SetActiveViewModified(int) override {}
-  int IsActiveViewModified() const override { return 0; }
-  void UpdateCommands() override {}
-  int GetRecorderState() const override { return 104; }
   void ShowPopupMenu(int resource, int, int) override { menus.push_back(resource); }
 };
 

@@ -21,6 +21,7 @@
 #include "items/shape_objects.h"
 #include "items/sound_object.h"
 #include "movie/vistrel.h"
+#include "stub_frame.h"
 
 namespace {
 
@@ -87,20 +88,9 @@ class FakeStrip final : public TimeStripCommands {
   CZorView* view_;
 };
 
-class PlayStateFrame final : public FrameServices {
+class PlayStateFrame final : public StubFrame {
  public:
   int posted = 0;
-  void SetModifiedMark(bool) override {}
-  void SyncColorButtons(const timeline_object*) override {}
-  void ShowAlignToolbar(bool) override {}
-  void UpdatePlayButton() override {}
-  void SyncModeBars() override {}
-  void AddPopupDismiss(PopupDismissEntry*) override {}
-  void RemovePopupDismiss(PopupDismissEntry*) override {}
-  void SetActiveViewModified(int) override {}
-  int IsActiveViewModified() const override { return 0; }
-  void UpdateCommands() override {}
-  int GetRecorderState() const override { return 104; }
   void PostPlayStateChanged() override { ++posted; }
 };
 

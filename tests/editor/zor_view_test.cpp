@@ -21,6 +21,7 @@
 #include "imaging/image_surface.h"
 #include "movie/frame_check.h"
 #include "movie/vistrel.h"
+#include "stub_frame.h"
 #include "test_support.h"
 
 namespace {
@@ -43,20 +44,10 @@ class QtEnvironment : public ::testing::Environment {
 };
 const auto* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-class MarkCounter final : public FrameServices {
+class MarkCounter final : public StubFrame {
  public:
   std::vector<bool> marks;
   void SetModifiedMark(bool modified) override { marks.push_back(modified); }
-  void SyncColorButtons(const timeline_object*) override {}
-  void ShowAlignToolbar(bool) override {}
-  void UpdatePlayButton() override {}
-  void SyncModeBars() override {}
-  void AddPopupDismiss(PopupDismissEntry*) override {}
-  void RemovePopupDismiss(PopupDismissEntry*) override {}
-  void SetActiveViewModified(int) override {}
-  int IsActiveViewModified() const override { return 0; }
-  void UpdateCommands() override {}
-  int GetRecorderState() const override { return 104; }
 };
 
 // A 64 x 48 capture at the top left of a 100 x 80 canvas: the frame red,
