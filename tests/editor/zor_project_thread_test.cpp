@@ -3,15 +3,13 @@
 // frames already checked, and the whole movie once the check ends.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "editor/zor_project.h"
+#include "frame_check_gate.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
-#include "movie/frame_check.h"
 #include "movie/vistrel.h"
 #include "test_support.h"
 
@@ -49,37 +47,6 @@ std::unique_ptr<rect_item> Record(uint32_t time, uint32_t seed, bool damaged = f
   return r;
 }
 
-std::mutex g_gate_lock;
-std::condition_variable g_gate_wake;
-bool g_gate_open = true;
-
-// Holds the check of every frame but the first until the gate opens.
-void HoldLaterFrames(size_t index) {
-  if (index == 0) return;
-  std::unique_lock<std::mutex> g(g_gate_lock);
-  g_gate_wake.wait(g, [] { return g_gate_open; });
-}
-
-void OpenGate() {
-  {
-    std::lock_guard<std::mutex> g(g_gate_lock);
-    g_gate_open = true;
-  }
-  g_gate_wake.notify_all();
-}
-
-// Lets the check run on whatever way the test ends.
-struct Gate {
-  Gate() {
-    g_gate_open = false;
-    set_frame_check_hook(HoldLaterFrames);
-  }
-  ~Gate() {
-    OpenGate();
-    set_frame_check_hook(nullptr);
-  }
-};
-
 bool ShowsPicture(const FrameComposer& screen, uint32_t seed) {
   if (!screen.ready() || screen.width() != kW || screen.height() != kH) return false;
   for (auto [x, y] : {std::pair{0, 0}, {kW - 1, 0}, {17, 11}, {kW - 1, kH - 1}})
@@ -106,7 +73,7 @@ TEST(ZorProjectThreads, TheOpeningPictureShowsBeforeTheCheckEnds) {
 
   testsupport::RecordingMessages messages;
   ZorProject project;
-  Gate gate;  // opened before the project (and its movie) go
+  testsupport::HeldFrameChecks held;  // opened before the project (and its movie) go
   auto movie = std::make_unique<vistrel>();
   ASSERT_EQ(movie->load(written.project_path()), 1);
   ASSERT_EQ(project.AttachProject(std::move(movie)), 1);
@@ -119,7 +86,7 @@ TEST(ZorProjectThreads, TheOpeningPictureShowsBeforeTheCheckEnds) {
   EXPECT_TRUE(project.OpeningPending());
   EXPECT_TRUE(messages.boxes().empty());
 
-  OpenGate();
+  held.Open();
   project.FinishOpening();
   EXPECT_FALSE(project.OpeningPending());
   EXPECT_EQ(project.screen().frame_count(), 4);
@@ -154,13 +121,13 @@ TEST(ZorProjectThreads, SeekingDuringTheOpeningWaitsForTheWholeMovie) {
   }
   ASSERT_EQ(written.save(), 1);
   ZorProject project;
-  Gate gate;
+  testsupport::HeldFrameChecks held;
   auto movie = std::make_unique<vistrel>();
   ASSERT_EQ(movie->load(written.project_path()), 1);
   ASSERT_EQ(project.AttachProject(std::move(movie)), 1);
   ASSERT_TRUE(project.OpeningPending());
   EXPECT_TRUE(ShowsPicture(project.screen(), 0x010203));
-  OpenGate();
+  held.Open();
   project.SetCurrentTime(600);
   EXPECT_FALSE(project.OpeningPending());
   EXPECT_EQ(project.current_time_ms(), 600u);

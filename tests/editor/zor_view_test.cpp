@@ -7,19 +7,16 @@
 
 #include <QScrollBar>
 
-#include <condition_variable>
-#include <mutex>
-
 #include "editor/ruler_layout.h"
 #include "editor/ui/editor_pointers.h"
 #include "editor/ui/ruler_wnd.h"
 #include "editor/ui/zor_view.h"
 #include "editor/zor_project.h"
+#include "frame_check_gate.h"
 #include "imaging/bitmap.h"
 #include "items/shape_objects.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
-#include "movie/frame_check.h"
 #include "movie/vistrel.h"
 #include "stub_frame.h"
 #include "test_support.h"
@@ -161,25 +158,6 @@ TEST(ZorView, ThePlayHeadShowsTheFramesTheExportsShow) {
   EXPECT_EQ(at(900, 25), QColor(255, 255, 0)) << "switched on";
 }
 
-std::mutex g_gate_lock;
-std::condition_variable g_gate_wake;
-bool g_gate_open = true;
-
-// Holds the check of every frame after the first until the gate opens.
-void HoldLaterFrames(size_t index) {
-  if (index == 0) return;
-  std::unique_lock<std::mutex> g(g_gate_lock);
-  g_gate_wake.wait(g, [] { return g_gate_open; });
-}
-
-void SetGate(bool open) {
-  {
-    std::lock_guard<std::mutex> g(g_gate_lock);
-    g_gate_open = open;
-  }
-  g_gate_wake.notify_all();
-}
-
 // An opened project shows its first picture while its later frames are
 // still being checked, and the whole movie once the check ends.
 TEST(ZorView, AnOpenedProjectShowsItsFirstPictureBeforeTheCheckEnds) {
@@ -193,16 +171,7 @@ TEST(ZorView, AnOpenedProjectShowsItsFirstPictureBeforeTheCheckEnds) {
   ZorProject project;
   CZorView view(&project);
   view.resize(240, 200);
-  struct Hold {
-    Hold() {
-      SetGate(false);
-      set_frame_check_hook(HoldLaterFrames);
-    }
-    ~Hold() {
-      SetGate(true);
-      set_frame_check_hook(nullptr);
-    }
-  } hold;  // let go before the project and its movie
+  testsupport::HeldFrameChecks held;  // let go before the project and its movie
   auto movie = std::make_unique<vistrel>();
   ASSERT_EQ(movie->load(written->project_path()), 1);
   ASSERT_EQ(view.AttachProject(std::move(movie)), 1);
@@ -212,7 +181,7 @@ TEST(ZorView, AnOpenedProjectShowsItsFirstPictureBeforeTheCheckEnds) {
   EXPECT_EQ(QColor(shot.pixel(16 + 90, 16 + 70)), QColor(0, 0, 255));
   EXPECT_TRUE(project.OpeningPending()) << "nothing waits for the check before the event loop runs";
 
-  SetGate(true);
+  held.Open();
   for (int i = 0; i < 100 && project.OpeningPending(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_FALSE(project.OpeningPending());
   EXPECT_EQ(project.screen().frame_count(), 2);

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
+#include "frame_check_gate.h"
 #include "movie/frame_check.h"
 #include "movie/vistrel.h"
 #include "movie_fixtures.h"
@@ -86,18 +85,6 @@ std::vector<std::unique_ptr<rect_item>> mixed_frames(int n) {
   return frames;
 }
 
-std::mutex g_gate_lock;
-std::condition_variable g_gate_wake;
-bool g_gate_open = false;
-size_t g_held_from = 0;
-
-// Holds every frame from g_held_from on until the gate opens.
-void hold_later_frames(size_t index) {
-  if (index < g_held_from) return;
-  std::unique_lock<std::mutex> g(g_gate_lock);
-  g_gate_wake.wait(g, [] { return g_gate_open; });
-}
-
 }  // namespace
 
 TEST(FrameCheckThreads, FramesPassInOrderWithTheMessagesOfCheckingOneByOne) {
@@ -157,10 +144,8 @@ TEST(FrameCheckThreads, TheFirstFramesAreReadWhileLaterOnesAreStillChecked) {
   ASSERT_EQ(written.save(), 1);
 
   testsupport::RecordingMessages messages;
-  g_held_from = 4;
-  g_gate_open = false;
-  set_frame_check_hook(hold_later_frames);
   vistrel m;
+  testsupport::HeldFrameChecks held(4);  // let go before the movie
   ASSERT_EQ(m.load(written.project_path()), 1);
   size_t readable = 0;
   std::vector<int> counts;
@@ -176,13 +161,8 @@ TEST(FrameCheckThreads, TheFirstFramesAreReadWhileLaterOnesAreStillChecked) {
   EXPECT_EQ(counts[1], 3);
   EXPECT_EQ(counts[2], 0);
   EXPECT_TRUE(messages.boxes().empty());  // shown once the whole check ended
-  {
-    std::lock_guard<std::mutex> g(g_gate_lock);
-    g_gate_open = true;
-  }
-  g_gate_wake.notify_all();
+  held.Open();
   m.wait_frames_checked();
-  set_frame_check_hook(nullptr);
   // afterwards every frame can be read, held as usual
   m.read_first_frames(1, [&](const FrameList& frames, size_t n) { EXPECT_EQ(n, frames.size()); });
   std::vector<std::string> expected;
