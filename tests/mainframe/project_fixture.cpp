@@ -29,6 +29,31 @@ void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+namespace {
+
+// The movie's first frame over the whole capture: the left half in `left`,
+// the right half in `right` (0xRRGGBB).
+void AddFirstFrame(vistrel& movie, int width, int height, uint32_t left, uint32_t right) {
+  Owned<ImageSurface> surface(surface_create(width, height, 32, 0xFF0000, 0x00FF00, 0x0000FF));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint32_t rgb = x < width / 2 ? left : right;
+      uint8_t* px = surface->row(y) + x * 4;
+      px[0] = rgb & 0xFF, px[1] = (rgb >> 8) & 0xFF, px[2] = (rgb >> 16) & 0xFF, px[3] = 0;
+    }
+  uint32_t length = 0;
+  EncodedFrame* encoded = lossless_encode(surface.get(), &length, kMethodLzo);
+  auto frame = std::make_unique<rect_item>();
+  frame->time_ms = movie.start_ms;
+  frame->rects[0] = {0, 0, width, height};
+  frame->entry_kind[0] = ENTRY_ENCODED;
+  frame->set_image(0, encoded, length);
+  frame->count = 1;
+  FrameLock(&movie.frame_lists)->frames.push_back(std::move(frame));
+}
+
+}  // namespace
+
 fs::path MakeProject(const fs::path& folder, const std::string& name, uint32_t rgb,
                      const std::vector<std::string>& sounds, int width, int height, uint32_t canvas_rgb) {
   fs::create_directories(folder);
@@ -42,24 +67,7 @@ fs::path MakeProject(const fs::path& folder, const std::string& name, uint32_t r
   // COLORREF
   movie.canvas_color = ((canvas_rgb & 0xFF) << 16) | (canvas_rgb & 0xFF00) | ((canvas_rgb >> 16) & 0xFF);
 
-  Owned<ImageSurface> surface(surface_create(width, height, 32, 0xFF0000, 0x00FF00, 0x0000FF));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      uint8_t* px = surface->row(y) + x * 4;
-      px[0] = rgb & 0xFF;
-      px[1] = (rgb >> 8) & 0xFF;
-      px[2] = (rgb >> 16) & 0xFF;
-      px[3] = 0;
-    }
-  uint32_t length = 0;
-  EncodedFrame* encoded = lossless_encode(surface.get(), &length, kMethodLzo);
-  auto frame = std::make_unique<rect_item>();
-  frame->time_ms = movie.start_ms;
-  frame->rects[0] = {0, 0, width, height};
-  frame->entry_kind[0] = ENTRY_ENCODED;
-  frame->set_image(0, encoded, length);
-  frame->count = 1;
-  FrameLock(&movie.frame_lists)->frames.push_back(std::move(frame));
+  AddFirstFrame(movie, width, height, rgb, rgb);
 
   for (const std::string& sound : sounds) {
     auto* object = new sound_object(1000, 2000);
@@ -82,22 +90,7 @@ fs::path MakeSplitProject(const fs::path& folder, const std::string& name, uint3
   movie.start_ms = 1000;
   movie.end_ms = 2000;
   movie.description = description;
-  Owned<ImageSurface> surface(surface_create(width, height, 32, 0xFF0000, 0x00FF00, 0x0000FF));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const uint32_t rgb = x < width / 2 ? left : right;
-      uint8_t* px = surface->row(y) + x * 4;
-      px[0] = rgb & 0xFF, px[1] = (rgb >> 8) & 0xFF, px[2] = (rgb >> 16) & 0xFF, px[3] = 0;
-    }
-  uint32_t length = 0;
-  EncodedFrame* encoded = lossless_encode(surface.get(), &length, kMethodLzo);
-  auto frame = std::make_unique<rect_item>();
-  frame->time_ms = movie.start_ms;
-  frame->rects[0] = {0, 0, width, height};
-  frame->entry_kind[0] = ENTRY_ENCODED;
-  frame->set_image(0, encoded, length);
-  frame->count = 1;
-  FrameLock(&movie.frame_lists)->frames.push_back(std::move(frame));
+  AddFirstFrame(movie, width, height, left, right);
   movie.folder = folder.string();
   movie.name = name;
   movie.save();
