@@ -416,9 +416,7 @@ TEST_F(WholeProgram, ARectangleDrawnMovedUndoneCopiedPastedAndSaved) {
     return white(page(shot, 206, 166));
   })) << Describe(page(shot, 206, 166));
 
-  X("key ctrl+s");
-  Settle();
-  ASSERT_NO_FATAL_FAILURE(Quit());
+  ASSERT_NO_FATAL_FAILURE(SaveAndQuit(file));
   {
     vistrel saved;
     ASSERT_EQ(saved.load(file), 1);
@@ -727,14 +725,10 @@ TEST_F(WholeProgram, TheTimelineShowsRowsAndABarDraggedAndAStopFlagAreSaved) {
   EXPECT_TRUE(is_bar(moved.at(right + 50, y))) << Describe(moved.at(right + 50, y));
   EXPECT_FALSE(is_bar(moved.at(left + 10, y))) << Describe(moved.at(left + 10, y));
 
-  const auto written = fs::last_write_time(file);
   X("windowfocus --sync " + window_);
   X("key ctrl+i");
   Settle();
-  X("key ctrl+s");
-  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(file) != written; }));
-  Settle();
-  ASSERT_NO_FATAL_FAILURE(Quit());
+  ASSERT_NO_FATAL_FAILURE(SaveAndQuit(file));
 
   vistrel saved;
   ASSERT_EQ(saved.load(file), 1);
@@ -854,9 +848,7 @@ TEST_F(WholeProgram, AMovieCroppedFromTheToolsMenuIsSavedAtItsNewSize) {
     return !IsFrame(page(shot, 500, 200)) && !tinted(page(shot, 500, 200));
   })) << Describe(page(shot, 500, 200));
   EXPECT_TRUE(IsFrame(page(shot, 300, 200)));
-  X("key ctrl+s");
-  Settle();
-  ASSERT_NO_FATAL_FAILURE(Quit());
+  ASSERT_NO_FATAL_FAILURE(SaveAndQuit(file));
   {
     vistrel saved;
     ASSERT_EQ(saved.load(file), 1);
@@ -909,9 +901,7 @@ TEST_F(WholeProgram, TheMouseTrackSwitchedOffStaysOffAfterSaving) {
     shot = ReadScreen(Shot("track-off.png"));
     return IsFrame(page(shot, 155, 105));
   })) << Describe(page(shot, 155, 105));
-  X("key ctrl+s");
-  Settle();
-  ASSERT_NO_FATAL_FAILURE(Quit());
+  ASSERT_NO_FATAL_FAILURE(SaveAndQuit(file));
   {
     vistrel saved;
     ASSERT_EQ(saved.load(file), 1);

@@ -109,11 +109,7 @@ TEST_F(WholeProgram, AGroupKeptInTheLibraryIsListedThereAndPlacedAgain) {
   })) << Describe(shot.at(x0 + kPlaceX + 20, y0 + kPlaceY + 15));
   EXPECT_TRUE(IsBox(shot.at(x0 + kBoxX, y0 + kBoxY)));
 
-  const auto written = fs::last_write_time(file);
-  X("key ctrl+s");
-  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(file) != written; }));
-  Settle();
-  ASSERT_NO_FATAL_FAILURE(Quit());
+  ASSERT_NO_FATAL_FAILURE(SaveAndQuit(file));
 
   vistrel saved;
   ASSERT_EQ(saved.load(file), 1);
@@ -224,12 +220,8 @@ TEST_F(WholeProgram, AMovieSplitAtAFlagAndTheCutPartMergedBackAtItsEnd) {
       << "the merge dialog stayed: " << VisibleNames();
   Settle();
   Shot("merged.png");
-  const auto split_saved = fs::last_write_time(file);
   X("windowfocus --sync " + window_);
-  X("key ctrl+s");
-  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(file) != split_saved; }));
-  Settle();
-  ASSERT_NO_FATAL_FAILURE(Quit());
+  ASSERT_NO_FATAL_FAILURE(SaveAndQuit(file));
   {
     vistrel merged;
     ASSERT_EQ(merged.load(file), 1);
@@ -318,12 +310,8 @@ TEST_F(WholeProgram, CompressTellsTheSizesBeforeAndAfterAndTheSavedProjectHasThe
   X("key Return");
   ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; })) << "the message stayed: " << VisibleNames();
 
-  const auto written = fs::last_write_time(file);
   X("windowfocus --sync " + window_);
-  X("key ctrl+s");
-  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(file) != written; }));
-  Settle();
-  ASSERT_NO_FATAL_FAILURE(Quit());
+  ASSERT_NO_FATAL_FAILURE(SaveAndQuit(file));
   vistrel saved;
   ASSERT_EQ(saved.load(file), 1);
   EXPECT_NEAR(EncodedKb(saved), said_after, 0.006);

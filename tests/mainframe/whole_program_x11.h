@@ -171,6 +171,14 @@ class WholeProgram : public testing::Test {
     ASSERT_NE(kill(pid_, 0), 0) << "the program did not end";
     pid_ = 0;
   }
+  // Saves the project of the focused window and quits once `file` has been
+  // written again.
+  void SaveAndQuit(const std::filesystem::path& file) {
+    const auto before = std::filesystem::last_write_time(file);
+    X("key ctrl+s");
+    ASSERT_TRUE(WaitFor(20s, [&] { return std::filesystem::last_write_time(file) != before; })) << "not saved";
+    ASSERT_NO_FATAL_FAILURE(Quit());
+  }
   void Stop() {
     // A program still asking something after SIGTERM would keep its windows
     // and hot keys on the shared display for the next check: it is killed.
