@@ -78,7 +78,7 @@ ObjectClip read_object_clip(std::span<const uint8_t> bytes) {
 ObjectEditor::~ObjectEditor() { Reset(); }
 
 void ObjectEditor::Reset() {
-  selected_point_ = nullptr;
+  ClearSelectedPoint();
   selected_ = nullptr;
   anchor_ = nullptr;
   multi_.clear();
@@ -218,6 +218,24 @@ const track_point* ObjectEditor::selected_point() const {
   return nullptr;  // the track changed since
 }
 
+void ObjectEditor::ClearSelectedPoint() {
+  if (!selected_point_) return;
+  selected_point_ = nullptr;
+  point_before_.reset();
+  point_after_.reset();
+  point_drag_.reset();
+  Repaint();
+}
+
+std::vector<ViewPoint> ObjectEditor::TrackDragLine(const ViewGeometry& g) const {
+  std::vector<ViewPoint> line;
+  if (project_.mouse_mode() != MOUSE_TRACK_POINT || !point_drag_) return line;
+  if (point_before_) line.push_back(g.PageToView(point_before_->x, point_before_->y));
+  line.push_back(*point_drag_);
+  if (point_after_) line.push_back(g.PageToView(point_after_->x, point_after_->y));
+  return line;
+}
+
 // --- crop edges
 
 void ObjectEditor::BeginCrop() {
@@ -277,6 +295,18 @@ void ObjectEditor::ButtonDown(int x, int y, bool ctrl, const ViewGeometry& g) {
   }
   const track_point* previous = selected_point();
   selected_point_ = HitTestTrackPoint(x, y, g);
+  point_before_.reset();
+  point_after_.reset();
+  point_drag_.reset();
+  if (selected_point_) {
+    ConstTrackLock track(&movie()->track.record);
+    const auto& list = track->points;
+    auto at = std::find_if(list.begin(), list.end(), [&](const track_point& p) { return &p == selected_point_; });
+    if (at != list.end()) {
+      if (at != list.begin()) point_before_ = ViewPoint{std::prev(at)->x, std::prev(at)->y};
+      if (std::next(at) != list.end()) point_after_ = ViewPoint{std::next(at)->x, std::next(at)->y};
+    }
+  }
   if (selected_point_ && !movie()->track.locked) {
     project_.SetMouseMode(MOUSE_TRACK_POINT);
     Repaint();
@@ -351,6 +381,10 @@ void ObjectEditor::MouseMove(int x, int y, const ViewGeometry& g) {
       last_y_ = y;
       Repaint();
       return;
+    case MOUSE_TRACK_POINT:
+      point_drag_ = ViewPoint{x, y};
+      Repaint();
+      return;
     default:
       if (project_.mouse_mode() >= TOOL_LINE) ToolDrag(x, y, g);
       return;
@@ -393,6 +427,7 @@ void ObjectEditor::ButtonUp(int x, int y, bool ctrl, const ViewGeometry& g) {
     }
     case MOUSE_TRACK_POINT: {
       project_.SetMouseMode(MOUSE_IDLE);
+      point_drag_.reset();
       if (!selected_point()) return;
       // Stored as 16-bit values: kept within their range, never wrapped.
       const ViewPoint p = g.ViewToPage(x, y);
@@ -510,6 +545,7 @@ void ObjectEditor::ToolDown(int x, int y, const ViewGeometry& g) {
       if (!pending_) return;
       pending_->x1 = pending_->x2 = p.x;
       pending_->y1 = pending_->y2 = p.y;
+      SetNoteTip();  // a click placed without a move points below it too
       drawing_ = true;
       return;
     default:
@@ -531,7 +567,17 @@ void ObjectEditor::ToolDrag(int x, int y, const ViewGeometry& g) {
   const ViewPoint p = g.ViewToPage(x, y);
   pending_->x2 = p.x;
   if (!button || button->style != BUTTON_STOCK_IMAGES) pending_->y2 = p.y;
+  SetNoteTip();
   Repaint();
+}
+
+void ObjectEditor::SetNoteTip() {
+  if (project_.mouse_mode() != TOOL_PLACE_NOTE) return;
+  // The tail points from the note's left edge to 50 pixels below it.
+  if (auto* note = dynamic_cast<note_object*>(pending_.get())) {
+    note->tip_x = note->x1;
+    note->tip_y = note->y2 + 50;
+  }
 }
 
 void ObjectEditor::DropPending() {
@@ -700,16 +746,14 @@ timeline_object* ObjectEditor::GroupSelection() {
   vistrel* m = movie();
   if (!m) return nullptr;
   auto eligible = [](const timeline_object* o) { return o->type() != OBJ_SOUND && o->type() != OBJ_CONTROL_BAR; };
+  if (multi_.empty()) return nullptr;
   uint32_t start = 0xFFFFFFFF, end = 0;
-  bool any = false;
   for (timeline_object* o : multi_)
     if (eligible(o)) {
       start = std::min(start, o->start_ms);
       end = std::max(end, o->end_ms);
-      any = true;
     }
-  // A group of nothing would be an object no one can see or hit.
-  if (!any) return nullptr;
+  // Sounds and control bars stay outside; of those alone the group is empty.
   ObjectPtr owned(new group_object(start, end));
   auto* raw = static_cast<group_object*>(owned.get());
   raw->scene = static_cast<uint32_t>(project_.view_mode());
@@ -806,24 +850,13 @@ void ObjectEditor::Undo() {
     if (r.kind == 1) {
       r.object->offset(r.dx, r.dy);
     } else if (r.owned) {
-      // An emptied group (what Ungroup leaves) is not put back: nobody could
-      // see or hit it. It is freed here with its record.
-      auto* g = dynamic_cast<group_object*>(r.object);
-      if (g && g->children.empty()) {
-        // Earlier move records may still name it.
-        for (auto& other : undo_)
-          if (other.object == r.object) other.object = nullptr;
-        continue;
-      }
+      // Ungroup's empty group comes back too; its children stay where they are.
       timeline_object* raw = r.owned.get();
       m->objects.add_object(std::move(r.owned));
       if (listener_) listener_->ObjectAdded(raw);
       Modified();
     }
   }
-  // Records whose object went with an emptied group have nothing to undo.
-  undo_.erase(std::remove_if(undo_.begin(), undo_.end(), [](const UndoRecord& r) { return !r.object; }),
-              undo_.end());
   Repaint();
 }
 
@@ -977,6 +1010,9 @@ bool ObjectEditor::InsertObject(InsertKind kind, platform::WindowHandle parent) 
     case INSERT_BUTTON: {
       auto* b = new button_object(now, now + 1000);
       b->wizard_done = 0;
+      // The pictures the last button used, so that accepting its style as
+      // it stands gives a button with pictures.
+      b->bind_default_state_images(movie()->objects.cache());
       object.reset(b);
       break;
     }

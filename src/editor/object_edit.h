@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -133,6 +134,12 @@ class ObjectEditor {
   track_point* HitTestTrackPoint(int x, int y, const ViewGeometry& g) const;
   // The point clicked last (marked), or null.
   const track_point* selected_point() const;
+  // Unmarks the selected point (the play-head moved to another time).
+  void ClearSelectedPoint();
+  // While a track point is dragged: the line from the point before it
+  // through the mouse to the point after it (view pixels; a missing
+  // neighbour drops its segment). Empty before the first move.
+  std::vector<ViewPoint> TrackDragLine(const ViewGeometry& g) const;
   // Play-head time on the recording clock.
   uint32_t Now() const;
 
@@ -244,6 +251,7 @@ class ObjectEditor {
   void MoveBy(const std::vector<timeline_object*>& objects, int x, int y, const ViewGeometry& g);
   void ToolDown(int x, int y, const ViewGeometry& g);
   void ToolDrag(int x, int y, const ViewGeometry& g);
+  void SetNoteTip();
   void DropPending();
 
   ZorProject& project_;
@@ -258,6 +266,10 @@ class ObjectEditor {
   int applied_x_ = 0, applied_y_ = 0;  // page pixels already moved
   bool drawing_ = false;
   track_point* selected_point_ = nullptr;
+  // The selected point's neighbours as they were when it was hit (page
+  // pixels), and the mouse while it is dragged (view pixels).
+  std::optional<ViewPoint> point_before_, point_after_;
+  std::optional<ViewPoint> point_drag_;
   platform::Rect crop_rect_;
   int crop_edge_ = 0;
   ViewPoint guide_;

@@ -10,6 +10,7 @@
 
 #include "editor/object_edit.h"
 #include "editor/sound_engine.h"
+#include "platform/profile.h"
 #include "items/sound_object.h"
 #include "items/timeline_object.h"
 #include "movie/vistrel.h"
@@ -259,6 +260,8 @@ int64_t ObjectRows::RightEnd(const TimeScale& scale, int64_t width) const {
   return std::max<int64_t>(0, std::min(width, r));
 }
 
+bool MouseRowMovesOnly() { return platform::product_name() == "Tessik"; }
+
 void ObjectRows::Layout(const TimeScale& scale, int64_t scroll_top, int64_t right) {
   scale_ = scale;
   UpdateGlyphs();
@@ -274,7 +277,7 @@ void ObjectRows::Layout(const TimeScale& scale, int64_t scroll_top, int64_t righ
     }
     row.rect = {0, y, right, y + kRowHeight};
     if (row.kind == kObjectRow || row.kind == kMouseRow) row.lock_box = {nc - 21, y + 4, nc - 7, y + 18};
-    row.visible_box = {nc - 42, y + 4, nc - 28, y + 18};
+    if (row.kind != kGraphicsRow) row.visible_box = {nc - 42, y + 4, nc - 28, y + 18};
     if (!movie_) {
       y += kRowHeight;
       continue;
@@ -290,7 +293,9 @@ void ObjectRows::Layout(const TimeScale& scale, int64_t scroll_top, int64_t righ
       }
       case kMouseRow: {
         TrackLock track(&movie_->track.record);
+        const bool moves_only = MouseRowMovesOnly();
         for (track_point& p : track->points) {
+          if (moves_only && p.kind != TRACK_MOVE) continue;
           const RowMarkerGeometry g = LayoutRowMarker(scale, int64_t(p.time_ms) - start, y);
           if (inside(g.hit.left + 3)) row.hits.push_back({RowHit::kPoint, g.hit, nullptr, nullptr, &p, false});
         }

@@ -75,6 +75,10 @@ struct ObjectRow {
   bool hidden() const { return glyph == 10; }
 };
 
+// The Tessik build's Mouse row: only move points are markers that can be
+// dragged; clicks and keys are small marks without a hit box.
+bool MouseRowMovesOnly();
+
 // The label and picture of a row kind and object type.
 std::pair<std::string, int> RowLabel(int kind, int object_type);
 

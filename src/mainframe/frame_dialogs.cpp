@@ -174,7 +174,8 @@ int ProgramDialogs::RunMoveToTimeDlg(MoveToTimeData& data) {
 
 int ProgramDialogs::RunCanvasSizeDlg(vistrel& movie) {
   CCanvasSizeDlg dlg(movie, owner_);
-  return dlg.DoModal();
+  // OK that leaves the canvas as it was changes nothing to save.
+  return dlg.DoModal() == platform::IDOK && dlg.changed ? platform::IDOK : platform::IDCANCEL;
 }
 
 int ProgramDialogs::RunScaleDlg(ScaleData& data, const vistrel* movie) {

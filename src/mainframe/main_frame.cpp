@@ -11,6 +11,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
+#include <QStyleHints>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -34,6 +36,8 @@
 #include "mainframe/my_status_bar.h"
 #include "mainframe/object_dialogs.h"
 #include "mainframe/project_window.h"
+#include "items/timeline_object.h"
+#include "movie/mouse_track.h"
 #include "movie/pointer_set.h"
 #include "movie/vistrel.h"
 #include "mainframe/tray_notify_icon.h"
@@ -99,6 +103,10 @@ CMainFrame::CMainFrame(platform::Profile* profile, FrameDialogs* dialogs, const 
   setObjectName(QStringLiteral("main_frame"));
   setWindowIcon(QIcon(QString::fromStdString((platform::GetAppFolder() / "ui" / "icon128.png").string())));
   sound_engine_started_ = snd_init(snd_read_settings(profile_));
+  // Recorded clicks are told apart by the desktop's double-click time; the
+  // selection handles take its highlight colour.
+  mouse_track::set_double_click_time(static_cast<uint32_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+  set_handle_color(QApplication::palette().color(QPalette::Highlight).rgb() & 0xFFFFFF);
   OnCreate();
 }
 
@@ -193,7 +201,9 @@ void CMainFrame::OnCreate() {
   timeline_ = new QDockWidget(Tr("Time line"), this);
   timeline_->setObjectName(QStringLiteral("timeline"));
   timeline_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
-  timeline_->setWidget(new CTimeLineView(timeline_));
+  // Moved and floated, never closed by its own button.
+  timeline_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  timeline_->setWidget(new CDockTimeline(timeline_));
   addDockWidget(Qt::BottomDockWidgetArea, timeline_);
   resizeDocks({timeline_}, {120}, Qt::Vertical);
 

@@ -387,6 +387,7 @@ void CMainFrame::OnRemoveControlBar() {
 void CMainFrame::OnCanvasSize() {
   if (!g_active_view || !current_movie_ || g_active_view->GetViewMode() != 0) return;
   if (dialogs_->RunCanvasSizeDlg(*current_movie_) != platform::IDOK) return;
+  SetActiveViewModified(1);
   g_active_view->UpdateScrollSizes();
   g_active_view->Repaint();
 }

@@ -178,7 +178,7 @@ void CCanvasSizeDlg::OnHeightChanged(int value) {
   grid->update();
 }
 
-void CCanvasSizeDlg::OnOK() { ApplyCanvasChange(movie_, grid->choice(), width_change, height_change); }
+void CCanvasSizeDlg::OnOK() { changed = ApplyCanvasChange(movie_, grid->choice(), width_change, height_change); }
 
 // --- "Movie Size"
 

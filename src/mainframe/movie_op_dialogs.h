@@ -60,6 +60,7 @@ class CCanvasSizeDlg : public QDialog {
   // What OK does: the new canvas when it still holds the capture area.
   void OnOK();
   int width_change = 0, height_change = 0;
+  bool changed = false;  // OK stored a new canvas
   QSpinBox* width_edit = nullptr;   // 1131
   QSpinBox* height_edit = nullptr;  // 1173
   QLabel* width_change_label = nullptr;   // 1186

@@ -129,16 +129,16 @@ int vistrel::compress(ProgressSink* progress) {
   FrameList& frames = lists->frames;
   if (progress) progress->SetRange(static_cast<int32_t>(frames.size()));
   int index = 0;
-  bool failed = false;
   for (auto& f : frames) {
-    // Frames are rebuilt one at a time, so a cancel leaves whole frames.
+    // Frames are rebuilt one at a time, so a cancel leaves whole frames. A
+    // frame that cannot be rebuilt stays as it was; the others still shrink.
     if (progress && progress->IsCancelled()) return 0;
     if (progress) progress->SetPos(index);
-    if (index++ > 0 && f->count > 0 && !rederive(*f, composite.get(), capture_rect)) failed = true;
+    if (index++ > 0 && f->count > 0) rederive(*f, composite.get(), capture_rect);
     movie_compose_frame(composite.get(), *f, capture_rect);
   }
   if (progress) progress->Complete();
-  return failed ? 0 : 1;
+  return 1;
 }
 
 void vistrel::delete_time_range(uint32_t from, uint32_t to, const std::vector<const rect_item*>& at_range,

@@ -147,6 +147,19 @@ std::unique_ptr<vistrel> vistrel::split(uint32_t t, bool before) {
     it = next;
   }
   m->track.split(&track, t, before ? 1 : 0);
+  {
+    // Opening a project takes its start from the first track point, which
+    // would pull every later time of the part after t earlier: that part's
+    // track starts at t, with the pointer where it was then.
+    TrackLock earlier(before ? &m->track.record : &track.record);
+    TrackLock later(before ? &track.record : &m->track.record);
+    if (!earlier->points.empty() && (later->points.empty() || later->points.front().time_ms > t)) {
+      track_point p = earlier->points.back();
+      p.time_ms = t;
+      p.kind = p.kind == TRACK_HIDDEN ? TRACK_HIDDEN : TRACK_MOVE;
+      later->points.push_front(p);
+    }
+  }
   m->objects.split(folder, objects, t, before);
   // The click sounds follow the track points to their side.
   make_mouse_sounds();

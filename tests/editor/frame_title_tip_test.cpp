@@ -3,6 +3,9 @@
 // flags are drawn, dragged and deleted.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QTest>
 #include <thread>
 
@@ -120,6 +123,58 @@ TEST_F(TimeStripFixture, StopFlagsAreDrawnDraggedAndDeletedAtThePlayHead) {
   EXPECT_FALSE(g_time_strip->EventAtPlayhead());
   g_time_strip->DeleteFlag();
   EXPECT_TRUE(movie->stop_flags.empty());
+}
+
+// The cursor tells what a press would take: the name column's edge, the
+// play-head's grip, a marker, or nothing.
+TEST_F(TimeStripFixture, TheCursorShowsTheZoneUnderTheMouse) {
+  view_.GetMovie()->stop_flags = {1000 + 3000};
+  g_time_strip->SetPlayheadTime(1000);
+  struct Case {
+    int x, y;
+    Qt::CursorShape shape;
+  } cases[] = {{152, 12, Qt::SplitHCursor}, {X(1000) + 6, 12, Qt::SizeHorCursor}, {X(3000) + 6, 7, Qt::SizeAllCursor},
+               {X(2000), 12, Qt::ArrowCursor}, {20, 12, Qt::ArrowCursor}};
+  for (const Case& c : cases) {
+    QTest::mouseMove(strip(), QPoint(c.x, c.y));
+    EXPECT_EQ(strip()->cursor().shape(), c.shape) << c.x << "," << c.y;
+  }
+}
+
+// A play-head dragged past the right end scrolls the strip, and the drag
+// goes on: the pointer is put back on the grip and later moves still carry
+// the play-head.
+TEST_F(TimeStripFixture, APlayheadDragGoesOnWhenTheStripScrolls) {
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), QPointF(strip()->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(strip(), &e);
+  };
+  g_time_strip->SetPlayheadTime(1000);
+  send(QEvent::MouseButtonPress, QPoint(X(1000) + 6, 12), Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, QPoint(590, 12), Qt::NoButton, Qt::LeftButton);
+  const int64_t left = strip()->scale().left_ms;
+  EXPECT_GT(left, 0) << "scrolled";
+  const uint32_t head = strip()->GetPlayheadTime();
+  EXPECT_EQ(QCursor::pos(), strip()->mapToGlobal(QPoint(int(strip()->scale().XOf(head)) + 6, 12)));
+  send(QEvent::MouseMove, QPoint(X(2000), 12), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(strip()->GetPlayheadTime(), uint32_t(left + 2000));
+  EXPECT_EQ(view_.GetCurrentTime(), uint32_t(left + 2000));
+  send(QEvent::MouseButtonRelease, QPoint(X(2000), 12), Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(strip()->HasTimeRange());
+}
+
+// The dock bar frames the timeline by a pixel all round.
+TEST(DockTimeline, FramesTheViewByAPixel) {
+  CDockTimeline bar;
+  bar.resize(400, 200);
+  bar.show();
+  EXPECT_EQ(bar.view()->geometry(), QRect(1, 1, 398, 198));
+  EXPECT_EQ(bar.view()->strip()->geometry(), QRect(0, 0, 398, 24));
+  EXPECT_EQ(bar.view()->rows()->geometry(), QRect(0, 24, 398, 174));
+  const QImage shot = bar.grab().toImage();
+  const QColor line(168, 168, 168);  // darken(button face, 70)
+  for (QPoint p : {QPoint(0, 0), QPoint(399, 40), QPoint(50, 199), QPoint(0, 199)})
+    EXPECT_EQ(QColor(shot.pixel(p)), line) << p.x() << "," << p.y();
 }
 
 TEST_F(TimeStripFixture, TheFlagMenuOpensFromTheRightButtonAndTheMenuButton) {

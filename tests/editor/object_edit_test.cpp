@@ -228,9 +228,13 @@ TEST(ObjectEdit, GroupAndUngroup) {
   auto* b = f.Add<ellipse_object>(100, 10, 150, 50);
   b->end_ms = 4000;
   auto* snd = f.Add<sound_object>(0, 0, 0, 0);
-  // Sounds only: no group.
+  // Sounds only: an empty group, the sound outside it.
   f.edit().AddToMultiSelection(snd);
-  EXPECT_EQ(f.edit().GroupSelection(), nullptr);
+  auto* empty = dynamic_cast<group_object*>(f.edit().GroupSelection());
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->children.empty());
+  EXPECT_EQ(f.Layers(), (std::vector<timeline_object*>{empty, snd, b, a}));
+  f.edit().DeleteSelection(false);
   EXPECT_EQ(f.Layers().size(), 3u);
   f.edit().ClearMultiSelection();
   for (auto* o : std::vector<timeline_object*>{a, b, snd}) f.edit().AddToMultiSelection(o);
@@ -251,10 +255,14 @@ TEST(ObjectEdit, GroupAndUngroup) {
   EXPECT_EQ(f.edit().GetSelectedObject(), first);
   EXPECT_EQ(f.Layers().size(), 3u);
   EXPECT_EQ(a->end_ms, 4000u);
-  // Undo does not bring an empty group back; the move before it is undone
-  // no longer (its object is gone).
+  // Undo brings the emptied group back on top; the children stay in the
+  // movie. The move before it then moves the empty group only.
   f.edit().Undo();
-  EXPECT_EQ(f.Layers().size(), 3u);
+  ASSERT_EQ(f.Layers().size(), 4u);
+  EXPECT_EQ(f.Layers().front(), group);
+  EXPECT_TRUE(kids.empty());
+  f.edit().Undo();
+  EXPECT_EQ(a->x1, 15);
   EXPECT_FALSE(f.edit().CanUndo());
 }
 

@@ -14,6 +14,7 @@
 #include "items/object_factory.h"
 #include "items/sound_object.h"
 #include "movie/vistrel.h"
+#include "platform/profile.h"
 #include "sound_fixture.h"
 #include "sound_test_support.h"
 
@@ -301,6 +302,39 @@ TEST_F(ObjectRowsTest, CtrlClickSwitchesAFrameOffAndOnAgain) {
   rows_.ButtonDown(X(1000), row.rect.top + 11, true);
   EXPECT_EQ(frame->count, 1);
   EXPECT_EQ(frame->disabled_count, kFrameActive);
+}
+
+// Which boxes a row has, and which track points the Mouse row lets drag:
+// the Graphics row shows frames only (no box to switch anything), and the
+// Tessik build drags move points only.
+TEST_F(ObjectRowsTest, BoxesByRowAndMouseMarkersByProduct) {
+  Add(OBJ_RECT, 2000, 3000);
+  AddFrame(500);
+  uint32_t at = 500;
+  for (uint8_t kind : {TRACK_MOVE, TRACK_CLICK, TRACK_KEY, TRACK_HIDDEN, TRACK_DOUBLE_CLICK}) AddPoint(at += 200, kind);
+  const std::string product = platform::product_name();
+  struct Case {
+    const char* product;
+    size_t mouse_hits;
+  } cases[] = {{"Orvanto", 5}, {"Tessik", 1}};
+  for (const Case& c : cases) {
+    platform::set_product_name(c.product);
+    rows_.Attach(movie_.get());
+    Layout();
+    const ObjectRow& mouse = *rows_.FindRowOfKind(kMouseRow);
+    EXPECT_EQ(mouse.hits.size(), c.mouse_hits) << c.product;
+    EXPECT_TRUE(mouse.visible_box.right > mouse.visible_box.left);
+    const ObjectRow& graphics = *rows_.FindRowOfKind(kGraphicsRow);
+    EXPECT_FALSE(graphics.visible_box.right > graphics.visible_box.left);
+    EXPECT_FALSE(graphics.lock_box.right > graphics.lock_box.left);
+    // Where the other rows have their visible box, the Graphics row takes
+    // a press as a press on its frames' lane, switching nothing.
+    const int64_t x = mouse.visible_box.left + 3, y = graphics.rect.top + 7;
+    EXPECT_NE(rows_.ButtonDown(x, y, false), ObjectRows::Press::kBox) << c.product;
+    rows_.ButtonUp(x, y, false);
+  }
+  platform::set_product_name(product);
+  EXPECT_EQ(host_.modified, 0);
 }
 
 TEST_F(ObjectRowsTest, ARightClickPicksWithoutToggling) {

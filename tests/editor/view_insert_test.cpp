@@ -8,12 +8,14 @@
 #include "editor/zor_project.h"
 #include "items/button_object.h"
 #include "items/image_cache.h"
+#include "items/object_profile.h"
 #include "items/property_dialogs.h"
 #include "items/shape_objects.h"
 #include "items/sound_object.h"
 #include "items/text_objects.h"
 #include "movie/mouse_track.h"
 #include "movie/vistrel.h"
+#include "platform/profile.h"
 #include "test_support.h"
 
 namespace {
@@ -143,6 +145,62 @@ TEST(ViewInsert, InsertedObjectsBelongToTheSceneShownAndAreAfterwardsPlacedByACl
   f.project.edit().ButtonUp(p.x, p.y, false, g);
   EXPECT_EQ(f.Count(), 1u);
   EXPECT_EQ(f.project.mouse_mode(), MOUSE_IDLE);
+}
+
+// A placed note's tail points from its left edge to 50 pixels below it,
+// whether it was dragged out or placed by a click; the saved record keeps
+// the tip.
+TEST(ViewInsert, APlacedNotePointsBelowItsLeftEdge) {
+  struct Case {
+    ViewPoint to;  // page point of the release
+    ViewPoint tip;
+  } cases[] = {{{100, 100}, {100, 150}}, {{160, 130}, {100, 180}}, {{60, 70}, {100, 120}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "to " << c.to.x << "," << c.to.y);
+    Fixture f;
+    f.project.SetZoom(200);
+    ASSERT_TRUE(f.project.edit().InsertObject(ObjectEditor::INSERT_NOTE, 0));
+    const ViewGeometry g = ViewGeometry::Of(*f.project.movie(), f.project.zoom());
+    const ViewPoint a = g.PageToView(100, 100), b = g.PageToView(c.to.x, c.to.y);
+    f.project.edit().ButtonDown(a.x, a.y, false, g);
+    if (b.x != a.x || b.y != a.y) f.project.edit().MouseMove(b.x, b.y, g);
+    f.project.edit().ButtonUp(b.x, b.y, false, g);
+    ASSERT_EQ(f.Count(), 1u);
+    auto* note = dynamic_cast<note_object*>(f.project.movie()->objects.objects().front().get());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(std::pair(note->tip_x, note->tip_y), std::pair(c.tip.x, c.tip.y));
+    ObjectPtr copy = note->clone();
+    EXPECT_EQ(std::pair(static_cast<note_object&>(*copy).tip_x, static_cast<note_object&>(*copy).tip_y),
+              std::pair(c.tip.x, c.tip.y));
+  }
+}
+
+// A new button starts with the pictures the last accepted button used, so
+// that finishing the wizard as it stands gives a button with pictures.
+TEST(ViewInsert, ANewButtonTakesTheLastButtonsPictures) {
+  testsupport::TempDir profile_dir;
+  platform::Profile profile(profile_dir / "objects.ini");
+  set_object_profile(&profile);
+  Fixture f;
+  write_profile_int("button", "_type", BUTTON_IMAGES);
+  for (int i = 0; i < 4; ++i) write_profile_text("button", "_item" + std::to_string(i), i < 3 ? f.dialogs.picture : "");
+  ASSERT_TRUE(f.project.edit().InsertObject(ObjectEditor::INSERT_BUTTON, 0));
+  auto* button = static_cast<button_object*>(f.project.edit().pending());
+  EXPECT_EQ(button->style, BUTTON_IMAGES);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(button->state_images[i], nullptr) << i;
+    EXPECT_EQ(button->state_images[i]->path, f.dialogs.picture);
+    EXPECT_TRUE(button->state_images[i]->has_picture());
+  }
+  EXPECT_EQ(button->state_images[3], nullptr);
+  // The picture's size is the button's at the click.
+  const ViewGeometry g = ViewGeometry::Of(*f.project.movie(), f.project.zoom());
+  const ViewPoint a = g.PageToView(20, 30);
+  f.project.edit().ButtonDown(a.x, a.y, false, g);
+  f.project.edit().ButtonUp(a.x, a.y, false, g);
+  const timeline_object* placed = f.project.movie()->objects.objects().front().get();
+  EXPECT_EQ((platform::Rect{placed->x1, placed->y1, placed->x2, placed->y2}), (platform::Rect{20, 30, 28, 36}));
+  set_object_profile(nullptr);
 }
 
 TEST(ViewInsert, AButtonIsDrawnOrTakesItsFirstPicturesSizeByItsStyle) {

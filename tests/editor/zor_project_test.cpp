@@ -41,6 +41,17 @@ TEST(ZorProject, AttachingStartsTheEditingStateAfresh) {
   EXPECT_FALSE(project.IsProjectReady());
 }
 
+// A capture of no width or height has no picture: the movie is held (it can
+// be saved and closed) but not shown.
+TEST(ZorProject, AttachProjectHoldsAZeroSizedCaptureWithoutShowingIt) {
+  for (auto [w, h] : {std::pair(0, 480), std::pair(640, 0)}) {
+    ZorProject project;
+    EXPECT_EQ(project.AttachProject(Movie(w, h)), 0);
+    EXPECT_NE(project.movie(), nullptr);
+    EXPECT_FALSE(project.IsProjectReady());
+  }
+}
+
 // The mouse-track switches are the movie's: a change is stored in its
 // track and marks the project modified (told as new only the first time);
 // setting what the track already has changes nothing.

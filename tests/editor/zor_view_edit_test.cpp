@@ -19,7 +19,9 @@
 #include "editor/ui/zor_view.h"
 #include "editor/zor_project.h"
 #include "items/group_object.h"
+#include "items/property_dialogs.h"
 #include "items/shape_objects.h"
+#include "movie/mouse_track.h"
 #include "movie/vistrel.h"
 #include "test_support.h"
 
@@ -97,6 +99,120 @@ TEST(ZorViewEdit, EachDrawingToolDrawsOneObjectByMouse) {
     EXPECT_EQ(f.view.GetMouseMode(), 0);
     EXPECT_TRUE(f.view.IsModified());
   }
+}
+
+// While a tool drags its object out, the object is shown where it is
+// going to be (it is not in the movie yet); nothing else changes.
+TEST(ZorViewEdit, TheObjectBeingDrawnIsShownWhileTheMouseDragsIt) {
+  for (void (CZorView::*set)() : {&CZorView::SetRectangleTool, &CZorView::SetEllipseTool, &CZorView::SetLineTool,
+                                  &CZorView::SetTextFieldTool}) {
+    ViewFixture f;
+    (f.view.*set)();
+    const QImage before = f.view.viewport()->grab().toImage();
+    const QPoint from = f.V(40, 50), to = f.V(140, 120);
+    f.Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    f.Send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    const QImage during = f.view.viewport()->grab().toImage();
+    EXPECT_TRUE(f.project.movie()->objects.objects().empty());
+    const QRect where = QRect(from, to).adjusted(-6, -6, 6, 6);
+    int changed = 0, outside = 0;
+    for (int y = 0; y < during.height(); ++y)
+      for (int x = 0; x < during.width(); ++x)
+        if (during.pixel(x, y) != before.pixel(x, y)) ++(where.contains(x, y) ? changed : outside);
+    EXPECT_GT(changed, 100) << f.view.GetMouseMode();
+    EXPECT_EQ(outside, 0) << f.view.GetMouseMode();
+    f.Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(f.project.movie()->objects.objects().size(), 1u);
+  }
+}
+
+// A recorded pointer position: the hand cursor over it, its two segments
+// follow the mouse while it is dragged, the clicked point is marked until
+// the play-head moves, and the release stores it.
+TEST(ZorViewEdit, ATrackPointShowsItsDragAndStaysMarked) {
+  ViewFixture f;
+  f.view.SetZoom(200);
+  vistrel& m = *f.project.movie();
+  {
+    TrackLock track(&m.track.record);
+    track->points.push_back({50, 50, 0, TRACK_MOVE, m.start_ms + 100});
+    track->points.push_back({100, 50, 0, TRACK_MOVE, m.start_ms + 150});
+    track->points.push_back({150, 50, 0, TRACK_MOVE, m.start_ms + 200});
+  }
+  m.track.show_pointer = 1;
+  f.view.SetShowMouseTrack(true);
+  f.view.SetCurrentTime(100);
+  f.view.viewport()->grab();
+  const QPoint point = f.V(100, 50);
+  f.Send(QEvent::MouseMove, point, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  EXPECT_EQ(f.view.viewport()->cursor().shape(), Qt::SizeAllCursor);
+  f.Send(QEvent::MouseMove, f.V(100, 150), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  EXPECT_EQ(f.view.viewport()->cursor().shape(), Qt::ArrowCursor);
+
+  const QImage before = f.view.viewport()->grab().toImage();
+  f.Send(QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_EQ(f.view.GetMouseMode(), MOUSE_TRACK_POINT);
+  const QPoint to = f.V(100, 150);
+  f.Send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  const QImage during = f.view.viewport()->grab().toImage();
+  // Halfway along each new segment (from the points before and after to
+  // the mouse) the picture is inverted; the point itself has not moved yet.
+  for (QPoint end : {f.V(50, 50), f.V(150, 50)}) {
+    const QPoint mid = (end + to) / 2;
+    int inverted = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy) {
+        const QPoint q = mid + QPoint(dx, dy);
+        inverted += QColor(during.pixel(q)).rgb() == (~before.pixel(q) | 0xFF000000u);
+      }
+    EXPECT_GT(inverted, 0) << mid.x() << "," << mid.y();
+  }
+  EXPECT_EQ(TrackLock(&m.track.record)->points.front().y, 50);
+  f.Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  const track_point* selected = f.project.edit().selected_point();
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(std::pair(int(selected->x), int(selected->y)), std::pair(100, 150));
+  // Marked by a red disc of radius 5 (the track's own marks have radius 3).
+  const QPoint edge = f.V(100, 150) + QPoint(f.view.GetZoom() * 4 / 100, 0);
+  EXPECT_EQ(f.At(edge), QColor(255, 0, 0));
+  f.view.SetCurrentTime(300);
+  EXPECT_EQ(f.project.edit().selected_point(), nullptr);
+  EXPECT_NE(f.At(edge), QColor(255, 0, 0));
+}
+
+// Properties on a group opens the properties of the child under the mouse.
+TEST(ZorViewEdit, PropertiesOfAGroupReachTheChildUnderTheMouse) {
+  struct Dialogs : PropertyDialogs {
+    int RunRectDlg(RectDlgData& d, platform::WindowHandle) override {
+      d.corner_kind = 1;
+      return platform::IDOK;
+    }
+  } dialogs;
+  PropertyDialogs* previous = set_property_dialogs(&dialogs);
+  ViewFixture f;
+  g_active_view = &f.view;
+  f.view.SetZoom(150);
+  rect_object* a = f.AddRect(20, 20, 60, 60);
+  rect_object* b = f.AddRect(100, 20, 140, 60);
+  f.Drag(f.V(0, 0), f.V(160, 100), 2);
+  f.view.GroupSelection();
+  timeline_object* group = f.view.GetSelectedObject();
+  ASSERT_NE(dynamic_cast<group_object*>(group), nullptr);
+  struct Case {
+    QPoint mouse;
+    bool edited;
+    rect_object* child;
+  } cases[] = {{f.V(120, 40), true, b}, {f.V(80, 40), false, nullptr}, {f.V(40, 40), true, a}};
+  for (const Case& c : cases) {
+    a->corner_kind = b->corner_kind = 0;
+    f.Send(QEvent::MouseMove, c.mouse, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(group->edit_properties(0), c.edited);
+    EXPECT_EQ(a->corner_kind, c.child == a ? 1 : 0);
+    EXPECT_EQ(b->corner_kind, c.child == b ? 1 : 0);
+  }
+  g_active_view = nullptr;
+  EXPECT_FALSE(group->edit_properties(0));  // no view to look in
+  set_property_dialogs(previous);
 }
 
 TEST(ZorViewEdit, MoveResizeAndUndoAtEachZoom) {

@@ -254,6 +254,21 @@ TEST(ZorViewPreview, PlayAtTheEndDoesNothingAndPlayAgainWorksAtOnce) {
   EXPECT_EQ(f.Run(200).back(), 1700u);
 }
 
+// A movie of one frame and no pointer events stands at its last frame and
+// event from the start; it still plays up to its end.
+TEST(ZorViewPreview, PlayRunsFromTheLastFrameToTheEnd) {
+  auto movie = Movie();
+  FrameLock(&movie->frame_lists)->frames.pop_back();
+  TrackLock(&movie->track.record)->points.clear();
+  PreviewFixture f(std::move(movie));
+  EXPECT_TRUE(f.view.IsAtBeginning());
+  EXPECT_FALSE(f.view.IsAtEnd());
+  f.view.TogglePlayback();
+  EXPECT_TRUE(f.view.IsPlaying());
+  EXPECT_EQ(f.Run(7000).back(), 6000u);
+  EXPECT_TRUE(f.view.IsAtEnd());
+}
+
 TEST(ZorViewPreview, EachSoundStartsAtItsTimeWithItsOffsetAndAllAreSilencedAtTheEnd) {
   PreviewFixture f;
   AddSound(f.movie(), 1000, 5000, "before.wav");  // began 2 s before the play-head

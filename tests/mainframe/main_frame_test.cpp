@@ -3,6 +3,9 @@
 // survive a restart.
 #include <gtest/gtest.h>
 
+#include <QPalette>
+#include <QStyleHints>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -39,6 +42,8 @@
 #include "mainframe/tray_notify_icon.h"
 #include "items/button_object.h"
 #include "items/text_objects.h"
+#include "items/timeline_object.h"
+#include "movie/mouse_track.h"
 #include "movie/vistrel.h"
 #include "platform/app_folder.h"
 #include "platform/profile.h"
@@ -161,6 +166,24 @@ TEST_F(FrameTest, StartsWithoutATrayAndBuildsItsBars) {
   for (QAction* a : frame_->TopMenu(4)->actions()) pause_in_control |= a->data().toInt() == cmd::kPause;
   EXPECT_FALSE(pause_in_control);
   EXPECT_EQ(frame_->WindowMenu()->actions().size(), 5);
+}
+
+// Clicks are classified with the desktop's double-click time and the
+// selection handles drawn in its highlight colour.
+TEST_F(FrameTest, TakesTheDesktopsDoubleClickTimeAndHighlight) {
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int interval = hints->mouseDoubleClickInterval();
+  const QPalette palette = QApplication::palette();
+  hints->setMouseDoubleClickInterval(345);
+  QPalette changed = palette;
+  changed.setColor(QPalette::Highlight, QColor(0x12, 0x34, 0x56));
+  QApplication::setPalette(changed);
+  Restart();
+  EXPECT_EQ(mouse_track::double_click_time(), 345u);
+  EXPECT_EQ(handle_color(), 0x123456u);
+  hints->setMouseDoubleClickInterval(interval);
+  QApplication::setPalette(palette);
+  Restart();
 }
 
 TEST_F(FrameTest, KeysGiveTheFirstCommandOfTheirAcceleratorRow) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "imaging/bitmap.h"
@@ -129,10 +131,63 @@ TEST(MovieSplit, BothPartsKeepThePicture) {
     EXPECT_EQ(early.stop_flags, (std::list<uint32_t>{10200}));
     EXPECT_EQ(late.stop_flags, (std::list<uint32_t>{10600}));
     ASSERT_EQ(TrackLock(&early.track.record)->points.size(), 1u);
-    EXPECT_EQ(TrackLock(&late.track.record)->points.front().time_ms, 10700u);
+    // The later part's track starts at t with the pointer where it was.
+    const std::list<track_point> late_points = TrackLock(&late.track.record)->points;
+    ASSERT_EQ(late_points.size(), 2u);
+    EXPECT_EQ(late_points.front().time_ms, t);
+    EXPECT_EQ(late_points.front().kind, TRACK_MOVE);
+    EXPECT_EQ(late_points.back().time_ms, 10700u);
     ASSERT_EQ(early.objects.objects().size(), 1u);
     EXPECT_EQ(early.objects.objects().front()->end_ms, t);
     EXPECT_EQ(late.objects.objects().front()->start_ms, t);
+  }
+}
+
+// Split off the later part, keep it as a project of its own, open it and
+// append it again: every time after the split point comes back where it
+// was, 200 ms later (the gap a merge leaves), whatever the pointer did.
+TEST(MovieSplit, TheLaterPartSavedAndMergedBackKeepsItsTimes) {
+  for (uint8_t last_kind : {uint8_t(TRACK_CLICK), uint8_t(TRACK_HIDDEN)}) {
+    testsupport::TempDir dir;
+    auto m = recording(40, 30, 0, 0, 0, 7);
+    m->end_ms = 1000;
+    {
+      TrackLock track(&m->track.record);
+      track->points.push_back({10, 12, 0, TRACK_MOVE, 100});
+      track->points.push_back({11, 13, 0, last_kind, 400});
+      track->points.push_back({20, 22, 0, TRACK_MOVE, 900});  // the later part's first own point
+    }
+    m->objects.add_object(ObjectPtr(new rect_object(700, 800)));
+    std::vector<uint32_t> original;
+    for (const auto& f : FrameLock(&m->frame_lists)->frames) original.push_back(f->time_ms);
+    const uint32_t t = 500;
+    auto late = m->split(t, false);
+    ASSERT_TRUE(late);
+    late->folder = dir.path().string();
+    late->name = "late";
+    ASSERT_EQ(late->save(), 1);
+    vistrel opened;
+    ASSERT_EQ(opened.load(late->project_path()), 1);
+    opened.wait_frames_checked();
+    EXPECT_EQ(opened.start_ms, t);
+    {
+      const auto& first = TrackLock(&opened.track.record)->points.front();
+      EXPECT_EQ(first.kind, last_kind == TRACK_HIDDEN ? TRACK_HIDDEN : TRACK_MOVE);
+      EXPECT_EQ(std::pair(int(first.x), int(first.y)), std::pair(11, 13));
+    }
+    m->merge(opened, 0);
+    // The end takes the 200 ms gap too, so the last frame stays inside.
+    EXPECT_EQ(m->end_ms, 1200u);
+    std::vector<uint32_t> merged;
+    for (const auto& f : FrameLock(&m->frame_lists)->frames) merged.push_back(f->time_ms);
+    std::vector<uint32_t> expected;
+    // The frame at t is the later part's key picture.
+    for (uint32_t time : original) expected.push_back(time < t ? time : time + 200);
+    EXPECT_EQ(merged, expected);
+    EXPECT_EQ(TrackLock(&m->track.record)->points.back().time_ms, 900u + 200);
+    bool found = false;
+    for (const auto& o : m->objects.objects()) found |= o->start_ms == 700 + 200 && o->end_ms == 800 + 200;
+    EXPECT_TRUE(found);
   }
 }
 
@@ -353,6 +408,34 @@ TEST(MovieCompress, KeepsThePictureWithFewerPixels) {
   EXPECT_LT(area, 9 * 160 * 120 / 4) << "the frames shrank";
   for (uint32_t at = 0; at < 1000; at += 100)
     EXPECT_TRUE(same(picture_at(*m, at), picture_at(*original, at))) << "at " << at;
+
+  // A frame whose picture cannot be read stays as it was; the others
+  // still shrink and the compressed movie is kept.
+  {
+    auto broken = original->clone();
+    std::vector<uint32_t> sizes;
+    {
+      FrameLock lists(&broken->frame_lists);
+      auto& bad = *std::next(lists->frames.begin(), 5);
+      const std::vector<uint8_t> junk(64, 0xA5);
+      bad->release_images();
+      bad->count = 1;
+      void* block = std::malloc(junk.size());
+      std::memcpy(block, junk.data(), junk.size());
+      bad->set_image(0, block, uint32_t(junk.size()));
+      for (const auto& f : lists->frames) sizes.push_back(f->sizes[0]);
+    }
+    EXPECT_EQ(broken->compress(nullptr), 1);
+    FrameLock lists(&broken->frame_lists);
+    auto it = lists->frames.begin();
+    for (size_t i = 0; i < sizes.size(); ++i, ++it) {
+      if (i == 5) {
+        EXPECT_EQ((*it)->sizes[0], sizes[i]) << "the unreadable frame is kept";
+      } else if (i > 0) {
+        EXPECT_LT((*it)->sizes[0], sizes[i]) << i;
+      }
+    }
+  }
 
   // A frame of three entries refuses the whole movie.
   auto three = recording(40, 30, 0, 0, 0, 10);

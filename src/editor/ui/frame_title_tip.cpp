@@ -1,5 +1,6 @@
 #include "editor/ui/frame_title_tip.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -40,6 +41,17 @@ QPolygon Triangle(int x, int y, int s, bool down) {
 
 // Coordinates outside what a widget can show are clamped before Qt sees them.
 int Px(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -100000, 100000)); }
+
+// The cursors that show what a press would take: the name column's edge,
+// the play-head's grip, a marker (as over the rows' dragged points).
+Qt::CursorShape ZoneCursor(StripZone zone) {
+  switch (zone) {
+    case StripZone::kBoundary: return Qt::SplitHCursor;
+    case StripZone::kGrip: return Qt::SizeHorCursor;
+    case StripZone::kMarker: return Qt::SizeAllCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
 
 }  // namespace
 
@@ -310,7 +322,9 @@ void CFrameTitleTip::mousePressEvent(QMouseEvent* e) {
   }
   if (e->button() != Qt::LeftButton) return;
   RefreshMarkers();
-  switch (ZoneAt(scale_, playhead_.load(), markers_, title_width_, width(), x, y)) {
+  const StripZone zone = ZoneAt(scale_, playhead_.load(), markers_, title_width_, width(), x, y);
+  setCursor(ZoneCursor(zone));
+  switch (zone) {
     case StripZone::kBoundary:
       drag_ = kBoundary;
       return;
@@ -334,8 +348,14 @@ void CFrameTitleTip::mousePressEvent(QMouseEvent* e) {
 }
 
 void CFrameTitleTip::mouseMoveEvent(QMouseEvent* e) {
-  const int x = e->position().toPoint().x();
+  const int x = e->position().toPoint().x(), y = e->position().toPoint().y();
   switch (drag_) {
+    case kNone: {
+      RefreshMarkers();
+      const Qt::CursorShape shape = ZoneCursor(ZoneAt(scale_, playhead_.load(), markers_, title_width_, width(), x, y));
+      if (cursor().shape() != shape) setCursor(shape);
+      break;
+    }
     case kBoundary:
       scale_.name_column = std::max(TimeScale::kNameColumn, std::min(x, width() - 100));
       RefreshMarkers();
@@ -343,6 +363,14 @@ void CFrameTitleTip::mouseMoveEvent(QMouseEvent* e) {
       break;
     case kPlayhead:
       SetPlayheadTime(scale_.ClickTime(x), true);
+      if (drag_ != kPlayhead) {
+        // The strip scrolled under the mouse: the drag goes on from the
+        // play-head's new place, the pointer put back onto its grip.
+        drag_ = kPlayhead;
+        const int64_t head = scale_.XOf(playhead_.load());
+        const int middle = (scale_.name_column + UsableRight()) / 2;
+        QCursor::setPos(mapToGlobal(QPoint(Px(head + (x > middle ? 6 : -6)), y)));
+      }
       break;
     case kRange: {
       if (Movie()) selection_.exists = true;
@@ -414,6 +442,19 @@ CTimeLineView::~CTimeLineView() {
   strip_->SetRows(nullptr);
   delete rows_;
   rows_ = nullptr;
+}
+
+CDockTimeline::CDockTimeline(QWidget* parent) : QWidget(parent), view_(new CTimeLineView(this)) {
+  setObjectName(QStringLiteral("121"));
+}
+
+void CDockTimeline::resizeEvent(QResizeEvent*) { view_->setGeometry(1, 1, std::max(0, width() - 2), std::max(0, height() - 2)); }
+
+void CDockTimeline::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setPen(Colour(Darken(kButtonFaceColour, 70)));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void CTimeLineView::resizeEvent(QResizeEvent*) {

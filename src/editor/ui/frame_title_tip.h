@@ -119,3 +119,17 @@ class CTimeLineView : public QWidget {
   CFrameTitleTip* strip_;
   CObjectTree* rows_;
 };
+
+// What the timeline's dock bar holds: the view inside a one-pixel frame.
+class CDockTimeline : public QWidget {
+ public:
+  explicit CDockTimeline(QWidget* parent = nullptr);
+  CTimeLineView* view() const { return view_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  CTimeLineView* view_;
+};

@@ -453,9 +453,17 @@ void CObjectTree::PaintRow(QPainter& p, const ObjectRow& row, int64_t right) {
     case kMouseRow: {
       ConstTrackLock track(&m->track.record);
       p.setPen(Qt::black);
+      const bool moves_only = MouseRowMovesOnly();
       for (const track_point& pt : track->points) {
         const RowMarkerGeometry g = LayoutRowMarker(scale, int64_t(pt.time_ms) - int64_t(m->start_ms), y);
         if (g.hit.left + 3 < nc || g.hit.left + 3 > r) continue;
+        if (moves_only && pt.kind != TRACK_MOVE) {
+          // Green keys, black hidden-pointer points, red clicks.
+          const QColor mark = pt.kind == TRACK_KEY ? QColor(0, 255, 0) : pt.kind == TRACK_HIDDEN ? Qt::black : QColor(255, 0, 0);
+          const int mx = int(g.hit.left) + 3;
+          p.fillRect(QRect(mx - 2, y + 9, 5, 5), mark);
+          continue;
+        }
         QColor fill = Qt::white;
         if (pt.kind == 3) fill = QColor(0, 255, 0);
         else if (pt.kind == 1) fill = QColor(0, 0, 255);

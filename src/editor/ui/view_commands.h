@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include "items/group_object.h"
 #include "items/timeline_object.h"
 
 class vistrel;
@@ -40,6 +43,10 @@ class ViewCommands {
   virtual void SetShowMouseTrack(bool show) = 0;
   virtual void SetMouseTrackLocked(bool /*lock*/) {}
   virtual bool GetShowViewRect() const = 0;
+  // Where a group looks for the child its Properties edits: the play-head,
+  // the drawing offsets and zoom, the last mouse point. None without a
+  // movie or a time strip.
+  virtual std::optional<GroupEditView> GroupEditViewNow() const { return std::nullopt; }
   virtual void SetShowViewRect(bool show) = 0;
   // Editing.
   virtual void Undo() = 0;

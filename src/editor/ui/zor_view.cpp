@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "app/translation.h"
 #include "editor/sys_colors.h"
@@ -94,6 +95,20 @@ CZorView::CZorView(ZorProject* project, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   project_->edit().SetListener(this);
   UpdateScrollSizes();
+  // A group's Properties edits the child under the mouse in the active view.
+  static std::once_flag group_source;
+  std::call_once(group_source, [] {
+    set_group_edit_view_source(
+        []() -> std::optional<GroupEditView> { return g_active_view ? g_active_view->GroupEditViewNow() : std::nullopt; });
+  });
+}
+
+std::optional<GroupEditView> CZorView::GroupEditViewNow() const {
+  const vistrel* movie = project_->movie();
+  if (!movie) return std::nullopt;
+  const ViewGeometry g = Geometry();
+  return GroupEditView{movie->start_ms + PlayheadTime(), g.OriginX(), g.OriginY(), double(g.zoom), last_mouse_.x(),
+                       last_mouse_.y()};
 }
 
 CZorView::~CZorView() {
@@ -139,6 +154,7 @@ bool CZorView::IsProjectReady() const { return project_->IsProjectReady(); }
 
 void CZorView::SetCurrentTime(uint32_t ms) {
   if (!project_->movie()) return;
+  project_->edit().ClearSelectedPoint();
   project_->SetCurrentTime(ms);
   interpolating_ = false;
   Recompose();
@@ -419,10 +435,30 @@ void CZorView::DrawMouseTrackMarks() {
   if (line) canvas_.render_svp(line.get(), 0x0000FFFF);  // opaque blue
 }
 
+void CZorView::DrawPendingObject() {
+  timeline_object* pending = project_->edit().pending();
+  vistrel* movie = project_->movie();
+  if (!pending || !movie || project_->mouse_mode() < TOOL_LINE) return;
+  const ViewGeometry g = Geometry();
+  CurrentCanvasScope current(&canvas_);
+  QPainter p(&buffer_);
+  pending->snap_width = SNAP_NEVER;  // it changes with every move
+  pending->draw(&p, g.OriginX(), g.OriginY(), g.zoom, 1, movie->start_ms + ShownTime());
+}
+
 void CZorView::DrawMousePointer(const track_point* point, int x, int y) {
   const vistrel* movie = project_->movie();
-  if (!point || !movie || !project_->screen().ready() || !movie->track.show_pointer) return;
+  if (!point || !movie || !movie->track.show_pointer) return;
   const ViewGeometry g = Geometry();
+  if (const track_point* selected = project_->edit().selected_point()) {
+    // The clicked track point, marked under the pointer.
+    QPainter p(&buffer_);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 0, 0));
+    const ViewPoint a = g.PageToView(selected->x - 5, selected->y - 5), b = g.PageToView(selected->x + 5, selected->y + 5);
+    p.drawEllipse(QRect(QPoint(a.x, a.y), QPoint(b.x - 1, b.y - 1)));
+  }
+  if (!project_->screen().ready()) return;
   const PointerTarget target{buffer_.scanLine(0), int(buffer_.bytesPerLine()), buffer_.width(), buffer_.height(), 3};
   ConstTrackLock track(&movie->track.record);
   draw_recorded_pointer(target, *movie, *track, *point, x, y, g.OriginX(), g.OriginY(), g.zoom);
@@ -455,6 +491,14 @@ void CZorView::paintEvent(QPaintEvent* e) {
     };
     if (edit.HasMultiSelection()) dotted(edit.SelectionBounds(Geometry()));
     if (edit.BandActive()) dotted(edit.Band());
+    DrawPendingObject();
+    // A track point being dragged: its two segments, inverted.
+    if (const std::vector<ViewPoint> line = edit.TrackDragLine(Geometry()); line.size() >= 2) {
+      QPainter p(&buffer_);
+      p.setCompositionMode(QPainter::RasterOp_NotDestination);
+      p.setPen(QPen(Qt::black, 0));
+      for (size_t i = 1; i < line.size(); ++i) p.drawLine(line[i - 1].x, line[i - 1].y, line[i].x, line[i].y);
+    }
     if (project_->view_mode() == 2) {
       QPainter p(&buffer_);
       DrawCropOverlay(p);
@@ -649,6 +693,7 @@ void CZorView::mousePressEvent(QMouseEvent* e) {
     return QAbstractScrollArea::mousePressEvent(e);
   }
   if (e->button() != Qt::LeftButton) return;
+  last_mouse_ = p;  // a double click's Properties looks here
   // The hit tests use the shapes as last drawn: bring a pending picture up
   // to date first.
   if (compose_needed_ && active_) PaintImmediately();
@@ -705,7 +750,9 @@ void CZorView::UpdateCursor(const QPoint& p) {
   Qt::CursorShape shape = Qt::ArrowCursor;
   const int mode = project_->mouse_mode();
   timeline_object* selected = project_->edit().GetSelectedObject();
-  if (project_->view_mode() == 2 && (mode >= TOOL_LINE || !selected)) {
+  if (project_->edit().HitTestTrackPoint(p.x(), p.y(), Geometry())) {
+    shape = Qt::SizeAllCursor;  // a mouse-track point can be dragged
+  } else if (project_->view_mode() == 2 && (mode >= TOOL_LINE || !selected)) {
     const int edge = project_->edit().crop_edge() ? project_->edit().crop_edge()
                                                   : project_->edit().HitTestCropEdge(p.x(), p.y(), Geometry());
     shape = edge == 1 || edge == 2 ? Qt::SizeVerCursor : edge ? Qt::SizeHorCursor : Qt::ArrowCursor;
@@ -1162,6 +1209,8 @@ void CZorView::EndPreview(PreviewRun::End why) {
   if (!playing_) return;
   preview_timer_->stop();
   const std::optional<uint32_t> stop_at = run_ ? run_->setup().stop_at : std::nullopt;
+  const bool at_flag = why == PreviewRun::End::kStopFlag && stop_at.has_value();
+  const uint32_t flag_time = stop_at.value_or(0);
   playing_ = false;
   run_.reset();
   try {
@@ -1171,9 +1220,9 @@ void CZorView::EndPreview(PreviewRun::End why) {
   }
   interpolating_ = false;
   if (project_->movie()) {
-    if (why == PreviewRun::End::kStopFlag && stop_at) {
+    if (at_flag) {
       // Exactly at the flag, not at the step past it.
-      MovePlayhead(*stop_at);
+      MovePlayhead(flag_time);
     } else {
       if (g_time_strip && g_time_strip->GetPlayheadTime() != preview_time_)
         g_time_strip->SetPlayheadTime(preview_time_);

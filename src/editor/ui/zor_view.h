@@ -138,6 +138,7 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   // The mouse row's lock: a locked track's points cannot be dragged.
   void SetMouseTrackLocked(bool lock) override;
   bool GetShowViewRect() const override;
+  std::optional<GroupEditView> GroupEditViewNow() const override;
   void SetShowViewRect(bool show) override;
   void Undo() override;
   void CutSelection() override;
@@ -278,6 +279,8 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   void UpdateCursor(const QPoint& p);
   // The recorded pointer of a mouse event with its hot spot at page (x, y).
   void DrawMousePointer(const track_point* point, int x, int y);
+  // The object a tool is drawing or placing, not yet in the movie.
+  void DrawPendingObject();
 
   ZorProject* project_;
   std::unique_ptr<EditorObjectRemover> remover_;
