@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/translation.h"
 #include "export/export_cancel.h"
 #include "imaging/bitmap.h"
 #include "imaging/frame_codec.h"
@@ -224,6 +225,12 @@ class AviExporter {
   void WriteSlot(uint64_t time);
   void DrawObjects(uint32_t time);
   void DrawPointer(uint32_t time);
+  // Names the user's file with the writer's reason (a full disk among them);
+  // the writer has removed what it had written.
+  [[noreturn]] void WriteFailed() const {
+    throw ExportFailed(FormatTranslated("The AVI file \"%s\" could not be written: %s", s_.path.string().c_str(),
+                                        writer_.error().c_str()));
+  }
   void Progress(int32_t position) {
     SinkCall(s_.sink, [&](ProgressSink& sink) { sink.SetPos(position); });
   }
@@ -255,7 +262,7 @@ void AviExporter::Run() {
   const video::FrameFormat format = video::FrameFormat::rgb24(size_.width, size_.height);
   const int quality = std::clamp(s_.quality, 0, 100) * 100;
   if (!writer_.Open(s_.path, format, s_.compressor_type, s_.compressor_handler, quality))
-    throw ExportFailed("The AVI file could not be written: " + writer_.error());
+    WriteFailed();
   if (s_.riff_limit_for_tests) writer_.set_riff_limit_for_tests(s_.riff_limit_for_tests);
 
   if (s_.sound) {
@@ -292,14 +299,18 @@ void AviExporter::Run() {
   // frames as they stand at its end (the rule of movie/shown_frames.h,
   // which the view and the other exports follow), with the objects and the
   // pointer of its start.
+  // No slot lies past the end either: a recorded frame from after it (a
+  // damaged time) is not part of the movie, and walking up to it would write
+  // copies of the still picture for as long as its time says.
   uint64_t slot = 0;
   auto slot_time = [&](uint64_t k) { return uint64_t(project_.start_ms) + k * kSlotMs; };
+  const uint64_t last_slot = end > project_.start_ms ? (end - project_.start_ms) / kSlotMs : 0;
   bool first = true;
   int32_t done = 0;
   for (const auto& record : lists->frames) {
     ThrowIfCancelled(s_.sink);
     const int64_t from = record_shown_from_frame(*record, first, project_.start_ms);
-    if (from >= 0) {
+    if (from >= 0 && uint64_t(from) <= last_slot) {
       while (slot < uint64_t(from)) WriteSlot(slot_time(slot++));
       PaintRecordedFrame(*record);
     }
@@ -314,7 +325,7 @@ void AviExporter::Run() {
     } while (slot_time(slot) <= end);
   }
   ThrowIfCancelled(s_.sink);
-  if (!writer_.Close()) throw ExportFailed("The AVI file could not be written: " + writer_.error());
+  if (!writer_.Close()) WriteFailed();
 }
 
 void AviExporter::PaintRecordedFrame(const rect_item& record) {
@@ -348,7 +359,7 @@ void AviExporter::WriteSlot(uint64_t time64) {
   } else {
     view = {frame_->row(0), frame_->pitch, size_.width, size_.height};
   }
-  if (!writer_.WriteFrame(view)) throw ExportFailed("The AVI file could not be written: " + writer_.error());
+  if (!writer_.WriteFrame(view)) WriteFailed();
 }
 
 void AviExporter::DrawObjects(uint32_t time) {

@@ -330,6 +330,44 @@ TEST(AviExport, OpeningSlotsAndTheProjectEnd) {
   EXPECT_NE(Probe(dir / "c.avi", "-show_entries stream=codec_name").find("rawvideo"), std::string::npos);
 }
 
+// A recorded frame whose time a damaged file put far after the project's
+// end is not walked up to: a small project read from its file writes a
+// small file, up to the project's end as an undamaged one does.
+TEST(AviExport, AFrameTimeFromADamagedFileIsNotWalkedTo) {
+  ORV_REQUIRE_TOOL("ffprobe");
+  testsupport::TempDir dir;
+  testsupport::RecordingMessages quiet;
+  std::mt19937 rng(5);
+  struct Case {
+    uint32_t damaged_time;
+    const char* frames;
+  } cases[] = {{0xFFFFFFFF, "nb_read_frames=21"}, {0x80000000, "nb_read_frames=21"}, {1800, "nb_read_frames=21"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damaged_time);
+    auto written = MakeMovie(8, 8, 1000);
+    written->folder = dir.path().string();
+    written->name = "damaged";
+    AddFrame(*written, 1000, {{{0, 0, 8, 8}, Noise(8, 8, rng)}});
+    AddFrame(*written, 1500, {{{0, 0, 8, 8}, Noise(8, 8, rng)}});
+    AddFrame(*written, c.damaged_time, {{{0, 4, 8, 8}, Noise(8, 4, rng)}});
+    written->end_ms = 3000;
+    ASSERT_EQ(written->save(), 1);
+    vistrel movie;
+    ASSERT_EQ(movie.load(dir / "damaged.mvq"), 1);
+    AviExportSettings s = Uncompressed(dir / "d.avi", movie);
+    // Stops a runaway export long before it writes much.
+    struct Checks final : NullProgressSink {
+      mutable int left = 2000;
+      bool IsCancelled() const override { return --left < 0; }
+    } checks;
+    s.sink = &checks;
+    ASSERT_TRUE(ExportAviFile(s));
+    EXPECT_LT(std::filesystem::file_size(dir / "d.avi"), 64u << 10);
+    EXPECT_NE(Probe(dir / "d.avi", "-count_frames -show_entries stream=nb_read_frames").find(c.frames),
+              std::string::npos);
+  }
+}
+
 TEST(AviExport, MotionJpegIsCloseToTheProject) {
   ORV_REQUIRE_TOOL("ffprobe");
   ORV_REQUIRE_TOOL("ffmpeg");
@@ -531,7 +569,10 @@ TEST(AviExport, FailureAndCancelLeaveNothing) {
     signal(SIGXFSZ, previous);
     EXPECT_FALSE(ok);
     ASSERT_EQ(messages.boxes().size(), 1u);
-    EXPECT_NE(messages.boxes()[0].find("could not be written"), std::string::npos) << messages.boxes()[0];
+    // The message names the file and the system's reason.
+    EXPECT_NE(messages.boxes()[0].find("\"" + target.string() + "\" could not be written: File too large"),
+              std::string::npos)
+        << messages.boxes()[0];
   }
   EXPECT_EQ(testsupport::read_file(target), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"out.avi"});

@@ -306,6 +306,9 @@ TEST(ProjectFileFuzz, ExtremeValuesLoadAndExportWithinBounds) {
     cases.push_back({"line width " + std::to_string(width), [width](vistrel& m) {
                        for (auto& o : m.objects.objects()) o->line_width = width;
                      }, far});
+  cases.push_back({"one frame at the last millisecond", [](vistrel& m) {
+                     FrameLock(&m.frame_lists)->frames.back()->time_ms = last;
+                   }, as_plain});
   cases.push_back({"project end at the last millisecond", [](vistrel& m) { m.end_ms = last; }, as_plain});
   cases.push_back({"project start near the last millisecond", [](vistrel& m) {
                      TrackLock(&m.track.record)->points.clear();  // else the first point gives the start
