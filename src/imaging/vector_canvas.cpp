@@ -140,8 +140,127 @@ ArtVpath* VectorCanvas::dash_vpath(const ArtVpath* vpath, double w, int line_typ
   return art_vpath_dash(vpath, &dash);
 }
 
+namespace {
+
+struct Point2 {
+  double x, y;
+};
+
+double distance_to_segment(Point2 p, Point2 a, Point2 b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y);
+}
+
+// The part of the segment a-b inside the box, as the range of t in
+// a + t (b - a); false when none of it is.
+bool clip_segment(Point2 a, Point2 b, const ArtDRect& box, double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  const double d[2] = {b.x - a.x, b.y - a.y}, p[2] = {a.x, a.y}, lo[2] = {box.x0, box.y0}, hi[2] = {box.x1, box.y1};
+  for (int k = 0; k < 2; ++k) {
+    if (d[k] == 0) {
+      if (p[k] < lo[k] || p[k] > hi[k]) return false;
+      continue;
+    }
+    double enter = (lo[k] - p[k]) / d[k], leave = (hi[k] - p[k]) / d[k];
+    if (enter > leave) std::swap(enter, leave);
+    t0 = std::max(t0, enter);
+    t1 = std::min(t1, leave);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// The path cut to the box: subpaths wholly inside stay as they are, the
+// parts of others inside the box become open subpaths, and a closed
+// subpath cut elsewhere than at its start keeps the join there.
+std::vector<ArtVpath> cut_to_box(const ArtVpath* vpath, const ArtDRect& box) {
+  std::vector<ArtVpath> out;
+  size_t i = 0;
+  while (vpath[i].code != ART_END) {
+    size_t j = i + 1;
+    while (vpath[j].code != ART_END && vpath[j].code != ART_MOVETO && vpath[j].code != ART_MOVETO_OPEN) ++j;
+    std::vector<std::vector<Point2>> pieces;
+    bool open = false, cut = false;
+    for (size_t k = i; k + 1 < j; ++k) {
+      const Point2 a{vpath[k].x, vpath[k].y}, b{vpath[k + 1].x, vpath[k + 1].y};
+      double t0, t1;
+      if (!clip_segment(a, b, box, t0, t1)) {
+        open = false;
+        cut = true;
+        continue;
+      }
+      if (t0 > 0 || !open) {
+        cut |= t0 > 0;
+        pieces.push_back({{a.x + t0 * (b.x - a.x), a.y + t0 * (b.y - a.y)}});
+      }
+      pieces.back().push_back(t1 < 1 ? Point2{a.x + t1 * (b.x - a.x), a.y + t1 * (b.y - a.y)} : b);
+      open = t1 >= 1;
+      cut |= t1 < 1;
+    }
+    const bool closed = vpath[i].code == ART_MOVETO;
+    if (!cut && j == i + 1) {
+      // A lone point, inside or out: what the stroker makes of it is small.
+      out.push_back(vpath[i]);
+    } else if (!cut) {
+      out.insert(out.end(), vpath + i, vpath + j);
+    } else {
+      // The last piece runs on into the first over the closed subpath's start.
+      if (closed && pieces.size() >= 2 && open && pieces.front().front().x == vpath[i].x &&
+          pieces.front().front().y == vpath[i].y) {
+        pieces.back().insert(pieces.back().end(), pieces.front().begin() + 1, pieces.front().end());
+        pieces.front() = std::move(pieces.back());
+        pieces.pop_back();
+      }
+      for (const auto& piece : pieces) {
+        out.push_back(ArtVpath{ART_MOVETO_OPEN, piece.front().x, piece.front().y});
+        for (size_t k = 1; k < piece.size(); ++k) out.push_back(ArtVpath{ART_LINETO, piece[k].x, piece[k].y});
+      }
+    }
+    i = j;
+  }
+  out.push_back(ArtVpath{ART_END, 0, 0});
+  return out;
+}
+
+}  // namespace
+
 ArtSVP* VectorCanvas::stroke_vpath(const ArtVpath* vpath, double width) {
   if (!vpath || !finite_path(vpath) || !std::isfinite(width)) return nullptr;
+  std::vector<ArtVpath> bounded;
+  if (width_ > 0 && height_ > 0 && vpath[0].code != ART_END) {
+    // The stroker's work grows with the width and the length of the path
+    // while what it can show is the picture: a line far wider than the
+    // picture, or a path far outside it (a damaged file, a huge zoom), would
+    // keep it busy for minutes. The line is handed over only as wide and as
+    // long as the picture can show.
+    const double diagonal = std::hypot(double(width_), double(height_));
+    const Point2 centre{width_ / 2.0, height_ / 2.0};
+    double nearest = std::hypot(vpath[0].x - centre.x, vpath[0].y - centre.y);
+    for (size_t k = 0; vpath[k].code != ART_END; ++k)
+      if (vpath[k + 1].code == ART_LINETO)
+        nearest = std::min(nearest, distance_to_segment(centre, {vpath[k].x, vpath[k].y}, {vpath[k + 1].x, vpath[k + 1].y}));
+    if (width / 2 >= nearest + diagonal) {
+      // Every point of the picture lies within the half width of the path.
+      const ArtVpath all[] = {{ART_MOVETO, -1, -1},
+                              {ART_LINETO, -1, height_ + 1.0},
+                              {ART_LINETO, width_ + 1.0, height_ + 1.0},
+                              {ART_LINETO, width_ + 1.0, -1},
+                              {ART_LINETO, -1, -1},
+                              {ART_END, 0, 0}};
+      return svp_from_vpath(all);
+    }
+    // Drawn on the picture, a line wider than this looks the same unless its
+    // path is far off the picture.
+    width = std::min(width, 2 * (diagonal + std::min(nearest, diagonal)));
+    // Joins and caps reach at most one and a half half widths from the
+    // path (sharper joins are bevelled); twice the width leaves room.
+    const double reach = 2 * std::max(width, 0.0) + 2;
+    const ArtDRect box{-reach, -reach, width_ + reach, height_ + reach};
+    bounded = cut_to_box(vpath, box);
+    vpath = bounded.data();
+  }
   ArtVpath* flipped = FlipVpath(vpath, height_);
   ArtSVP* svp = art_svp_vpath_stroke(flipped, ART_PATH_STROKE_JOIN_MITER, ART_PATH_STROKE_CAP_SQUARE, width, 0, 0);
   art_free(flipped);

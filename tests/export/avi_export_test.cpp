@@ -664,6 +664,48 @@ TEST(AviExport, ObjectsStackAsInTheEditor) {
   EXPECT_EQ(pixel(8, 25, 20), 0x0000FFu);  // after its end only the lower one
   EXPECT_EQ(pixel(8, 15, 20), 0xFFFFFFu);
 }
+// Shapes a damaged file made huge, with lines as wide as a stored width
+// goes, draw as the picture can show them: the line covers the picture, or,
+// where its inside is wider than the picture, the fill shows.
+TEST(AviExport, ShapesFromADamagedFileDrawAsThePictureShowsThem) {
+  ORV_REQUIRE_TOOL("ffmpeg");
+  testsupport::TempDir dir;
+  testsupport::RecordingMessages quiet;
+  const int w = 24, h = 16;
+  struct Case {
+    int32_t half_size, line_width;
+    uint32_t shown;
+  } cases[] = {{100000000, 0x7FFFFFF0, 0xFF0000}, {1000000, 0x7FFFFFFF, 0xFF0000}, {1000000, 1000000, 0x00FF00}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line_width);
+    auto written = MakeMovie(w, h, 0);
+    written->folder = dir.path().string();
+    written->name = "huge";
+    AddFrame(*written, 0, {{{0, 0, w, h}, Flat(w, h, 0xFFFFFF)}});
+    auto ellipse = std::make_unique<ellipse_object>(0, 300);
+    ellipse->x1 = w / 2 - c.half_size;
+    ellipse->y1 = h / 2 - c.half_size;
+    ellipse->x2 = w / 2 + c.half_size;
+    ellipse->y2 = h / 2 + c.half_size;
+    ellipse->line_width = c.line_width;
+    ellipse->line_color = make_colour_word(0x0000FF, 255);
+    ellipse->fill_color = make_colour_word(0x00FF00, 255);
+    written->objects.append_object(ObjectPtr(ellipse.release()));
+    written->end_ms = 200;
+    ASSERT_EQ(written->save(), 1);
+    vistrel movie;
+    ASSERT_EQ(movie.load(dir / "huge.mvq"), 1);
+    ASSERT_TRUE(ExportAviFile(Uncompressed(dir / "huge.avi", movie)));
+    const auto frames = DecodeFrames(dir / "huge.avi", w, h, dir);
+    ASSERT_EQ(frames.size(), 3u);
+    for (int y : {0, h / 2, h - 1})
+      for (int x : {0, w / 2, w - 1}) {
+        const uint8_t* p = &frames[1][(size_t(y) * w + x) * 3];
+        EXPECT_EQ(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0], c.shown) << x << "," << y;
+      }
+  }
+}
+
 // An inserted picture draws itself through the image cache, as in the
 // editing view: it shows in the AVI stretched to its rectangle.
 TEST(AviExport, InsertedPicturesAreShown) {

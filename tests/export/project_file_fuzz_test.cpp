@@ -306,6 +306,14 @@ TEST(ProjectFileFuzz, ExtremeValuesLoadAndExportWithinBounds) {
     cases.push_back({"line width " + std::to_string(width), [width](vistrel& m) {
                        for (auto& o : m.objects.objects()) o->line_width = width;
                      }, far});
+  // Both at once: every shape far larger than the page with the widest
+  // line, which the drawing of the GIF and AVI exports must not stroke whole.
+  cases.push_back({"huge shapes with the widest line", [](vistrel& m) {
+                     for (auto& o : m.objects.objects()) {
+                       o->x1 = o->y1 = -100000000, o->x2 = o->y2 = 100000000;
+                       o->line_width = hi;
+                     }
+                   }, far});
   cases.push_back({"one frame at the last millisecond", [](vistrel& m) {
                      FrameLock(&m.frame_lists)->frames.back()->time_ms = last;
                    }, as_plain});

@@ -15,6 +15,9 @@
 #include <numbers>
 #include <vector>
 
+#include <libart_lgpl/art_misc.h>
+#include <libart_lgpl/art_svp_vpath_stroke.h>
+
 #include "imaging/vector_canvas.h"
 #include "test_support.h"
 
@@ -250,6 +253,84 @@ TEST(VectorCanvas, TopDownPictureThroughANegativeStride) {
     for (int x = 0; x < 20; ++x)
       ASSERT_EQ(top_down[static_cast<size_t>(y) * stride + x * 3 + 1], bottom_up.pic.at(x, y)[1]) << x << "," << y;
   EXPECT_EQ(top_down[2 * stride + 3 * 3 + 1], 255);
+}
+
+// A stroke shows on the picture as libart draws the whole path, but what
+// the stroker is handed is bounded by the picture: a path reaching far off
+// it is cut, and a line wider than it can show is drawn as the picture
+// covered, so that no stored shape keeps the stroker busy for minutes.
+TEST(VectorCanvas, AStrokeIsBoundedByWhatThePictureCanShow) {
+  constexpr int kSize = 100;
+  struct Case {
+    const char* what;
+    std::vector<ArtVpath> path;  // built from the canvas's own shapes below
+    double width;
+  };
+  auto ellipse = [](int cx, int cy, int r) {
+    VectorCanvas c;
+    ArtVpath* v = c.ellipse_vpath(cx, cy, r, r, 0.6);
+    std::vector<ArtVpath> out;
+    for (size_t i = 0;; ++i) {
+      out.push_back(v[i]);
+      if (v[i].code == ART_END) break;
+    }
+    c.free(v);
+    return out;
+  };
+  const Case cases[] = {
+      {"the top of a huge circle", ellipse(50, 100040, 100000), 6},
+      {"the same, a wide line", ellipse(50, 100040, 100000), 60},
+      {"a long line through the picture",
+       {{ART_MOVETO_OPEN, -1e9, 50}, {ART_LINETO, 1e9, 53}, {ART_END, 0, 0}}, 10},
+      {"a rectangle reaching far off, cut away from its start",
+       {{ART_MOVETO, 30, 30}, {ART_LINETO, 30, -5000}, {ART_LINETO, 70, -5000}, {ART_LINETO, 70, 70},
+        {ART_LINETO, 30, 70}, {ART_LINETO, 30, 30}, {ART_END, 0, 0}}, 8},
+      {"a closed path cut at its start",
+       {{ART_MOVETO, -9000, 20}, {ART_LINETO, 60, 20}, {ART_LINETO, 60, 80}, {ART_LINETO, -9000, 20}, {ART_END, 0, 0}},
+       5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas ours(kSize, kSize), theirs(kSize, kSize);
+    ArtSVP* s = ours.canvas.stroke_vpath(c.path.data(), c.width);
+    ours.canvas.render_svp(s, 0xFFFFFFFF);
+    // What comes back lies near the picture.
+    const platform::Rect bounds = ours.canvas.svp_bounds(s);
+    EXPECT_GE(bounds.left, -10 * kSize);
+    EXPECT_LE(bounds.right, 11 * kSize);
+    EXPECT_GE(bounds.top, -10 * kSize);
+    EXPECT_LE(bounds.bottom, 11 * kSize);
+    ours.canvas.free_svp(s);
+    // libart's own stroke of the whole path, as the canvas hands it over.
+    ArtVpath* flipped = VectorCanvas::FlipVpath(c.path.data(), kSize);
+    ArtSVP* whole = art_svp_vpath_stroke(flipped, ART_PATH_STROKE_JOIN_MITER, ART_PATH_STROKE_CAP_SQUARE, c.width, 0, 0);
+    theirs.canvas.render_svp(whole, 0xFFFFFFFF);
+    art_svp_free(whole);
+    art_free(flipped);
+    int differ = 0;
+    for (size_t i = 0; i < ours.pic.bits.size(); ++i) differ += std::abs(ours.pic.bits[i] - theirs.pic.bits[i]) > 1;
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(theirs.pic.coverage(), 0) << "the case shows something";
+  }
+
+  // Lines wider than the picture round a huge circle (libart would take
+  // minutes to hours over the whole of these): the picture is covered where
+  // the line reaches all of it, untouched where its inner edge stays outside.
+  struct Wide {
+    int radius;
+    double width;
+    double coverage;
+  } wide[] = {{100000000, 2147483647.0, kSize * kSize}, {100000000, 3e8, kSize * kSize}, {1000000, 1000000, 0}};
+  for (const Wide& w : wide) {
+    SCOPED_TRACE(w.width);
+    Canvas ours(kSize, kSize);
+    const auto path = ellipse(50, 50, w.radius);
+    ArtSVP* s = ours.canvas.stroke_vpath(path.data(), w.width);
+    ours.canvas.render_svp(s, 0xFFFFFFFF);
+    EXPECT_NEAR(ours.pic.coverage(), w.coverage, 0.5);
+    EXPECT_LE(ours.canvas.svp_bounds(s).right, 11 * kSize);
+    ours.canvas.free_svp(s);
+  }
 }
 
 TEST(VectorCanvas, FlipMirrorsAndReversesEachSubpath) {
