@@ -479,9 +479,14 @@ int vistrel::save() {
   const std::filesystem::path path = project_path();
   platform::SafeFileWriter out;
   // Saving also ends a recording on the capture thread, which the program
-  // joins when it ends: the messages wait for no one.
+  // joins when it ends: the messages wait for no one. They name the file,
+  // as the system's reason alone does not say which one failed.
+  auto report = [&path](const std::string& reason) {
+    platform::show_notice(
+        FormatTranslated("The project could not be saved as \"%s\": %s", path.string().c_str(), reason.c_str()));
+  };
   if (!out.open(path)) {
-    platform::show_notice(out.error());
+    report(out.error());
     return 0;
   }
   int result = 0;
@@ -501,7 +506,7 @@ int vistrel::save() {
   if (result != 1) {
     // The previous file stays as it was; a fresh recording stays unsaved.
     out.abandon();
-    if (!failure.empty()) platform::show_notice(failure);
+    if (!failure.empty()) report(failure);
     return 0;
   }
   unsaved_recording = 0;

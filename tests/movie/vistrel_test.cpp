@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -335,6 +338,46 @@ TEST(ProjectFile, SavingNeverDestroysThePreviousFile) {
   EXPECT_EQ(m.save(), 1);
   EXPECT_EQ(m.unsaved_recording, 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "keep.zqe"));
+}
+
+// A failed save names the file with the system's reason, whether the file
+// could not be made or the disk took no more of it.
+TEST(ProjectFile, AFailedSaveNamesTheFile) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* what;
+    std::string folder;
+    rlim_t file_size_limit;  // RLIM_INFINITY: no limit
+    const char* reason;
+  } cases[] = {
+      {"no such folder", (dir / "no" / "such").string(), RLIM_INFINITY, "No such file or directory"},
+      // The file may grow to a few bytes: the disk is full as it is written.
+      {"full disk", dir.path().string(), 16, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::RecordingMessages messages;
+    vistrel m;
+    m.name = "lesson one";
+    m.folder = c.folder;
+    FrameLock(&m.frame_lists)->frames.push_back(std::make_unique<rect_item>());
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = c.file_size_limit;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const int saved = m.save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(saved, 0);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    const std::string box = messages.boxes()[0];
+    EXPECT_NE(box.find("\"" + (std::filesystem::path(c.folder) / "lesson one.mvq").string() + "\""), std::string::npos)
+        << box;
+    EXPECT_NE(box.find(c.reason), std::string::npos) << box;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(c.folder) / "lesson one.mvq"));
+  }
 }
 
 TEST(ProjectFile, PreviewReadsTheFirstFrame) {
