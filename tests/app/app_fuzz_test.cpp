@@ -108,16 +108,21 @@ TEST(AppFuzz, MutatedLanguageFilesAndLists) {
 }
 
 TEST(AppFuzz, MutatedHandOvers) {
-  const std::vector<std::vector<uint8_t>> seeds = {EncodeHandOver({1958, "/home/ann/My demo/demo.mvq"}),
-                                                   EncodeHandOver({1960, ""}), EncodeServerHello(4242)};
+  // Every message a second start may send, so that mutations of each reach
+  // the parser within the round's budget.
+  const std::vector<std::vector<uint8_t>> seeds = {
+      EncodeHandOver({1958, "/home/ann/My demo/demo.mvq"}), EncodeHandOver({1960, ""}),
+      EncodeHandOver({1825, ""}), EncodeServerHello(4242)};
   std::mt19937 rng(24);
   const int iterations = testsupport::fuzz_iterations(50000);
   for (int it = 0; it < iterations; ++it) {
     const auto bytes = testsupport::mutate(seeds[it % seeds.size()], rng);
     HandOver out;
     if (ParseHandOver(bytes, out) == HandOverParse::kDone) {
-      // What is accepted is a known message, with an absolute path for 1958 only.
-      ASSERT_TRUE(out.message >= 1958 && out.message <= 1960);
+      // What is accepted is a known message (open a file, end or begin a
+      // presentation recording, the options sheet to the front), with an
+      // absolute path for 1958 only.
+      ASSERT_TRUE(out.message == 1825 || (out.message >= 1958 && out.message <= 1960)) << out.message;
       ASSERT_EQ(out.message == 1958, !out.path.empty());
       if (!out.path.empty()) {
         ASSERT_EQ(out.path.front(), '/');
