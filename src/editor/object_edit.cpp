@@ -968,6 +968,37 @@ bool ObjectEditor::PastePicture(const std::string& bmp_path, platform::WindowHan
   return true;
 }
 
+bool ObjectEditor::PasteText(const std::string& text, bool as_note, platform::WindowHandle parent) {
+  if (!movie()) return false;
+  DropPending();
+  drawing_ = false;
+  project_.SetMouseMode(MOUSE_IDLE);
+  const uint32_t now = Now();
+  ObjectPtr object;
+  std::string* written = nullptr;
+  if (as_note) {
+    auto* note = new note_object(now, now + 1000);
+    object.reset(note);
+    written = &note->text;
+  } else {
+    auto* box = new text_object(now, now + 1000);
+    object.reset(box);
+    written = &box->text;
+  }
+  // The objects keep their paragraphs apart with CR LF, as the clipboard's
+  // text did where it came from.
+  written->clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) *written += '\r';
+    *written += text[i];
+  }
+  object->scene = static_cast<uint32_t>(project_.view_mode());
+  if (!object->edit_properties(parent) || written->empty()) return false;
+  pending_ = std::move(object);
+  project_.SetMouseMode(as_note ? TOOL_PLACE_NOTE : TOOL_PLACE_TEXT);
+  return true;
+}
+
 int ObjectEditor::Paste(std::span<const uint8_t> bytes) {
   vistrel* m = movie();
   if (!m) return 0;

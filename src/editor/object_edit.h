@@ -217,6 +217,11 @@ class ObjectEditor {
   // it. Otherwise, and whenever the prepared object is dropped, the file is
   // removed. True when it waits to be placed.
   bool PastePicture(const std::string& bmp_path, platform::WindowHandle parent);
+  // Text from the clipboard as a new note (`as_note`) or text box holding
+  // it: its property dialog runs, and when the text is then not empty the
+  // next click places it. Nothing is kept after Cancel or with the text
+  // emptied. True when it waits to be placed.
+  bool PasteText(const std::string& text, bool as_note, platform::WindowHandle parent);
   // The first "DIB%d.bmp" from 1000 up not in the project's folder.
   std::string NextPictureFile() const;
   // --- insert commands

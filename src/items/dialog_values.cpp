@@ -31,7 +31,7 @@ std::string unique_frame_label(const EventList& events) {
   }
 }
 
-int32_t paste_choice(int32_t stored) { return stored == 1 ? 1 : 0; }
+int32_t paste_choice(int32_t stored) { return stored == 0 || stored == 1 ? stored : -1; }
 
 PreviewRect fit_preview(int area_w, int area_h, int w, int h) {
   if (w <= 0 || h <= 0 || area_w <= 0 || area_h <= 0) return {};

@@ -31,7 +31,7 @@ int32_t font_height_for_size(int size, int dpi = kTextDpi);
 std::string unique_frame_label(const EventList& events);
 
 // The paste target as stored in "select_paste_text": 0 text box, 1 note;
-// anything else opens as the text box.
+// -1 (neither chosen) for anything else.
 int32_t paste_choice(int32_t stored);
 
 // Where the image dialog's preview draws a picture of (w, h) in an area of

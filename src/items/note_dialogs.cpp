@@ -21,11 +21,7 @@ int NoteSizeIndexForPoints(int points) {
   return -1;
 }
 
-int32_t NoteShapeOnOpen(int32_t shape) {
-  if (shape > 3) return 1;
-  if (shape < 0) return 0;
-  return shape;
-}
+int32_t NoteShapeOnOpen(int32_t shape) { return shape >= 1 ? 1 : 0; }
 
 std::string NoteTextForEdit(const std::string& note_text) {
   std::string out;

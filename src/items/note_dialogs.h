@@ -24,8 +24,8 @@ int32_t NoteFontHeight(int points, int dpi = kNoteDialogDpi);
 // The first entry of at least the points; -1 when none is.
 int NoteSizeIndexForPoints(int points);
 
-// A note shape as the dialog opens it: 0 to 3 as they are (2 and 3 are the
-// hidden choices), above 3 becomes 1, below 0 becomes 0.
+// A note shape as the dialog opens it: above 1 becomes 1, below 0 becomes 0
+// (the hidden choices 2 and 3 are never checked).
 int32_t NoteShapeOnOpen(int32_t shape);
 
 // A note's text for the text box: CR LF and lone CR become LF.

@@ -64,16 +64,9 @@ int ObjectDialogs::RunButtonSheet(ButtonDlgData& data, platform::WindowHandle pa
   if (!data.button) return platform::IDCANCEL;
   vistrel* movie = g_active_view ? g_active_view->GetMovie() : nullptr;
   CButtonSheet sheet(data.button, DialogParent(parent));
-  if (movie) {
-    // The action page offers the movie's text-field variables and frame labels.
-    std::vector<std::string> variables;
-    for (const auto& object : movie->objects.objects())
-      if (object->type() == OBJ_TEXT_FIELD)
-        variables.push_back(static_cast<const text_field_object&>(*object).variable_name);
-    sheet.ActionPage()->SetVariables(variables);
-    sheet.ActionPage()->SetMovieFrames(&movie->events, movie->start_ms, movie->end_ms);
-    sheet.SetImageCache(&movie->objects.cache());
-  }
+  // The action page offers the movie's text-field variables and frame labels.
+  sheet.ActionPage()->SetMovie(movie);
+  sheet.SetObjectStore(movie ? &movie->objects : nullptr);
   return sheet.DoModal();
 }
 

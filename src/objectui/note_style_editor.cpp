@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 
 int ReadDecimalFields(std::string_view text, int32_t* out, int count) {
@@ -100,24 +101,38 @@ NoteStyleEditor::ArrowFields NoteStyleEditor::ArrowFieldTexts() const {
 
 namespace {
 
-void read_rect(const std::string& text, platform::Rect& r) {
-  int32_t v[4] = {r.left, r.top, r.right, r.bottom};
-  ReadDecimalFields(text, v, 4);
-  r = {v[0], v[1], v[2], v[3]};
+// The fields joined with single blanks (each cut at 255 characters), as one
+// run of numbers.
+std::string Joined(std::initializer_list<const std::string*> fields) {
+  std::string all;
+  for (const std::string* f : fields) {
+    if (!all.empty()) all += ' ';
+    all.append(*f, 0, std::min<size_t>(f->size(), 255));
+  }
+  return all;
 }
 
 }  // namespace
 
 void NoteStyleEditor::Modif(const std::string body[3], const ArrowFields& arrow) {
   if (arrow_set_) {
-    read_rect(arrow.rect, arrow_set_->arrow_rect[variant_]);
-    ReadDecimalFields(arrow.place, &arrow_set_->arrow_place[variant_], 1);
-    ReadDecimalFields(arrow.mode, &arrow_set_->arrow_mode[variant_], 1);
-    ReadDecimalFields(arrow.pos, &arrow_set_->arrow_pos, 1);
+    platform::Rect& r = arrow_set_->arrow_rect[variant_];
+    int32_t v[7] = {r.left, r.top, r.right, r.bottom, arrow_set_->arrow_place[variant_],
+                    arrow_set_->arrow_mode[variant_], arrow_set_->arrow_pos};
+    ReadDecimalFields(Joined({&arrow.rect, &arrow.place, &arrow.mode, &arrow.pos}), v, 7);
+    r = {v[0], v[1], v[2], v[3]};
+    arrow_set_->arrow_place[variant_] = v[4];
+    arrow_set_->arrow_mode[variant_] = v[5];
+    arrow_set_->arrow_pos = v[6];
   }
   if (style_) {
-    read_rect(body[0], style_->bg0);
-    read_rect(body[1], style_->bg1);
-    read_rect(body[2], style_->text_off);
+    platform::Rect* rects[3] = {&style_->bg0, &style_->bg1, &style_->text_off};
+    int32_t v[12];
+    for (int i = 0; i < 3; ++i) {
+      v[i * 4] = rects[i]->left, v[i * 4 + 1] = rects[i]->top;
+      v[i * 4 + 2] = rects[i]->right, v[i * 4 + 3] = rects[i]->bottom;
+    }
+    ReadDecimalFields(Joined({&body[0], &body[1], &body[2]}), v, 12);
+    for (int i = 0; i < 3; ++i) *rects[i] = {v[i * 4], v[i * 4 + 1], v[i * 4 + 2], v[i * 4 + 3]};
   }
 }

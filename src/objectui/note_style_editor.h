@@ -47,8 +47,10 @@ class NoteStyleEditor {
     std::string rect, place, mode, pos;
   };
   ArrowFields ArrowFieldTexts() const;
-  // "&Modif": each field read on its own; a field that does not read leaves
-  // only its own numbers (a rectangle takes what it reads, in order).
+  // "&Modif": the arrow fields joined with blanks are read as seven numbers
+  // (rectangle, depth, use, side flag), the body fields as twelve; reading
+  // stops at the first text that is not a number, and the values from there
+  // on stay as they were.
   void Modif(const std::string body[3], const ArrowFields& arrow);
 
  private:

@@ -21,6 +21,7 @@
 #include "items/group_object.h"
 #include "items/property_dialogs.h"
 #include "items/shape_objects.h"
+#include "items/text_objects.h"
 #include "movie/mouse_track.h"
 #include "movie/vistrel.h"
 #include "test_support.h"
@@ -326,6 +327,83 @@ TEST(ZorViewEdit, ObjectsCrossBetweenProjectsByTheClipboard) {
   ASSERT_EQ(shot.size(), QSize(400, 300));
   EXPECT_EQ(QColor(shot.pixel(40, 40)), QColor(255, 0, 0));
   EXPECT_EQ(QColor(shot.pixel(200, 200)), QColor(255, 255, 255));
+}
+
+// The note and text box dialogs: what they were given, and what the author
+// did there.
+struct PasteDialogs : PropertyDialogs {
+  int answer = platform::IDOK;
+  bool empty_it = false;
+  std::string given;
+  int Run(std::string& text) {
+    given = text;
+    if (empty_it) text.clear();
+    return answer;
+  }
+  int RunNoteDlg(NoteDlgData& d, platform::WindowHandle) override { return Run(d.text); }
+  int RunTextDlg(TextDlgData& d, platform::WindowHandle) override { return Run(d.text); }
+};
+
+TEST(ZorViewEdit, TextOnTheClipboardIsPastedAsANoteOrATextBoxPlacedByAClick) {
+  struct Row {
+    int target_answer;  // "Paste text to:"
+    int32_t choice;
+    int object_answer;  // the note or text box dialog
+    bool empty_it;
+    int mode;           // 0: nothing waits to be placed
+    uint8_t type;
+  } rows[] = {
+      {platform::IDOK, 1, platform::IDOK, false, TOOL_PLACE_NOTE, OBJ_NOTE},
+      {platform::IDOK, 0, platform::IDOK, false, TOOL_PLACE_TEXT, OBJ_TEXT},
+      {platform::IDCANCEL, 1, platform::IDOK, false, 0, 0},
+      {platform::IDOK, -1, platform::IDOK, false, 0, 0},  // neither chosen
+      {platform::IDOK, 1, platform::IDCANCEL, false, 0, 0},
+      {platform::IDOK, 0, platform::IDOK, true, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.choice << " " << r.object_answer << " " << r.empty_it);
+    ViewFixture f;
+    PasteDialogs dialogs;
+    dialogs.answer = r.object_answer;
+    dialogs.empty_it = r.empty_it;
+    PropertyDialogs* previous = set_property_dialogs(&dialogs);
+    f.project.SetCurrentTime(2000);
+    QApplication::clipboard()->setText(QStringLiteral("First line\nSecond \u00e4"));
+    EXPECT_TRUE(f.view.CanPaste());
+    int asked = 0;
+    f.view.ask_paste_target = [&](int32_t& choice) {
+      ++asked;
+      choice = r.choice;
+      return r.target_answer;
+    };
+    f.view.Paste();
+    set_property_dialogs(previous);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(f.view.GetMouseMode(), r.mode);
+    EXPECT_TRUE(f.project.movie()->objects.objects().empty());
+    timeline_object* pending = f.project.edit().pending();
+    if (r.mode == 0) {
+      EXPECT_EQ(pending, nullptr);
+      continue;
+    }
+    // The dialog showed the clipboard's text, its lines kept apart as the
+    // objects keep them.
+    EXPECT_EQ(dialogs.given, "First line\r\nSecond \xc3\xa4");
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->type(), r.type);
+    EXPECT_EQ(pending->start_ms, 3000u);
+    EXPECT_EQ(pending->end_ms, 4000u);
+    // The next press puts it on the page, dragged out to its size.
+    f.Drag(f.V(100, 80), f.V(260, 150), 4);
+    auto& list = f.project.movie()->objects.objects();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.front()->type(), r.type);
+    EXPECT_EQ(R(list.front().get()), (platform::Rect{100, 80, 260, 150}));
+    EXPECT_EQ(f.view.GetMouseMode(), 0);
+  }
+  QApplication::clipboard()->clear();
+  ViewFixture f;
+  EXPECT_FALSE(f.view.CanPaste());
 }
 
 TEST(ZorViewEdit, TheWheelScrollsTheActiveViewAndSidewaysWithCtrl) {

@@ -52,8 +52,8 @@ TEST(DialogValues, OfferedFrameLabelIsTheFirstFreeOne) {
   EXPECT_EQ(unique_frame_label(Labels({{EVENT_FRAME_LABEL, "Label0"}, {EVENT_FRAME_LABEL, "Label1"}})), "Label2");
 }
 
-TEST(DialogValues, PasteChoiceOutsideTheTwoOpensAsTextBox) {
-  const int rows[][2] = {{0, 0}, {1, 1}, {2, 0}, {7, 0}, {-1, 0}, {-1038, 0}};
+TEST(DialogValues, PasteChoiceOutsideTheTwoIsNeither) {
+  const int rows[][2] = {{0, 0}, {1, 1}, {2, -1}, {7, -1}, {-1, -1}, {-1038, -1}};
   for (auto& r : rows) EXPECT_EQ(paste_choice(r[0]), r[1]) << r[0];
 }
 

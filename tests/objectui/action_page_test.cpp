@@ -15,6 +15,9 @@
 
 #include "items/button_object.h"
 #include "items/property_dialogs.h"
+#include "items/shape_objects.h"
+#include "items/text_objects.h"
+#include "movie/vistrel.h"
 #include "objectui/ui/action_page.h"
 #include "qt_app_environment.h"
 
@@ -265,6 +268,54 @@ TEST_P(ActionPage, FrameChooserEndIsTheMovieLength) {
   EXPECT_EQ(Event().actions.front()->number, 50);
   QTest::keyClick(frames, Qt::Key_Up);  // "intro"
   EXPECT_EQ(Event().actions.front()->number, 2);
+}
+
+// What the timeline and the button wizard hand the page: the movie, whose
+// text fields give the variables and whose labels and length the frames.
+TEST_P(ActionPage, TheMovieGivesItsTextFieldVariablesAndFrames) {
+  vistrel movie;
+  movie.init();
+  movie.start_ms = 1000;
+  movie.end_ms = 6050;
+  for (const char* name : {"total", "Name"}) {
+    auto* field = new text_field_object(1000, 2000);
+    field->variable_name = name;
+    movie.objects.add_object(ObjectPtr(field));
+  }
+  movie.objects.add_object(ObjectPtr(new rect_object(1000, 2000)));
+  auto label = std::make_unique<event_object>();
+  label->kind = EVENT_FRAME_LABEL;
+  label->name = "intro";
+  label->time_ms = 2250;
+  movie.events.push_back(std::move(label));
+  if (GetParam()) page_->SetMovie(&movie);
+  else sheet_->SetMovie(&movie);
+  if (!GetParam()) sheet_->SetEventObject(&event_);
+  sheet_->show();
+  auto* variables = Find<QComboBox>("1213");
+  ASSERT_EQ(variables->count(), 2);
+  EXPECT_EQ(variables->itemText(0), QStringLiteral("Name"));
+  EXPECT_EQ(variables->itemText(1), QStringLiteral("total"));
+  page_->OnInsert(ACTION_SET_VARIABLE);
+  EXPECT_EQ(Event().actions.front()->variable, "Name");
+  variables->setCurrentIndex(1);
+  emit variables->activated(1);
+  EXPECT_EQ(Event().actions.front()->variable, "total");
+  auto* frames = Find<QComboBox>("1062");
+  ASSERT_EQ(frames->count(), 3);
+  EXPECT_EQ(frames->itemText(1), QStringLiteral("intro"));
+  EXPECT_EQ(frames->itemData(1).toInt(), 12);
+  EXPECT_EQ(frames->itemData(2).toInt(), 50);
+  // Without a movie: no variables, and "Head" and "End" at frame 0.
+  CActionSheet bare;
+  bare.SetMovie(nullptr);
+  event_object empty;
+  bare.SetEventObject(&empty);
+  bare.show();
+  EXPECT_EQ(bare.Page()->findChild<QComboBox*>(QStringLiteral("1213"))->count(), 0);
+  auto* bare_frames = bare.Page()->findChild<QComboBox*>(QStringLiteral("1062"));
+  ASSERT_EQ(bare_frames->count(), 2);
+  EXPECT_EQ(bare_frames->itemData(1).toInt(), 0);
 }
 
 TEST_P(ActionPage, FinishStoresHotKeyAndState) {

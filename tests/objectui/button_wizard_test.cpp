@@ -27,8 +27,10 @@
 #include "objectui/ui/action_page.h"
 #include "objectui/ui/button_wizard.h"
 #include "objectui/ui/color_button.h"
+#include "objectui/ui/image_dlg.h"
 #include "objectui/ui/more_colors_dlg.h"
 #include "objectui/custom_buttons.h"
+#include "app/translation.h"
 #include "platform/app_folder.h"
 #include "platform/profile.h"
 #include "qt_app_environment.h"
@@ -112,6 +114,34 @@ TEST_F(ButtonWizard, NextPageFollowsTheKind) {
   Find<QRadioButton>(&sheet, "1150")->click();
   Next(sheet);
   EXPECT_EQ(sheet.currentId(), kSimplePage);
+}
+
+// A kind the kind page has no radio for (a damaged project): Next is shown
+// and does nothing, and there is no Finish before the action page.
+TEST_F(ButtonWizard, AnUnknownKindOffersNoFinishAndNextStays) {
+  button_.style = 7;
+  CButtonSheet sheet(&button_);
+  sheet.show();
+  EXPECT_TRUE(sheet.button(QWizard::NextButton)->isVisible());
+  EXPECT_FALSE(sheet.button(QWizard::FinishButton)->isVisible());
+  Next(sheet);
+  EXPECT_EQ(sheet.currentId(), kKindPage);
+  EXPECT_EQ(button_.style, 7);
+  EXPECT_FALSE(sheet.button(QWizard::FinishButton)->isVisible());
+}
+
+TEST_F(ButtonWizard, TheKindPageIsTranslated) {
+  static const char kGerman[] =
+      "Simple Button\0Einfache Schaltfl\xe4" "che\0Custom Button\0Eigene Schaltfl\xe4" "che\0";
+  testsupport::write_file(dir_ / "german.res", {kGerman, kGerman + sizeof kGerman - 1});
+  ASSERT_TRUE(LoadTranslationTable(dir_ / "german.res"));
+  {
+    CButtonSheet sheet(&button_);
+    sheet.show();
+    EXPECT_EQ(Find<QRadioButton>(&sheet, "1150")->text(), QString::fromUtf8("Einfache Schaltfl\u00e4che"));
+    EXPECT_EQ(Find<QRadioButton>(&sheet, "1152")->text(), QString::fromUtf8("Eigene Schaltfl\u00e4che"));
+  }
+  CloseTranslationTable();
 }
 
 TEST_F(ButtonWizard, StyleRowsCarryTheirStyleNumber) {
@@ -333,13 +363,13 @@ TEST_F(ButtonWizard, CustomAddThenCancelKeepsTheEntry) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].over, "o.png");
   // The next wizard shows it, and choosing it fills the slots.
-  image_cache cache;
+  object_store store;
   button_object b(0, 1000);
   CButtonSheet sheet(&b);
   sheet.show();
   Find<QRadioButton>(&sheet, "1152")->click();
   Next(sheet);
-  sheet.SetImageCache(&cache);
+  sheet.SetObjectStore(&store);
   auto* list = Find<QListWidget>(sheet.CustomPage(), "1062");
   ASSERT_EQ(list->count(), 1);
   sheet.CustomPage()->OnCustomChosen(0);
@@ -357,14 +387,82 @@ TEST_F(ButtonWizard, CustomAddThenCancelKeepsTheEntry) {
   }
 }
 
+// "Browse..." takes the picture the image dialog gives, into the movie's
+// pictures; coming Back onto the page shows the saved list again, so an Add
+// made then is kept; a saved button is chosen from the keyboard too.
+TEST_F(ButtonWizard, BrowseGivesEachSlotItsPictureAndBackKeepsTheSavedList) {
+  const QRgb colours[3] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+  std::string files[3];
+  for (int i = 0; i < 3; ++i) {
+    files[i] = (dir_ / ("pick" + std::to_string(i) + ".png")).string();
+    QImage img(64, 24, QImage::Format_RGB32);
+    img.fill(colours[i]);
+    ASSERT_TRUE(img.save(QString::fromStdString(files[i]), "PNG"));
+  }
+  object_store store;
+  {
+    CButtonSheet sheet(&button_);
+    sheet.SetObjectStore(&store);
+    sheet.show();
+    Find<QRadioButton>(&sheet, "1152")->click();
+    Next(sheet);
+    ASSERT_EQ(sheet.currentId(), kCustomPage);
+    CButtonPage4* page = sheet.CustomPage();
+    int slot = 0;
+    page->before_image_dialog = [&](CImageDlg& dlg) {
+      dlg.ask_file = [&](QWidget*) { return files[slot]; };
+      QTimer::singleShot(0, &dlg, [&dlg] {
+        dlg.OnBrowse();
+        dlg.accept();
+      });
+    };
+    const char* browse[3] = {"1091", "1092", "1093"};
+    const char* boxes[3] = {"1100", "1101", "1102"};
+    for (slot = 0; slot < 3; ++slot) {
+      Find<QPushButton>(page, browse[slot])->click();
+      EXPECT_EQ(button_.image_names[slot], files[slot]);
+      ASSERT_NE(button_.state_images[slot], nullptr) << slot;
+      EXPECT_EQ(button_.state_images[slot], store.find_image(files[slot], false));
+      auto* box = Find<QWidget>(page, boxes[slot]);
+      EXPECT_EQ(box->grab().toImage().pixel(box->width() / 2, box->height() / 2), colours[slot]) << slot;
+    }
+    Next(sheet);
+    Back(sheet);
+    ASSERT_EQ(sheet.currentId(), kCustomPage);
+    Find<QPushButton>(page, "1076")->click();
+    EXPECT_EQ(Find<QListWidget>(page, "1062")->count(), 1);
+    sheet.reject();
+  }
+  std::vector<CustomButtonEntry> entries;
+  ASSERT_TRUE(custom_buttons::Load(custom_buttons::ListFile(), &entries, nullptr));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].down, "pick2.png");
+  // Back again onto a page that already shows the list: it is not doubled.
+  button_object b(0, 1000);
+  CButtonSheet sheet(&b);
+  sheet.SetObjectStore(&store);
+  sheet.show();
+  Find<QRadioButton>(&sheet, "1152")->click();
+  Next(sheet);
+  auto* list = Find<QListWidget>(sheet.CustomPage(), "1062");
+  ASSERT_EQ(list->count(), 1);
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(fs::path(b.image_names[2]).filename(), "pick2.png");
+  EXPECT_NE(b.state_images[2], nullptr);
+  Next(sheet);
+  Back(sheet);
+  EXPECT_EQ(list->count(), 1);
+}
+
 // A special button made in the wizard, IF / ELSE / END IF from its action
 // page, exported; swf-parser reads one button with its actions.
 class SpecialWithIfElse : public PropertyDialogs {
  public:
-  image_cache* cache = nullptr;
+  object_store* store = nullptr;
   int RunButtonSheet(ButtonDlgData& data, platform::WindowHandle) override {
     CButtonSheet sheet(data.button);
-    sheet.SetImageCache(cache);
+    sheet.SetObjectStore(store);
     sheet.ActionPage()->SetVariables({"answer"});
     sheet.show();
     sheet.findChild<QRadioButton*>(QStringLiteral("1151"))->click();
@@ -391,7 +489,7 @@ TEST_F(ButtonWizard, SpecialButtonWithIfElseExports) {
   button->x1 = 20, button->y1 = 40, button->x2 = 140, button->y2 = 70;
   movie->objects.add_object(ObjectPtr(button));
   SpecialWithIfElse dialogs;
-  dialogs.cache = &movie->objects.cache();
+  dialogs.store = &movie->objects;
   PropertyDialogs* old = set_property_dialogs(&dialogs);
   const bool finished = button->edit_properties(0);
   set_property_dialogs(old);

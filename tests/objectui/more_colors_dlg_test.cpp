@@ -115,12 +115,12 @@ TEST_F(MoreColors, AStandardPickKeepsTheAlphaAndADoubleClickIsOK) {
   EXPECT_EQ(page->alpha->value(), 128);  // still what it opened with
   EXPECT_EQ(grey->GetColor(), Rgb(255, 233, 233));
 
-  // A grey gives exactly the grey clicked: 180 is the fifth, on row A at
-  // x 51 + 4 x 8 = 83, y 15.
+  // A grey gives trunc(L x 255) of the grey clicked: 180 is the fifth, on
+  // row A at x 51 + 4 x 8 = 83, y 15, and comes back as 179.
   QTest::mouseClick(grey, Qt::LeftButton, {}, QPoint(83, 15));
-  EXPECT_EQ(dlg.GetColor(), Rgb(180, 180, 180));
-  EXPECT_EQ(page->red->value(), 180);
-  EXPECT_EQ(hex->GetColor(), Rgb(180, 180, 180));
+  EXPECT_EQ(dlg.GetColor(), Rgb(179, 179, 179));
+  EXPECT_EQ(page->red->value(), 179);
+  EXPECT_EQ(hex->GetColor(), Rgb(179, 179, 179));
 
   // Back to the pink cell, then a double click closes the dialog with OK.
   QTimer::singleShot(0, &dlg, [this] {

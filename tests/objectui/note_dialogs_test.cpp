@@ -250,7 +250,7 @@ TEST(DimPropDlg, ShapesOpenAndComeBack) {
     int32_t in;
     const char* checked;
     int32_t out;
-  } rows[] = {{0, "1038", 0}, {1, "1039", 1}, {2, "1040", 2}, {3, "1041", 3}, {5, "1039", 1}, {-4, "1038", 0}};
+  } rows[] = {{0, "1038", 0}, {1, "1039", 1}, {2, "1039", 1}, {3, "1039", 1}, {5, "1039", 1}, {-4, "1038", 0}};
   for (const Row& r : rows) {
     CDimPropDlg dlg(nullptr);
     dlg.data.shape = r.in;
@@ -259,7 +259,7 @@ TEST(DimPropDlg, ShapesOpenAndComeBack) {
     QTest::mouseClick(dlg.ok, Qt::LeftButton);
     EXPECT_EQ(dlg.data.shape, r.out) << r.in;
   }
-  // A hidden shape becomes a visible one only when the author picks it.
+  // An opened hidden shape can still be picked as the other one.
   CDimPropDlg dlg(nullptr);
   dlg.data.shape = 2;
   dlg.LoadControls();
@@ -633,7 +633,10 @@ TEST(ModifDim2, ClicksSetCornersAndDepth) {
   EXPECT_EQ(dlg.cursor().shape(), Qt::ArrowCursor);
 }
 
-TEST(ModifDim2, EachFieldIsReadOnItsOwn) {
+// The body fields are one run of twelve numbers and the arrow fields one of
+// seven: reading stops at the first text that is not a number, and every
+// value from there on, in later fields too, stays as it was.
+TEST(ModifDim2, FieldsAreReadAsOneRunOfNumbers) {
   static testsupport::TempDir dir;
   NoteStyle* style = editable_style(dir, "edit_fields.dim");
   ASSERT_TRUE(style);
@@ -646,32 +649,37 @@ TEST(ModifDim2, EachFieldIsReadOnItsOwn) {
   choose(dlg, style);
   QTest::mouseClick(dlg.arrow_buttons[5], Qt::LeftButton);  // l1
   NoteArrowSet& left = style->Arrows(1);
+  left.arrow_rect[1] = {50, 60, 70, 80};
   left.arrow_place[1] = 9;
-  left.arrow_mode[1] = 1;
+  left.arrow_mode[1] = 0;
+  left.arrow_pos = 0;
   struct Row {
-    const char *bg0, *arrow, *place;
-    platform::Rect want_bg0, want_arrow;
-    int32_t want_place;
+    const char *bg0, *bg1, *arrow, *place;
+    platform::Rect want_bg0, want_bg1, want_arrow;
+    int32_t want_place, want_mode, want_pos;
   } rows[] = {
-      {"1 2 x 4", "3 4 5", "7", {1, 2, 30, 40}, {3, 4, 5, left.arrow_rect[1].bottom}, 7},
-      {"", "a", "", {1, 2, 30, 40}, {3, 4, 5, left.arrow_rect[1].bottom}, 7},
-      {"-5 -6 7 8", "1 1 9 9 100", "12 13", {-5, -6, 7, 8}, {1, 1, 9, 9}, 12},
+      // A letter in bg0: its first two numbers are taken, bg1 keeps its own.
+      // A short arrow rectangle takes the depth as its bottom, and so on.
+      {"1 2 x 4", "5 5 6 6", "3 4 5", "7", {1, 2, 30, 40}, {1, 1, 2, 2}, {3, 4, 5, 7}, 1, 1, 0},
+      {"", "a", "a", "", {1, 2, 30, 40}, {1, 1, 2, 2}, {3, 4, 5, 7}, 1, 1, 0},
+      {"-5 -6 7 8", "5 5 6 6", "1 1 9 9 100", "12 13", {-5, -6, 7, 8}, {5, 5, 6, 6}, {1, 1, 9, 9}, 100, 12, 13},
   };
   for (const Row& r : rows) {
     dlg.body_edits[0]->setText(r.bg0);
-    dlg.body_edits[1]->setText(QString::fromStdString(RectFieldText(style->bg1)));
-    dlg.body_edits[2]->setText(QString::fromStdString(RectFieldText(style->text_off)));
+    dlg.body_edits[1]->setText(r.bg1);
+    dlg.body_edits[2]->setText(QStringLiteral("0 1 0 1"));
     dlg.arrow_edits[0]->setText(r.arrow);
     dlg.arrow_edits[1]->setText(r.place);
     dlg.arrow_edits[2]->setText("1");
     dlg.arrow_edits[3]->setText("1");
     QTest::mouseClick(dlg.modif, Qt::LeftButton);
     EXPECT_EQ(style->bg0, r.want_bg0) << r.bg0;
-    EXPECT_EQ(left.arrow_rect[1], r.want_arrow) << r.arrow;
-    EXPECT_EQ(left.arrow_place[1], r.want_place);
-    EXPECT_EQ(left.arrow_mode[1], 1);
-    EXPECT_EQ(style->bg1, (platform::Rect{1, 1, 2, 2}));
+    EXPECT_EQ(style->bg1, r.want_bg1) << r.bg0;
     EXPECT_EQ(style->text_off, (platform::Rect{0, 1, 0, 1}));
+    EXPECT_EQ(left.arrow_rect[1], r.want_arrow) << r.arrow;
+    EXPECT_EQ(left.arrow_place[1], r.want_place) << r.arrow;
+    EXPECT_EQ(left.arrow_mode[1], r.want_mode) << r.arrow;
+    EXPECT_EQ(left.arrow_pos, r.want_pos) << r.arrow;
   }
 }
 

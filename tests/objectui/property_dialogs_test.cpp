@@ -516,11 +516,12 @@ TEST(SmallDialogs, FrameLabelOffersTheFirstFreeName) {
 
 TEST(SmallDialogs, PasteTargetOpensOnTheStoredChoice) {
   ScopedProfile profile;
-  for (auto [stored, checked, choice] : {std::tuple{1, 1039, 1}, {0, 1038, 0}, {7, 1038, 0}, {-1, 1038, 0}}) {
+  // A stored value other than 0 or 1 chooses neither, and OK then keeps -1.
+  for (auto [stored, checked, choice] : {std::tuple{1, 1039, 1}, {0, 1038, 0}, {7, 0, -1}, {-1, 0, -1}}) {
     (*profile).write_int("config", "select_paste_text", stored);
     CPasteTextDlg dlg(nullptr);
     dlg.LoadControls();
-    EXPECT_TRUE(Child<QRadioButton>(dlg, checked)->isChecked()) << stored;
+    for (int id : {1038, 1039}) EXPECT_EQ(Child<QRadioButton>(dlg, id)->isChecked(), id == checked) << stored;
     dlg.SaveControls();
     EXPECT_EQ(dlg.choice, choice);
     EXPECT_EQ((*profile).get_int("config", "select_paste_text", -99), choice);

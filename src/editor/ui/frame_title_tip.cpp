@@ -66,6 +66,7 @@ CFrameTitleTip::CFrameTitleTip(QWidget* parent) : QWidget(parent) {
   run_action_sheet = [this](event_object& event) {
     CActionSheet sheet(this);
     sheet.SetEventObject(&event);
+    sheet.SetMovie(Movie());
     return sheet.DoModal();
   };
   run_label_dialog = [this](std::string& label, const vistrel& movie) {

@@ -32,6 +32,7 @@
 #include "movie/mouse_track.h"
 #include "movie/pointer_drawing.h"
 #include "movie/vistrel.h"
+#include "objectui/ui/small_dlgs.h"
 #include "platform/app_folder.h"
 #include "platform/message_service.h"
 #include "platform/qrect_convert.h"
@@ -101,6 +102,12 @@ CZorView::CZorView(ZorProject* project, QWidget* parent)
     set_group_edit_view_source(
         []() -> std::optional<GroupEditView> { return g_active_view ? g_active_view->GroupEditViewNow() : std::nullopt; });
   });
+  ask_paste_target = [this](int32_t& choice) {
+    CPasteTextDlg dlg(this);
+    const int result = dlg.DoModal();
+    choice = dlg.choice;
+    return result;
+  };
 }
 
 std::optional<GroupEditView> CZorView::GroupEditViewNow() const {
@@ -789,7 +796,7 @@ bool CZorView::CanUndo() const { return project_->edit().CanUndo(); }
 
 bool CZorView::CanPaste() const {
   const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
-  return data && (data->hasFormat(QString::fromLatin1(kObjectClipMime)) || data->hasImage());
+  return data && (data->hasFormat(QString::fromLatin1(kObjectClipMime)) || data->hasImage() || data->hasText());
 }
 
 void CZorView::BeginCrop() { project_->edit().BeginCrop(); }
@@ -819,6 +826,16 @@ void CZorView::Paste() {
   if (!project_->movie() || !clipboard) return;
   const QMimeData* data = clipboard->mimeData();
   if (!data) return;
+  if (data->hasText() && !data->hasFormat(QString::fromLatin1(kObjectClipMime))) {
+    // Taken before the dialog runs: the clipboard may change meanwhile.
+    const std::string text = data->text().toStdString();
+    int32_t choice = 0;
+    if (ask_paste_target && ask_paste_target(choice) == platform::IDOK && (choice == 0 || choice == 1) &&
+        project_->edit().PasteText(text, choice == 1, 0))  // the dialog sits over the active window
+      return;  // a picture offered too would take the place of the text just confirmed
+    data = clipboard->mimeData();
+    if (!data) return;
+  }
   if (data->hasImage() && !data->hasFormat(QString::fromLatin1(kObjectClipMime))) {
     // Written as a 24-bit BMP file beside the project.
     const QImage picture = qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB888);

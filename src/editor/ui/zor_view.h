@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +105,10 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   void InvalidateObject(timeline_object* object);
   // The objects the last composition drew, top layer last.
   const std::vector<timeline_object*>& DrawnObjects() const { return drawn_objects_; }
+
+  // "Paste text to:" before text from the clipboard is pasted: IDOK with
+  // 0 (text box) or 1 (note) in `choice`. Tests put their own.
+  std::function<int(int32_t& choice)> ask_paste_target;
 
   // The project window's rulers (may be null).
   void SetRulers(ViewRulers* rulers) { rulers_ = rulers; }

@@ -20,6 +20,8 @@
 #include "app/ui/translate_window.h"
 #include "items/button_object.h"
 #include "items/property_dialogs.h"
+#include "items/text_objects.h"
+#include "movie/vistrel.h"
 #include "platform/message_service.h"
 
 namespace {
@@ -189,6 +191,16 @@ void CButtonPageEvent::SetMovieFrames(const EventList* events, uint32_t start_ms
     }
   }
   frames_.emplace_back(Tr("End"), static_cast<int>((end_ms >= start_ms ? end_ms - start_ms : 0) / 100));
+}
+
+void CButtonPageEvent::SetMovie(const vistrel* movie) {
+  std::vector<std::string> names;
+  if (movie)
+    for (const auto& object : movie->objects.objects())
+      if (object->type() == OBJ_TEXT_FIELD) names.push_back(static_cast<const text_field_object&>(*object).variable_name);
+  SetVariables(names);
+  if (movie) SetMovieFrames(&movie->events, movie->start_ms, movie->end_ms);
+  else SetMovieFrames(nullptr, 0, 0);
 }
 
 void CButtonPageEvent::initializePage() {

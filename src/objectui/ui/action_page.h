@@ -20,6 +20,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class button_object;
+class vistrel;
 
 class CButtonPageEvent : public QWizardPage {
  public:
@@ -42,6 +43,9 @@ class CButtonPageEvent : public QWizardPage {
   void SetVariables(const std::vector<std::string>& names) { variables_ = names; }
   // Frame chooser: "Head", every frame label, "End".
   void SetMovieFrames(const EventList* events, uint32_t start_ms, uint32_t end_ms);
+  // Both from a movie: the variables of its text fields and its frames.
+  // Null gives no variables and only "Head" and "End" at frame 0.
+  void SetMovie(const vistrel* movie);
 
   // Fills the controls from the event; run once before the page is shown.
   void LoadControls();
@@ -110,6 +114,8 @@ class CActionSheet : public QWizard {
  public:
   explicit CActionSheet(QWidget* parent = nullptr);
   void SetEventObject(event_object* event) { page_->SetEventObject(event); }
+  // The movie whose variables and frames the page offers.
+  void SetMovie(const vistrel* movie) { page_->SetMovie(movie); }
   CButtonPageEvent* Page() const { return page_; }
   // PropertyDialogs::WIZARD_FINISH after Finish, else platform::IDCANCEL.
   int DoModal();

@@ -22,6 +22,7 @@
 #include "app/ui/translate_window.h"
 #include "items/button_object.h"
 #include "items/image_cache.h"
+#include "items/object_store.h"
 #include "items/property_dialogs.h"
 #include "objectui/ui/action_page.h"
 #include "objectui/ui/color_button.h"
@@ -84,6 +85,20 @@ QPushButton* FontButton(QWidget* page, button_object* b, QLineEdit* caption, QWi
     caption->setFocus();
   });
   return font;
+}
+
+// The pictures beside the simple page's shape radios: a rectangle and a
+// rounded rectangle, 20 pixels wide.
+QPixmap ShapePicture(bool rounded) {
+  QPixmap pm(20, 14);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing, rounded);
+  p.setPen(Qt::black);
+  p.setBrush(QColor(192, 192, 192));
+  if (rounded) p.drawRoundedRect(QRectF(1.5, 1.5, 17, 11), 4, 4);
+  else p.drawRect(1, 1, 17, 11);
+  return pm;
 }
 
 // The caption a new button gets.
@@ -186,6 +201,7 @@ CButtonPage0::CButtonPage0(button_object* button, QWidget* parent) : QWizardPage
 
 void CButtonPage0::initializePage() {
   setTitle(Tr("Button"));
+  TranslateWindow(this);
   int id = -1;
   switch (button_->style) {
     case BUTTON_RECT:
@@ -195,6 +211,9 @@ void CButtonPage0::initializePage() {
     case BUTTON_HOT_AREA: id = 1214; break;
   }
   if (id >= 0 && !kinds_->checkedButton()) kinds_->button(id)->setChecked(true);
+  // The arrows choose among the kinds from the one chosen.
+  QAbstractButton* focus = kinds_->checkedButton() ? kinds_->checkedButton() : kinds_->button(1150);
+  focus->setFocus();
 }
 
 int CButtonPage0::nextId() const {
@@ -204,7 +223,9 @@ int CButtonPage0::nextId() const {
     case 1152: return kCustomPage;
     case 1214: return kActionPage;
   }
-  return -1;
+  // With no kind chosen Next stays (validatePage refuses it); this page is
+  // never the last one, so the wizard offers no Finish here.
+  return kSimplePage;
 }
 
 bool CButtonPage0::validatePage() {
@@ -228,10 +249,13 @@ CButtonPage2::CButtonPage2(button_object* button, QWidget* parent) : QWizardPage
   off_x_ = Spin("1115", this);
   off_y_ = Spin("1117", this);
   shape_ = new QButtonGroup(this);
-  auto* rect = new QRadioButton(Tr("Rectangle"), this);
+  // Radios without text, each with its shape's picture.
+  auto* rect = new QRadioButton(this);
   rect->setObjectName(QStringLiteral("1122"));
-  auto* round = new QRadioButton(Tr("Rounded"), this);
+  rect->setIcon(QIcon(ShapePicture(false)));
+  auto* round = new QRadioButton(this);
   round->setObjectName(QStringLiteral("1123"));
+  round->setIcon(QIcon(ShapePicture(true)));
   shape_->addButton(rect, BUTTON_RECT);
   shape_->addButton(round, BUTTON_ROUNDED);
   const int ids[9] = {1106, 1107, 1109, 1111, 1112, 1113, 1120, 1108, 1110};
@@ -494,14 +518,28 @@ CButtonPage4::CButtonPage4(button_object* button, QWidget* parent) : QWizardPage
   layout->addWidget(preview_, 5, 1, 1, 2);
   connect(add, &QPushButton::clicked, this, [this] { OnAddCustom(); });
   connect(remove, &QPushButton::clicked, this, [this] { OnRemoveCustom(); });
-  connect(list_, &QListWidget::itemClicked, this, [this] { OnCustomChosen(list_->currentRow()); });
+  // A change of the selection chooses, by mouse or by keyboard; filling
+  // and emptying the list select nothing.
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+    if (loaded_) OnCustomChosen(list_->currentRow());
+  });
 }
 
 void CButtonPage4::initializePage() {
   setTitle(Tr("Custom Button"));
   TranslateWindow(this);
+  LoadList();
+  // The first thing to do here: the Up picture.
+  if (auto* up = findChild<QPushButton*>(QStringLiteral("1091"))) up->setFocus();
+}
+
+void CButtonPage4::LoadList() {
+  if (loaded_) return;
   entries_.clear();
-  list_->clear();
+  {
+    const QSignalBlocker block(list_);
+    list_->clear();
+  }
   std::string error;
   if (!custom_buttons::Load(custom_buttons::ListFile(), &entries_, &error, custom_buttons::LoadPicture))
     platform::log_line(error);
@@ -512,7 +550,7 @@ void CButtonPage4::initializePage() {
 void CButtonPage4::SetSlot(int slot, const std::string& path) {
   // Kept as chosen: on Linux a lower-cased path is usually another file.
   button_->image_names[slot] = path;
-  button_->state_images[slot] = cache && !path.empty() ? cache->find_image(path, true) : nullptr;
+  button_->state_images[slot] = store && !path.empty() ? store->find_image(path, true) : nullptr;
   Repaint();
 }
 
@@ -522,10 +560,11 @@ void CButtonPage4::Repaint() {
 }
 
 void CButtonPage4::Browse(int slot) {
-  CImageDlg dlg(this, nullptr);
+  CImageDlg dlg(this, store);
   dlg.data.path = button_->image_names[slot];
+  if (before_image_dialog) before_image_dialog(dlg);
   if (dlg.DoModal() != platform::IDOK) return;
-  SetSlot(slot, dlg.data.path);
+  button_->image_names[slot] = dlg.data.path;
   button_->state_images[slot] = dlg.data.entry;
   Repaint();
 }
@@ -562,9 +601,9 @@ void CButtonPage4::SaveAndFree() {
   std::string error;
   if (!custom_buttons::Save(custom_buttons::WritableListFile(), entries_, &error))
     platform::log_line(error);
+  loaded_ = false;
   entries_.clear();
   list_->clear();
-  loaded_ = false;
 }
 
 bool CButtonPage4::validatePage() {
@@ -588,11 +627,18 @@ CButtonSheet::CButtonSheet(button_object* button, QWidget* parent) : QWizard(par
   actions_->SetButton(button);
   setPage(kActionPage, actions_);
   setStartId(kKindPage);
+  // Coming Back onto the custom page shows the saved list again (Next onto
+  // it loads it in initializePage).
+  // Each page names the wizard as it becomes current.
+  connect(this, &QWizard::currentIdChanged, this, [this](int id) {
+    if (id == kCustomPage) custom_->LoadList();
+    if (QWizardPage* page = currentPage(); page && !page->title().isEmpty()) setWindowTitle(page->title());
+  });
 }
 
-void CButtonSheet::SetImageCache(image_cache* cache) {
-  special_->cache = cache;
-  custom_->cache = cache;
+void CButtonSheet::SetObjectStore(object_store* store) {
+  special_->cache = store ? &store->cache() : nullptr;
+  custom_->store = store;
 }
 
 void CButtonSheet::reject() {

@@ -26,6 +26,8 @@ class CColorButton;
 class CButtonPageEvent;
 class button_object;
 class image_cache;
+class object_store;
+class CImageDlg;
 
 // The test button of an appearance page: the edited button drawn into the
 // frame less 10 pixels (a 24-pixel strip for image buttons), in the state
@@ -127,7 +129,9 @@ class CButtonPage3 : public QWizardPage {
 };
 
 // Three pictures of the author's own, and the saved custom buttons
-// (template 274). The list is saved whichever way the page is left.
+// (template 274). The list is there while the page is current: loaded each
+// time the page is entered (by Next or by Back) and saved whichever way it
+// is left.
 class CButtonPage4 : public QWizardPage {
  public:
   CButtonPage4(button_object* button, QWidget* parent);
@@ -137,15 +141,22 @@ class CButtonPage4 : public QWizardPage {
   int nextId() const override { return kActionPage; }
   // Slot 0 Up, 1 Over, 2 Down: the picture as chosen.
   void SetSlot(int slot, const std::string& path);
+  // "Browse..." of a slot: the image dialog over the movie's pictures.
+  void Browse(int slot);
   void OnAddCustom();
   void OnRemoveCustom();
   void OnCustomChosen(int row);
+  // Reads the saved list when it is not shown yet.
+  void LoadList();
   void SaveAndFree();
   const std::string& LastError() const { return error_; }
-  image_cache* cache = nullptr;
+  // The current movie's objects, whose pictures the slots take (null
+  // without a movie).
+  object_store* store = nullptr;
+  // Tests see the image dialog before it runs.
+  std::function<void(CImageDlg&)> before_image_dialog;
 
  private:
-  void Browse(int slot);
   button_object* button_;
   void Repaint();
   QListWidget* list_;  // 1062
@@ -165,8 +176,8 @@ class CButtonSheet : public QWizard {
   CButtonPage3* SpecialPage() const { return special_; }
   CButtonPage4* CustomPage() const { return custom_; }
   void reject() override;
-  // The current movie's pictures (null without a movie).
-  void SetImageCache(image_cache* cache);
+  // The current movie's objects and pictures (null without a movie).
+  void SetObjectStore(object_store* store);
 
  private:
   CButtonPage3* special_;

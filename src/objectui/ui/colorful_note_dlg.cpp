@@ -23,6 +23,7 @@
 #include "objectui/ui/dim_custom_sheet.h"
 #include "objectui/ui/more_colors_dlg.h"
 #include "objectui/ui/note_dialog_controls.h"
+#include "objectui/ui/text_dlgs.h"
 
 namespace {
 
@@ -287,7 +288,8 @@ void CNote2Dlg::OnSelChange() {
   const QTextCharFormat f = edit->currentCharFormat();
   const QStringList families = f.fontFamilies().toStringList();
   if (!families.isEmpty()) {
-    const int i = font_list->findText(families.first(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // A face the screen lacks shows as the face drawn in its place.
+    const int i = FaceListIndex(font_list, families.first().toStdString());
     if (i >= 0) font_list->setCurrentIndex(i);
   }
   int half_points = 0;

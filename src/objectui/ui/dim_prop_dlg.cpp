@@ -152,7 +152,10 @@ void CDimPropDlg::LoadControls() {
   notedlg::FillSizeList(size_list);
   edit->setPlainText(QString::fromStdString(NoteTextForEdit(data.text)));
   notedlg::FillFaceList(font_list);
-  const int face = font_list->findText(QString::fromStdString(data.font.face()), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  // The note's face, else the face drawn in its place (the font keeps its
+  // name while that entry stays chosen), else the first.
+  const int face = FaceListIndex(font_list, data.font.face());
+  stand_in_ = face >= 0 && font_list->itemText(face).toStdString() != data.font.face() ? face : -1;
   font_list->setCurrentIndex(face >= 0 ? face : (font_list->count() > 0 ? 0 : -1));
   size_list->setCurrentIndex(NoteSizeIndexForHeight(data.font.height));
   bold->setChecked(data.font.weight > 400);
@@ -179,7 +182,8 @@ void CDimPropDlg::RebuildFont() {
   if (updating_ || !fonts_) return;
   const int face = font_list->currentIndex(), size = size_list->currentIndex();
   if (face < 0 || size < 0) return;
-  const LogFont entry = NoteFaceEntry(font_list->itemText(face).toStdString());
+  const LogFont entry =
+      NoteFaceEntry(face == stand_in_ ? data.font.face() : font_list->itemText(face).toStdString());
   if (!fonts_->Rebuild(&entry, kNoteSizes[size_t(size)], bold->isChecked(), italic->isChecked(),
                        underline->isChecked()))
     return;

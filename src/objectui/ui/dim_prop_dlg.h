@@ -68,4 +68,6 @@ class CDimPropDlg : public QDialog {
   int alignment_ = 0;
   bool loaded_ = false;
   bool updating_ = false;
+  // The face entry shown for the note's face when the screen lacks it.
+  int stand_in_ = -1;
 };

@@ -65,9 +65,10 @@ void CColorPage1::OnHexChanged() {
 }
 
 void CColorPage1::OnGreyChanged() {
-  // The grey clicked, as it is drawn: going through its luminance would
-  // truncate 180, 90 and 45 to one level darker.
-  const uint32_t c = grey->GetColor();
+  // The grey made again from the row's luminance, truncated: 180, 90 and
+  // 45 come back one level darker, as the dialog has always given them.
+  const colours::Hls v = grey->GetHLS();
+  const uint32_t c = colours::hls_to_rgb_degrees(v.h * 360, v.l, v.s);
   dialog_->SetNewColor(c);
   dialog_->SetCustomValues(Red(c), Green(c), Blue(c), dialog_->alpha);
   hex->SelectColor(c);

@@ -22,10 +22,7 @@ void FillFaceList(QComboBox* list) {
 }
 
 int FindFaceOrSubstitute(const QComboBox* list, const QString& face) {
-  int i = list->findText(face, Qt::MatchExactly | Qt::MatchCaseSensitive);
-  if (i >= 0) return i;
-  const QString substitute = QFontInfo(QFont(face)).family();
-  return list->findText(substitute, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  return FaceListIndex(list, face.toStdString());
 }
 
 void FillSizeList(QComboBox* list) {

@@ -122,14 +122,16 @@ int CPasteTextDlg::DoModal() {
 }
 
 void CPasteTextDlg::LoadControls() {
-  // A stored value other than 0 or 1 opens on "Text box", so OK always
-  // gives a choice the paste understands.
-  group_->button(1038 + paste_choice(profile_int("select_paste_text", "", 0)))->setChecked(true);
+  // A stored value other than 0 or 1 opens with neither chosen.
+  const int32_t stored = paste_choice(profile_int("select_paste_text", "", 0));
+  group_->setExclusive(false);
+  for (QAbstractButton* b : group_->buttons()) b->setChecked(group_->id(b) == 1038 + stored);
+  group_->setExclusive(true);
 }
 
 void CPasteTextDlg::SaveControls() {
-  const int id = group_->checkedId();
-  choice = paste_choice(id < 1038 ? 0 : id - 1038);
+  // Neither chosen gives -1, which pastes nothing.
+  choice = paste_choice(group_->checkedId() - 1038);
   write_profile_int("select_paste_text", "", choice);
 }
 

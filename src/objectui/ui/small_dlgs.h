@@ -50,7 +50,8 @@ class CGrapDlg : public QDialog {
 class CPasteTextDlg : public QDialog {
  public:
   explicit CPasteTextDlg(QWidget* parent);
-  // 0 text box, 1 note: read after IDOK; also kept as "select_paste_text".
+  // 0 text box, 1 note, -1 neither: read after IDOK; also kept as
+  // "select_paste_text".
   int32_t choice = 0;
   int DoModal();
   void LoadControls();

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,17 +29,35 @@
 #include "objectui/ui/dialog_buttons.h"
 #include "platform/message_service.h"
 
+QString PlainFaceName(const QString& family) {
+  const qsizetype bracket = family.indexOf(QStringLiteral(" ["));
+  return bracket > 0 && family.endsWith(QLatin1Char(']')) ? family.left(bracket) : family;
+}
+
 QStringList ScalableFaces() {
   QStringList faces;
   for (const QString& family : QFontDatabase::families())
-    if (QFontDatabase::isScalable(family) && !QFontDatabase::isPrivateFamily(family)) faces << family;
+    if (QFontDatabase::isScalable(family) && !QFontDatabase::isPrivateFamily(family)) faces << PlainFaceName(family);
   std::sort(faces.begin(), faces.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
   faces.removeDuplicates();
   return faces;
 }
 
+QString DrawnFace(const QString& face) {
+  if (face.isEmpty() || QFontDatabase::hasFamily(face)) return face;
+  const QString drawn = PlainFaceName(QFontInfo(QFont(face)).family());
+  return drawn.isEmpty() ? face : drawn;
+}
+
+int FaceListIndex(const QComboBox* list, const std::string& face) {
+  const QString name = QString::fromStdString(face);
+  const int i = list->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (i >= 0 || name.isEmpty()) return i;
+  return list->findText(DrawnFace(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
 QFont QFontFromLogFont(const LogFont& font) {
-  QFont f(QString::fromStdString(font.face()));
+  QFont f(DrawnFace(QString::fromStdString(font.face())));
   const int64_t h = std::llabs(int64_t(font.height));
   f.setPixelSize(h > 0 ? int(std::min<int64_t>(h, 4000)) : 16);
   f.setWeight(font.weight <= 0 ? QFont::Normal : QFont::Weight(std::clamp(int(font.weight), 1, 1000)));
@@ -50,7 +69,8 @@ QFont QFontFromLogFont(const LogFont& font) {
 
 LogFont LogFontFromQFont(const QFont& font, const LogFont& base) {
   LogFont lf = base;
-  lf.set_face(font.family().toStdString());
+  const QString face = PlainFaceName(font.family());
+  if (face != DrawnFace(QString::fromStdString(base.face()))) lf.set_face(face.toStdString());
   int pixels = font.pixelSize();
   if (pixels <= 0) pixels = int(std::lround(font.pointSizeF() * kTextDpi / 72.0));
   lf.height = -std::max(pixels, 1);
@@ -249,8 +269,11 @@ void CTextDlg::LoadControls() {
   edit_->SetLogFont(data.font);
   face_name_->setText(QString::fromStdString(data.font.face()));
   edit_->setPlainText(EditTextIn(data.text));
-  // The face by exact name, else the first.
-  const int face = faces_->findText(QString::fromStdString(data.font.face()), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  // The face by its name, else the face drawn in its place (the font keeps
+  // its name while that entry stays chosen), else the first.
+  const int face = FaceListIndex(faces_, data.font.face());
+  const bool exact = face >= 0 && faces_->itemText(face).toStdString() == data.font.face();
+  stand_in_ = exact ? -1 : face;
   faces_->setCurrentIndex(face >= 0 ? face : (faces_->count() ? 0 : -1));
   sizes_->setCurrentIndex(font_size_index_for_height(data.font.height));
   bold_->setChecked(data.font.weight > 400);
@@ -262,12 +285,15 @@ void CTextDlg::LoadControls() {
   alignment_->button(1220 + align)->setChecked(true);
   edit_->SetAlignment(align);
   loading_ = false;
+  // Typing goes into the text, never into the face list.
+  edit_->setFocus();
+  edit_->moveCursor(QTextCursor::End);
 }
 
 void CTextDlg::RebuildFont() {
   if (faces_->currentIndex() < 0 || sizes_->currentIndex() < 0) return;
   LogFont f = new_font_ ? *new_font_ : data.font;
-  f.set_face(faces_->currentText().toStdString());
+  f.set_face(faces_->currentIndex() == stand_in_ ? data.font.face() : faces_->currentText().toStdString());
   f.weight = bold_->isChecked() ? 700 : 400;
   f.italic = italic_->isChecked() ? 1 : 0;
   f.underline = underline_->isChecked() ? 1 : 0;

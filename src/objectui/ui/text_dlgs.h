@@ -22,12 +22,25 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The scalable faces of the screen, sorted by their bytes.
+// The scalable faces of the screen, sorted by their bytes, each by its
+// plain name (a family that several foundries make is listed once).
 QStringList ScalableFaces();
-// A stored font as Qt draws it at 96 dpi, and back (fields Qt has no word
-// for are taken from `base`).
+// A family as a face name: without the foundry Qt adds in brackets
+// ("C059 [UKWN]" is "C059"), which no font lookup knows.
+QString PlainFaceName(const QString& family);
+// The face the system draws for a stored face name: the face itself when
+// the screen has it, else the one fontconfig puts in its place ("Arial"
+// drawn as "Liberation Sans").
+QString DrawnFace(const QString& face);
+// A stored font as Qt draws it at 96 dpi, in the face that is drawn for it
+// (so the font dialog starts on a face it lists), and back: fields Qt has
+// no word for are taken from `base`, and a face that is the one drawn for
+// base's face keeps base's name, so a font only resized stays in its face.
 QFont QFontFromLogFont(const LogFont& font);
 LogFont LogFontFromQFont(const QFont& font, const LogFont& base);
+// The face list's entry for a stored face: its own, else the one drawn in
+// its place; -1 when neither is listed.
+int FaceListIndex(const QComboBox* list, const std::string& face);
 // The pictures of alignment buttons 1220-1222 (left, centre, right lines).
 QPixmap AlignmentPicture(int alignment);
 // Text as the edit shows it ("\n" between lines) and as the object keeps
@@ -71,6 +84,9 @@ class CTextDlg : public QDialog {
   TextPreviewEdit* edit_;     // 1005
   QLabel* face_name_;         // 1090
   bool loading_ = false;
+  // The face entry shown for the font's face when the screen lacks it:
+  // rebuilt on it, the font keeps its own face name.
+  int stand_in_ = -1;
 };
 
 class CEditDlg : public QDialog {
