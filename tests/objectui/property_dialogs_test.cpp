@@ -30,6 +30,7 @@
 #include "items/text_objects.h"
 #include "movie/vistrel.h"
 #include "objectui/ui/color_button.h"
+#include "objectui/ui/dim_prop_dlg.h"
 #include "objectui/ui/image_dlg.h"
 #include "objectui/ui/loading_dlgs.h"
 #include "objectui/ui/more_colors_dlg.h"
@@ -285,6 +286,54 @@ TEST(TextDialogs, SizesAtNinetySixDpiAndTheNewFont) {
   dlg.SaveControls();
   EXPECT_EQ(dlg.data.font.height, -18);
   EXPECT_EQ(dlg.data.font.weight, 400);
+}
+
+// A face the screen lacks ("Arial" here) shows as the face drawn in its
+// place; a size or an effect then keeps the object's face name, and only a
+// face picked in the list replaces it. A face the screen has shows as it is.
+TEST(TextDialogs, TheFontListsShowTheFaceDrawnAndKeepTheObjectsName) {
+  EXPECT_EQ(PlainFaceName(QStringLiteral("C059 [UKWN]")), QStringLiteral("C059"));
+  EXPECT_EQ(PlainFaceName(QStringLiteral("DejaVu Sans")), QStringLiteral("DejaVu Sans"));
+  for (const QString& face : ScalableFaces()) EXPECT_FALSE(face.contains(QLatin1Char('['))) << face.toStdString();
+  // What the font dialog gives back in the face drawn keeps the name.
+  LogFont arial = Font(-16);
+  arial.set_face("Arial");
+  EXPECT_EQ(LogFontFromQFont(QFontFromLogFont(arial), arial).face(), "Arial");
+  QFont other(QStringLiteral("DejaVu Serif"));
+  other.setPixelSize(20);
+  EXPECT_EQ(LogFontFromQFont(other, arial).face(), "DejaVu Serif");
+
+  for (const char* face : {"Arial", "DejaVu Serif"}) {
+    SCOPED_TRACE(face);
+    const QString drawn = DrawnFace(QString::fromLatin1(face));
+    ASSERT_FALSE(drawn.isEmpty());
+    LogFont font = Font(-16);
+    font.set_face(face);
+    // Text box.
+    CTextDlg text(nullptr);
+    text.data.font = font;
+    text.LoadControls();
+    text.show();
+    auto* faces = Child<QComboBox>(text, 1155);
+    EXPECT_EQ(faces->currentText(), drawn);
+    EXPECT_EQ(text.focusWidget(), Child<QTextEdit>(text, 1005)) << "typing starts in the text";
+    Child<QComboBox>(text, 1156)->setCurrentText(QStringLiteral("24"));
+    ASSERT_TRUE(text.new_font());
+    EXPECT_EQ(text.new_font()->face(), face);
+    EXPECT_EQ(text.new_font()->height, -36);
+    faces->setCurrentText(QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(text.new_font()->face(), "DejaVu Sans Mono");
+    // Note.
+    CDimPropDlg note(nullptr);
+    note.data.font = font;
+    note.LoadControls();
+    EXPECT_EQ(note.font_list->currentText(), drawn);
+    note.size_list->setCurrentText(QStringLiteral("24"));
+    EXPECT_EQ(note.shown_font().face(), face);
+    EXPECT_EQ(note.shown_font().height, -36);
+    note.font_list->setCurrentText(QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(note.shown_font().face(), "DejaVu Sans Mono");
+  }
 }
 
 TEST(TextDialogs, TextBoxComesBackOpaqueWithItsText) {
