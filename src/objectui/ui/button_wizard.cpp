@@ -627,9 +627,9 @@ CButtonSheet::CButtonSheet(button_object* button, QWidget* parent) : QWizard(par
   actions_->SetButton(button);
   setPage(kActionPage, actions_);
   setStartId(kKindPage);
-  // Coming Back onto the custom page shows the saved list again (Next onto
-  // it loads it in initializePage).
-  // Each page names the wizard as it becomes current.
+  // Each page names the wizard as it becomes current; coming Back onto the
+  // custom page shows its saved list again (Next loads it in
+  // initializePage).
   connect(this, &QWizard::currentIdChanged, this, [this](int id) {
     if (id == kCustomPage) custom_->LoadList();
     if (QWizardPage* page = currentPage(); page && !page->title().isEmpty()) setWindowTitle(page->title());
