@@ -58,9 +58,13 @@ void SwfStageVarsSource::AddToList(SwfActionList& list) {
 void SwfPlayBar::AddToFrame(SwfFrame& frame, SwfTimeline*) {
   const int32_t width = movie_->canvas_rect.right - movie_->canvas_rect.left;
   const int32_t height = movie_->canvas_rect.bottom - movie_->canvas_rect.top;
-  frame.AddTag(std::make_unique<SwfPlayBarTag>(width, height, kind_));
-  // The copied bar tags show frames of their own; the markers count them.
-  for (int i = 0; i < 3; ++i) frame.AddTag(std::make_unique<SwfRawFrameMarker>());
+  auto bar = std::make_unique<SwfPlayBarTag>(width, height, kind_);
+  // The markers count the frames that the copied bar tags show, so that the
+  // header's frame count is that of the ShowFrame tags written (our bars
+  // show none in the main timeline).
+  const int shown = bar->shown_frames();
+  frame.AddTag(std::move(bar));
+  for (int i = 0; i < shown; ++i) frame.AddTag(std::make_unique<SwfRawFrameMarker>());
 }
 
 int PlaceStagePlayBar(int, int, SwfTimeline& timeline, const vistrel* movie) {

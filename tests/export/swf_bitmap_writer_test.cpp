@@ -216,8 +216,14 @@ TEST(SwfBitmapWriter, ControlBarStopFlagsAndTheFirstFrameScript) {
   EXPECT_EQ(size["xMax"].toInt(), 12800);
   EXPECT_EQ(size["yMax"].toInt(), 10100);
 
-  // The first frame holds the background, the script and the bar only (the
-  // bar's tags bring ShowFrames of their own); the picture comes after.
+  // The header counts the ShowFrame tags written: players that trust it
+  // judge the movie's length by it.
+  int shown = 0;  // in the main timeline: the bar's clip has ShowFrames of its own
+  for (const auto& tag : movie["tags"].toArray()) shown += tag.toObject()["type"].toString() == "ShowFrame";
+  EXPECT_EQ(movie["header"].toObject()["frameCount"].toInt(), shown);
+
+  // The first frame holds the background, the script and the bar only; the
+  // picture comes after.
   const auto places = swftest::TagsOfType(movie, "PlaceObject");
   int first_picture = -1;
   for (const auto& p : places)

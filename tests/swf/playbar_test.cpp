@@ -58,6 +58,51 @@ TEST(PlayBar, TagCopiesTheMiddleOfTheFileAndReservesIds) {
   ResetCharacterIds();
 }
 
+// The markers the exporter adds stand for the ShowFrame tags among the
+// copied ones, so that the movie's header counts the frames it shows.
+TEST(PlayBar, TheTagCountsTheFramesItsCopiedTagsShow) {
+  testsupport::TempDir dir;
+  platform::set_app_folder(dir.path());
+  auto bar_file = [](const std::vector<uint8_t>& tags) {
+    std::vector<uint8_t> file(26, 0);
+    file.insert(file.end(), tags.begin(), tags.end());
+    for (uint8_t b : {0x40, 0x00, 0x00, 0x00}) file.push_back(b);  // ShowFrame, End
+    return file;
+  };
+  const std::vector<uint8_t> show = {0x40, 0x00};
+  const std::vector<uint8_t> action = {0x02, 0x03, 0x07, 0x00};  // DoAction, 2 bytes: Stop, End
+  const std::vector<uint8_t> long_show = {0x7F, 0x00, 0x00, 0x00, 0x00, 0x00};  // ShowFrame in the long form
+  auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> tags;
+    int frames;
+  } cases[] = {
+      {"no ShowFrame", join({action, action}), 0},
+      {"three", join({show, action, show, long_show}), 3},
+      // A DoAction whose body holds the bytes of a ShowFrame header is one tag.
+      {"inside another tag", join({{0x04, 0x03, 0x40, 0x00, 0x00, 0x00}, show}), 1},
+      {"a record running past the end", join({show, {0x3F, 0x03, 0xFF, 0x00, 0x00, 0x00}}), 1},
+  };
+  for (const Case& c : cases) {
+    testsupport::write_file(dir / "playbar1.swf", bar_file(c.tags));
+    ResetCharacterIds();
+    SwfPlayBarTag bar(640, 480, 1);
+    EXPECT_EQ(bar.shown_frames(), c.frames) << c.what;
+    EXPECT_EQ(tag_output(bar), c.tags) << c.what;
+  }
+  std::filesystem::remove(dir / "playbar1.swf");
+  EXPECT_EQ(SwfPlayBarTag(640, 480, 1).shown_frames(), 0);
+  platform::set_app_folder(ORV_PROGRAM_DIR);
+  for (int kind = 1; kind <= PlayBarKindCount; ++kind)
+    EXPECT_EQ(SwfPlayBarTag(640, 480, kind).shown_frames(), 0) << "the shipped bars play in their own clip";
+  ResetCharacterIds();
+}
+
 TEST(PlayBar, ShippedBarsKeepTheLayoutTheExporterCopies) {
   for (int kind = 1; kind <= PlayBarKindCount; ++kind) {
     const auto path = std::filesystem::path(ORV_PROGRAM_DIR) / PlayBarFileName(kind);
