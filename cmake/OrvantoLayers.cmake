@@ -1,10 +1,11 @@
 # The floors of src/: a library may link, and a file may include, what lies
 # on its own floor or below, never what lies above.
 #
-#   core: platform, app, imaging, swf, objectui (core), items, movie,
-#         recorder, export, editor (core)
-#   ui:   platform/ui, app/ui, objectui/ui, recorder/ui and export/ui,
-#         editor/ui, mainframe, then the program's own files (below)
+#   core: platform, app, imaging, swf, items, movie, then export,
+#         objectui (core) and sound side by side, editor (core), recorder
+#   ui:   platform/ui, app/ui, objectui/ui and export/ui, editor/ui,
+#         recorder/ui, mainframe, then program (main() and the application
+#         object, which make the main frame)
 #
 # app (translation, log, search path, ZIP) is the low floor right above
 # platform that the core may use. Every user interface floor lies above the
@@ -13,14 +14,9 @@
 # may include. Used at configure time (orv_check_library_floors) and by
 # cmake/check_layer_includes.cmake.
 set(ORV_FLOORS
-  platform=0 app=1 imaging=2 swf=3 objectui=4 items=5 movie=6 recorder=7 export=8 editor=9
-  platform/ui=20 app/ui=21 objectui/ui=22 recorder/ui=23 export/ui=23 editor/ui=24 mainframe=25)
+  platform=0 app=1 imaging=2 swf=3 items=4 movie=5 export=6 objectui=6 sound=6 editor=7 recorder=8
+  platform/ui=20 app/ui=21 objectui/ui=22 export/ui=22 editor/ui=23 recorder/ui=24 mainframe=25 program=30)
 set(ORV_FIRST_UI_FLOOR 20)
-# The application object and main() live in app/ui but build into the
-# executables, which stand above every library: they make the main frame.
-# Their files are on this floor, whatever their folder.
-set(ORV_PROGRAM_FILES app/ui/main.cpp app/ui/editor_app.cpp app/ui/editor_app.h)
-set(ORV_PROGRAM_FLOOR 30)
 
 # orv_floor_key(path out): the floor's name of a folder or header path
 # relative to src/ ("platform/audio" -> platform, "export/ui/x.h" ->

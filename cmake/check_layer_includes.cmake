@@ -10,12 +10,6 @@ endif()
 
 # The floor's name and number of a file or header path relative to src/.
 function(orv_path_floor path key_out floor_out)
-  list(FIND ORV_PROGRAM_FILES "${path}" at)
-  if(at GREATER -1)
-    set(${key_out} "the program" PARENT_SCOPE)
-    set(${floor_out} ${ORV_PROGRAM_FLOOR} PARENT_SCOPE)
-    return()
-  endif()
   orv_floor_key(${path} key)
   orv_floor(${key} floor)
   set(${key_out} ${key} PARENT_SCOPE)

@@ -12,7 +12,7 @@
 #include <random>
 #include <unistd.h>
 
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "export/swf_image_prep.h"
 #include "export/swf_video_writer.h"
 #include "imaging/frame_codec.h"

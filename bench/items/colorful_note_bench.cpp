@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "items/text_objects.h"
-#include "objectui/note_style.h"
+#include "items/note_style.h"
 
 namespace {
 

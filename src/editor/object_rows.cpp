@@ -9,8 +9,8 @@
 #include <unordered_set>
 
 #include "editor/object_edit.h"
-#include "editor/sound_engine.h"
 #include "platform/profile.h"
+#include "sound/sound_engine.h"
 #include "items/sound_object.h"
 #include "items/timeline_object.h"
 #include "movie/vistrel.h"

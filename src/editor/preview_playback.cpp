@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "editor/sound_engine.h"
+#include "sound/sound_engine.h"
 #include "items/sound_object.h"
 #include "movie/vistrel.h"
 #include "platform/profile.h"

@@ -12,13 +12,17 @@ namespace platform {
 class Profile;
 }
 
+// The compressors the "Export SWF" dialog offers.
+inline constexpr int kSwfCompressorStandard = 0;     // bitmap blocks
+inline constexpr int kSwfCompressorScreenVideo = 1;  // one Screen Video stream
+
 // "Export SWF".
 struct ExportSwfDlgData {
   std::string path;
   int graphics_quality = 1;  // 1 high, 0 low
   int palette = 0;           // palette list entry, for the low quality
   int smooth = 1;            // smooth mouse track
-  int compressor = 0;        // 0 "Standard", 1 "Screen video Bitstream"
+  int compressor = kSwfCompressorStandard;  // "Standard" or "Screen video Bitstream"
   int compress = 0;          // "Compress Swf file"
   uint8_t low_sound = 0;     // 0 high, 1 low sound quality
   int auto_stop = 0;         // "Auto add stop flag"

@@ -4,11 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/translation.h"
-#include "export/auto_stop_flags.h"
 #include "export/export_cancel.h"
-#include "export/swf_image_prep.h"
-#include "export/swf_video_writer.h"
 #include "export/swf_writer_passes.h"
 #include "imaging/frame_codec.h"
 #include "movie/vistrel.h"
@@ -17,8 +13,6 @@
 #include "swf/cover_rect_list.h"
 #include "swf/swf_bitmaps.h"
 
-using platform::MB_ICONWARNING;
-using platform::MB_OK;
 
 namespace {
 
@@ -107,25 +101,4 @@ int SwfBitmapWriter(const std::filesystem::path& output, vistrel* movie, Progres
   return RunSwfWriter(output, movie, sink, [](vistrel& m, ProgressSink* s) -> std::unique_ptr<SwfWriterPasses> {
     return std::make_unique<BitmapWriter>(m, s);
   });
-}
-
-int ExportProjectAsSwf(const vistrel& project, const std::filesystem::path& output, int quality,
-                       ProgressSink* sink, int compressor, bool auto_stop_flags) {
-  try {
-    ThrowIfCancelled(sink);
-    const bool video = UseSwfVideoWriter(project, compressor);
-    std::unique_ptr<vistrel> clone = project.clone();
-    if (!clone) throw std::bad_alloc();
-    clone->swf_compress = project.swf_compress;  // an export setting the clone does not carry
-    if (auto_stop_flags) AddAutomaticStopFlags(*clone);
-    // The video writer decodes the recorded blocks itself, so only the
-    // inserted pictures are prepared for it.
-    EncodeImagesForSwf(clone.get(), quality, sink, video);
-    return video ? SwfVideoWriter(output, clone.get(), sink) : SwfBitmapWriter(output, clone.get(), sink);
-  } catch (const ExportCancelled&) {
-    return 0;
-  } catch (const std::bad_alloc&) {
-    platform::show_notice(TranslateText("There is not enough memory to build the movie."), MB_OK | MB_ICONWARNING);
-    return 0;
-  }
 }

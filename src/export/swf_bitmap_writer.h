@@ -22,16 +22,3 @@ int SwfBitmapWriter(const std::filesystem::path& output, vistrel* movie, Progres
 // Checks that the path can be written, without emptying a file already
 // there: 1, or 0 after showing the system's text for the error.
 int TestOutputFile(const std::filesystem::path& path);
-
-// The compressors the "Export SWF" dialog offers.
-inline constexpr int kSwfCompressorStandard = 0;     // bitmap blocks
-inline constexpr int kSwfCompressorScreenVideo = 1;  // one Screen Video stream
-
-// The export worker's job: clones the project, prepares the clone's images
-// at the quality (1 high, 3 low) and writes it with the writer the
-// compressor and the movie call for (see UseSwfVideoWriter). With
-// auto_stop_flags the clone also stops where each button that plays the
-// movie appears (AddAutomaticStopFlags). The project is never changed. Same
-// results as SwfBitmapWriter.
-int ExportProjectAsSwf(const vistrel& project, const std::filesystem::path& output, int quality,
-                       ProgressSink* sink, int compressor = kSwfCompressorStandard, bool auto_stop_flags = false);

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "export/export_cancel.h"
-#include "export/swf_bitmap_writer.h"
+#include "export/export_options.h"
 #include "export/swf_writer_passes.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_loaders.h"

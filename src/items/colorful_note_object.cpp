@@ -10,8 +10,8 @@
 #include "imaging/image_surface.h"
 #include "items/property_dialogs.h"
 #include "items/text_objects.h"
-#include "objectui/note_style.h"
-#include "objectui/rich_text.h"
+#include "items/note_style.h"
+#include "items/rich_text.h"
 #include "swf/swf_bitmaps.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "objectui/ui/modif_dim2.h"
 #include "objectui/ui/mouse_sheet.h"
 #include "objectui/ui/mouse_sound_dlg.h"
-#include "editor/sound_engine.h"
+#include "sound/sound_engine.h"
 #include "objectui/ui/small_dlgs.h"
 #include "objectui/ui/text_dlgs.h"
 #include "recorder/ui/addin_sheet.h"

@@ -24,7 +24,7 @@
 
 #include "app/translation.h"
 #include "app/ui/translate_window.h"
-#include "editor/sound_engine.h"
+#include "sound/sound_engine.h"
 #include "editor/ui/editor_pointers.h"
 #include "editor/ui/frame_title_tip.h"
 #include "imaging/bitmap.h"
@@ -43,7 +43,7 @@
 #include "mainframe/tray_notify_icon.h"
 #include "recorder/cursor_source.h"
 #include "recorder/hook_receiver.h"
-#include "objectui/note_style.h"
+#include "items/note_style.h"
 #include "objectui/ui/bcg_color_menu_button.h"
 #include "objectui/ui/bcg_line_type_menu_button.h"
 #include "objectui/ui/switch_button.h"

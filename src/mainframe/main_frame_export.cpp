@@ -18,7 +18,7 @@
 #include "export/avi_export.h"
 #include "export/export_options.h"
 #include "export/gif_export.h"
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "export/ui/build_progress_dlg.h"
 #include "export/ui/swf2exe.h"
 #include "mainframe/main_frame.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "objectui/note_style.h"
+#include "items/note_style.h"
 
 // Reads up to count decimal integers separated by blanks into out, in
 // order; stops at the first text that is not a number, leaving the rest of

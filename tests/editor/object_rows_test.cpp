@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "editor/object_tip_schedule.h"
-#include "editor/sound_engine.h"
+#include "sound/sound_engine.h"
 #include "editor/zor_project.h"
 #include "items/object_factory.h"
 #include "items/sound_object.h"

@@ -13,7 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "editor/sound_engine.h"
+#include "sound/sound_engine.h"
 #include "editor/ui/editor_pointers.h"
 #include "editor/ui/frame_title_tip.h"
 #include "editor/ui/object_tips.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "editor/sound_engine.h"
+#include "sound/sound_engine.h"
 #include "sound_test_support.h"
 #include "test_support.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/message_log.h"
-#include "editor/sound_engine.h"
+#include "sound/sound_engine.h"
 #include "platform/profile.h"
 #include "sound_test_support.h"
 #include "test_support.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "editor/sound_engine.h"
+#include "sound/sound_engine.h"
 #include "sound_fixture.h"
 #include "sound_test_support.h"
 #include "test_support.h"

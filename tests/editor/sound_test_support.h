@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/sound_engine.h"
+#include "sound/sound_engine.h"
 
 namespace soundtest {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <map>
 
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_loaders.h"
 #include "imaging/image_surface.h"

@@ -12,10 +12,10 @@
 #include <QJsonArray>
 #include <set>
 
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "items/text_objects.h"
-#include "objectui/note_style.h"
-#include "objectui/rich_text.h"
+#include "items/note_style.h"
+#include "items/rich_text.h"
 #include "swf_player.h"
 #include "swf_test_util.h"
 #include "swf_writer_fixture.h"

@@ -9,7 +9,7 @@
 
 #include "export/auto_stop_flags.h"
 #include "export/export_options.h"
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "imaging/palette.h"
 #include "items/button_object.h"
 #include "items/group_object.h"

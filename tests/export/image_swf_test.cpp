@@ -10,7 +10,7 @@
 #include <map>
 #include <set>
 
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "export/swf_image_prep.h"
 #include "gif_test_file.h"
 #include "imaging/frame_codec.h"

@@ -11,7 +11,7 @@
 #include <QPainter>
 #include <map>
 
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "items/object_profile.h"
 #include "items/text_objects.h"
 #include "platform/profile.h"

@@ -14,7 +14,7 @@
 
 #include "export/avi_export.h"
 #include "export/gif_export.h"
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
 #include "items/button_object.h"

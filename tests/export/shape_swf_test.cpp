@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
 #include "items/group_object.h"

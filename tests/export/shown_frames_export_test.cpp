@@ -13,7 +13,7 @@
 
 #include "export/avi_export.h"
 #include "export/gif_export.h"
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "swf_test_util.h"
 #include "swf_writer_fixture.h"
 #include "test_support.h"

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "export/swf_frame_script.h"
 #include "export/swf_image_prep.h"
 #include "imaging/frame_codec.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "items/sound_object.h"
 #include "swf_test_util.h"
 #include "swf_writer_fixture.h"

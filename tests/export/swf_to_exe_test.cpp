@@ -10,7 +10,7 @@
 
 #include <QImage>
 
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "export/swf_to_exe.h"
 #include "platform/app_folder.h"
 #include "platform/le_bytes.h"

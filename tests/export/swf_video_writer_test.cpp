@@ -6,7 +6,7 @@
 #include <QJsonArray>
 #include <set>
 
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "export/swf_video_writer.h"
 #include "imaging/bitmap.h"
 #include "platform/app_folder.h"

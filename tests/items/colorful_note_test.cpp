@@ -9,7 +9,7 @@
 #include "items/property_dialogs.h"
 #include "items/text_objects.h"
 #include "items_test_support.h"
-#include "objectui/note_style.h"
+#include "items/note_style.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include <fstream>
 
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "items/button_object.h"
 #include "items/image_cache.h"
 #include "items/object_store.h"

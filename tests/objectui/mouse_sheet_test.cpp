@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "export/swf_bitmap_writer.h"
+#include "export/swf_export.h"
 #include "imaging/cursor_bitmaps.h"
 #include "items/sound_object.h"
 #include "movie/mouse_track.h"

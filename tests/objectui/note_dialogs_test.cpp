@@ -19,8 +19,8 @@
 #include <regex>
 
 #include "items/object_profile.h"
-#include "objectui/note_style.h"
-#include "objectui/rich_text.h"
+#include "items/note_style.h"
+#include "items/rich_text.h"
 #include "objectui/ui/colorful_note_dlg.h"
 #include "objectui/ui/dim_custom_sheet.h"
 #include "objectui/ui/dim_prop_dlg.h"

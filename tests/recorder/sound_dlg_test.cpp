@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "editor/sound_engine.h"
+#include "sound/sound_engine.h"
 #include "items/sound_object.h"
 #include "movie/vistrel.h"
 #include "platform/audio/wave.h"

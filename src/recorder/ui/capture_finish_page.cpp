@@ -26,7 +26,6 @@
 #include "recorder/ui/sound_format_dlg.h"
 #include "recorder/ui/window_picker_button.h"
 
-CCaptureFinishPage* g_capture_finish_page = nullptr;
 
 namespace {
 
@@ -51,6 +50,10 @@ CCaptureFinishPage::CCaptureFinishPage(CaptureSheetRecord& record, platform::Pro
   top->addWidget(instruction_, 1);
   auto* finder_box = new QVBoxLayout;
   finder_ = new WindowPickerButton(profile_, this);
+  // The finder is the page's own child, so its reports never outlive the page.
+  finder_->SetReport({[this](platform::WindowHandle window) { SetPickedWindow(window); },
+                      [this](const platform::Rect& rect) { SetPickedRect(rect); },
+                      [this](const QString& a, const QString& b, const QString& c) { SetInfoLines(a, b, c); }});
   finder_label_ = new QLabel(QStringLiteral("Select tool"), this);
   finder_label_->setObjectName(QStringLiteral("1046"));
   finder_box->addWidget(finder_, 0, Qt::AlignHCenter);
@@ -114,12 +117,9 @@ CCaptureFinishPage::CCaptureFinishPage(CaptureSheetRecord& record, platform::Pro
   sound_setup_->setEnabled(record_sound_->isChecked());
 }
 
-CCaptureFinishPage::~CCaptureFinishPage() {
-  if (g_capture_finish_page == this) g_capture_finish_page = nullptr;
-}
+CCaptureFinishPage::~CCaptureFinishPage() = default;
 
 void CCaptureFinishPage::OnSetActive() {
-  g_capture_finish_page = this;
   QWizard* sheet = wizard();
   if (!sheet) return;
   // A pick from an earlier visit never survives Back and Next.

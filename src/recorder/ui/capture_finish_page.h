@@ -87,7 +87,3 @@ class CCaptureFinishPage : public QWizardPage {
   QSlider* rate_bar_ = nullptr;     // 1161
   QCheckBox* hide_check_ = nullptr;  // 1010
 };
-
-// The finish page while it is active (null before its first activation
-// and after its destruction); the finder and the overlay report through it.
-extern CCaptureFinishPage* g_capture_finish_page;

@@ -18,7 +18,7 @@
 
 #include "app/translation.h"
 #include "app/ui/translate_window.h"
-#include "editor/sound_engine.h"
+#include "sound/sound_engine.h"
 #include "items/sound_object.h"
 #include "movie/vistrel.h"
 #include "platform/message_service.h"

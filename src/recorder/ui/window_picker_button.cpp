@@ -10,7 +10,6 @@
 #include "platform/profile.h"
 #include "platform/x11/window_tree.h"
 #include "recorder/ui/area_select_wnd.h"
-#include "recorder/ui/capture_finish_page.h"
 
 WindowPickerButton* g_window_picker = nullptr;
 
@@ -209,16 +208,16 @@ void WindowPickerButton::EndWindowDrag() {
   update();
   platform::Rect r;
   if (picked_ && Tree() && Tree()->FrameRect(static_cast<uint32_t>(picked_), &r)) marker_.Flash(r);
-  if (g_capture_finish_page) g_capture_finish_page->SetPickedWindow(picked_);
+  if (report_.window_picked) report_.window_picked(picked_);
 }
 
 void WindowPickerButton::ShowWindowInfo(platform::WindowHandle window) {
-  if (!g_capture_finish_page) return;
+  if (!report_.info_lines) return;
   platform::X11WindowTree* tree = Tree();
   platform::Rect r;
   if (tree) tree->FrameRect(static_cast<uint32_t>(window), &r);
   const std::string caption = tree ? tree->Caption(static_cast<uint32_t>(window)) : std::string();
-  g_capture_finish_page->SetInfoLines(
+  report_.info_lines(
       Q(FormatTranslated("Handle:   %X", static_cast<unsigned>(window))),
       Q(FormatTranslated("Caption:   \"%s\"", caption.c_str())),
       Q(FormatTranslated("Rectangle:[%d,%d] - [%d,%d]", r.left, r.top, r.right, r.bottom)));
@@ -230,14 +229,14 @@ void WindowPickerButton::SetArea(int x1, int y1, int x2, int y2) {
   area_[2] = x2;
   area_[3] = y2;
   const platform::Rect r = platform::Rect{x1, y1, x2, y2}.normalized();
-  if (g_capture_finish_page) g_capture_finish_page->SetPickedRect(r);
+  if (report_.area_picked) report_.area_picked(r);
   profile_.write_int("config", "capture_rect_left", r.left);
   profile_.write_int("config", "capture_rect_right", r.right);
   profile_.write_int("config", "capture_rect_top", r.top);
   profile_.write_int("config", "capture_rect_bottom", r.bottom);
   pressed_ = false;
-  if (g_capture_finish_page)
-    g_capture_finish_page->SetInfoLines(Q(FormatTranslated("Rectangle:[%d,%d] - [%d,%d]", x1, y1, x2, y2)),
-                                        QStringLiteral(" "), QStringLiteral(" "));
+  if (report_.info_lines)
+    report_.info_lines(Q(FormatTranslated("Rectangle:[%d,%d] - [%d,%d]", x1, y1, x2, y2)), QStringLiteral(" "),
+                       QStringLiteral(" "));
   update();
 }

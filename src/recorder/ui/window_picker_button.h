@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "platform/message_service.h"
@@ -45,6 +46,14 @@ class WindowFrameMarker {
   platform::Rect flash_rect_;
 };
 
+// What the finder reports as the user picks; whoever shows the finder says
+// where each report goes (an empty function drops it).
+struct WindowPickReport {
+  std::function<void(platform::WindowHandle)> window_picked;
+  std::function<void(const platform::Rect&)> area_picked;
+  std::function<void(const QString&, const QString&, const QString&)> info_lines;
+};
+
 class WindowPickerButton : public QPushButton {
  public:
   WindowPickerButton(platform::Profile& profile, QWidget* parent);
@@ -67,6 +76,7 @@ class WindowPickerButton : public QPushButton {
   WindowFrameMarker& Marker() { return marker_; }
   // The window of the sheet the finder sits in; a point over it never picks.
   void SetIgnoredWindow(QWidget* window) { ignored_ = window; }
+  void SetReport(WindowPickReport report) { report_ = std::move(report); }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -88,6 +98,7 @@ class WindowPickerButton : public QPushButton {
   std::unique_ptr<AreaSelectWnd> overlay_;
   WindowFrameMarker marker_;
   QWidget* ignored_ = nullptr;
+  WindowPickReport report_;
 };
 
 // The finder while its page exists (null otherwise).

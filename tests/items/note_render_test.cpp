@@ -7,7 +7,7 @@
 
 #include <QImage>
 
-#include "objectui/note_style.h"
+#include "items/note_style.h"
 #include "test_support.h"
 
 namespace {

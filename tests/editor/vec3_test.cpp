@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "recorder/vec3.h"
+#include "sound/vec3.h"
 
 TEST(Vec3, DotAndNormalize) {
   EXPECT_FLOAT_EQ(vec3_dot({1, 2, 3}, {4, -5, 6}), 12.0f);

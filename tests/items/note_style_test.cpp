@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "objectui/note_style.h"
+#include "items/note_style.h"
 #include "test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "objectui/rich_text.h"
+#include "items/rich_text.h"
 
 #include <iconv.h>
 

@@ -1,4 +1,4 @@
-#include "objectui/keyvalue_table.h"
+#include "items/keyvalue_table.h"
 
 #include <climits>
 

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "objectui/keyvalue_table.h"
+#include "items/keyvalue_table.h"
 #include "test_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <random>
 
-#include "objectui/note_style.h"
-#include "objectui/rich_text.h"
+#include "items/note_style.h"
+#include "items/rich_text.h"
 #include "test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ui/editor_app.h"
+#include "program/editor_app.h"
 
 #include <fcntl.h>
 #include <signal.h>

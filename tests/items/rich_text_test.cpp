@@ -12,7 +12,7 @@
 #include <random>
 #include <regex>
 
-#include "objectui/rich_text.h"
+#include "items/rich_text.h"
 #include "test_support.h"
 
 namespace {
@@ -24,7 +24,7 @@ class GuiEnvironment : public ::testing::Environment {
     if (QCoreApplication::instance()) return;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
-    static char name[] = "objectui_tests";
+    static char name[] = "items_tests";
     static char* argv[] = {name, nullptr};
     app_ = new QGuiApplication(argc, argv);
   }

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "objectui/note_style.h"
+#include "items/note_style.h"
 #include "test_support.h"
 
 TEST(NoteStyleThreads, TwoThreadsRenderOneStyleInTwoColours) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "objectui/note_style.h"
+#include "items/note_style.h"
 
 namespace {
 

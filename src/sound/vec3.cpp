@@ -1,4 +1,4 @@
-#include "recorder/vec3.h"
+#include "sound/vec3.h"
 
 #include <cmath>
 

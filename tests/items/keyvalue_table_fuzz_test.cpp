@@ -3,7 +3,7 @@
 #include <memory>
 #include <random>
 
-#include "objectui/keyvalue_table.h"
+#include "items/keyvalue_table.h"
 #include "test_support.h"
 
 TEST(KeyValueTable, RandomBuffersReadOnlyTheirLength) {

@@ -1,4 +1,4 @@
-#include "editor/sound_engine.h"
+#include "sound/sound_engine.h"
 
 #include <algorithm>
 #include <array>

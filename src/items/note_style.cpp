@@ -1,4 +1,4 @@
-#include "objectui/note_style.h"
+#include "items/note_style.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/image_loaders.h"
-#include "objectui/keyvalue_table.h"
+#include "items/keyvalue_table.h"
 #include "platform/app_folder.h"
 #include "platform/message_service.h"
 #include "platform/safe_file.h"

@@ -1,6 +1,6 @@
 #include <malloc.h>
 
-#include "app/ui/editor_app.h"
+#include "program/editor_app.h"
 #include "platform/profile.h"
 
 int main(int argc, char** argv) {

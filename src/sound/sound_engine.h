@@ -28,7 +28,7 @@
 
 #include "items/sound_file_cut.h"
 #include "platform/audio/wave_out.h"
-#include "recorder/vec3.h"
+#include "sound/vec3.h"
 
 namespace platform {
 class Profile;

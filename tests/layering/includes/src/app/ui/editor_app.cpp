@@ -1,2 +1,0 @@
-#include "app/ui/editor_app.h"
-#include "mainframe/frame.h"

@@ -1,0 +1,2 @@
+#include "program/editor_app.h"
+#include "mainframe/frame.h"
