@@ -266,6 +266,44 @@ TEST(ObjectEdit, GroupAndUngroup) {
   EXPECT_FALSE(f.edit().CanUndo());
 }
 
+// The colour buttons store a whole colour word; the transparency control
+// replaces only its alpha byte; both mark the project changed, and nothing
+// happens without a selected object.
+TEST(ObjectEdit, ColoursAlphaAndWidthOfTheSelectedObject) {
+  using Set = void (ObjectEditor::*)(uint32_t);
+  using SetAlpha = void (ObjectEditor::*)(int);
+  struct Case {
+    Set colour;
+    SetAlpha alpha;
+    uint32_t timeline_object::*word;
+  } cases[] = {{&ObjectEditor::SetFillColor, &ObjectEditor::SetFillAlpha, &timeline_object::fill_color},
+               {&ObjectEditor::SetLineColor, &ObjectEditor::SetLineAlpha, &timeline_object::line_color},
+               {&ObjectEditor::SetTextColor, &ObjectEditor::SetTextAlpha, &timeline_object::text_color}};
+  for (const Case& c : cases) {
+    Fixture f;
+    auto* r = f.Add<rect_object>(10, 10, 50, 50);
+    const uint32_t untouched = r->*c.word;
+    (f.edit().*c.colour)(0x11223344);
+    (f.edit().*c.alpha)(0x80);
+    EXPECT_EQ(r->*c.word, untouched) << "nothing selected";
+    EXPECT_EQ(f.project.IsModified(), 0);
+    f.edit().SelectObject(r);
+    (f.edit().*c.colour)(0x11223344);
+    EXPECT_EQ(r->*c.word, 0x11223344u);
+    (f.edit().*c.alpha)(0x80);
+    EXPECT_EQ(r->*c.word, 0x11223380u);
+    (f.edit().*c.alpha)(0x1FF);  // only a byte's worth
+    EXPECT_EQ(r->*c.word, 0x112233FFu);
+    EXPECT_EQ(f.project.IsModified(), 1);
+  }
+  Fixture f;
+  auto* r = f.Add<rect_object>(10, 10, 50, 50);
+  f.edit().SelectObject(r);
+  f.edit().SetLineWidth(4);
+  EXPECT_EQ(r->line_width, 4);
+  EXPECT_EQ(f.project.IsModified(), 1);
+}
+
 TEST(ObjectEdit, DrawingToolsAreOneShot) {
   struct Case {
     int mode;

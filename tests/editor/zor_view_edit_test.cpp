@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -24,6 +26,7 @@
 #include "items/text_objects.h"
 #include "movie/mouse_track.h"
 #include "movie/vistrel.h"
+#include "stub_frame.h"
 #include "test_support.h"
 
 namespace {
@@ -214,6 +217,50 @@ TEST(ZorViewEdit, PropertiesOfAGroupReachTheChildUnderTheMouse) {
   g_active_view = nullptr;
   EXPECT_FALSE(group->edit_properties(0));  // no view to look in
   set_property_dialogs(previous);
+}
+
+// A double click opens the frame's Properties, the right button its menu
+// 191, and a right click in the top-left 5 x 5 pixels with the right-hand
+// Ctrl and Shift held switches the changed-rectangle outlines.
+TEST(ZorViewEdit, DoubleClickContextMenuAndTheHiddenOverlaySwitch) {
+  struct Frame : StubFrame {
+    int properties = 0;
+    std::vector<int> menus;
+    void OpenProperties() override { ++properties; }
+    void ShowPopupMenu(int resource, int, int) override { menus.push_back(resource); }
+  } frame;
+  g_main_frame = &frame;
+  ViewFixture f;
+  const QPoint at = f.V(100, 100);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), QPointF(f.view.viewport()->mapToGlobal(at)),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(f.view.viewport(), &dbl);
+  EXPECT_EQ(frame.properties, 1);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, f.view.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(f.view.viewport(), &menu);
+  EXPECT_EQ(frame.menus, std::vector<int>{191});
+
+  auto key = [&](QEvent::Type type, int qt_key, quint32 keysym) {
+    QKeyEvent e(type, qt_key, Qt::NoModifier, 0, keysym, 0);
+    QApplication::sendEvent(&f.view, &e);
+  };
+  struct Case {
+    bool right_ctrl, right_shift;
+    QPoint at;
+    bool switches;
+  } cases[] = {{true, true, {2, 3}, true},  {true, true, {2, 3}, true},   {true, false, {2, 3}, false},
+               {false, true, {2, 3}, false}, {true, true, {6, 2}, false}};
+  for (const Case& c : cases) {
+    if (c.right_ctrl) key(QEvent::KeyPress, Qt::Key_Control, 0xffe4);
+    if (c.right_shift) key(QEvent::KeyPress, Qt::Key_Shift, 0xffe2);
+    const bool before = f.view.debug_overlay();
+    f.Send(QEvent::MouseButtonPress, c.at, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    f.Send(QEvent::MouseButtonRelease, c.at, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(f.view.debug_overlay() != before, c.switches) << c.at.x() << "," << c.at.y();
+    if (c.right_ctrl) key(QEvent::KeyRelease, Qt::Key_Control, 0xffe4);
+    if (c.right_shift) key(QEvent::KeyRelease, Qt::Key_Shift, 0xffe2);
+  }
+  g_main_frame = nullptr;
 }
 
 TEST(ZorViewEdit, MoveResizeAndUndoAtEachZoom) {

@@ -1082,6 +1082,12 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
     return Is(shot.at(x0 + 650, y0 + 50), 0xFFFFFF) && Is(shot.at(x0 + 50, y0 + 420), 0xFFFFFF);
   })) << Describe(shot.at(x0 + 650, y0 + 50));
   EXPECT_TRUE(Is(shot.at(x0 + 100, y0 + 100), kQuadrants[0]));
+  // The new canvas is a change to save: the title marks the project.
+  std::string title;
+  EXPECT_TRUE(WaitFor(10s, [&] {
+    title = WindowName(window_);
+    return title.find("half*") != std::string::npos;
+  })) << title;
   X("windowfocus --sync " + window_);
 
   // Ctrl+Alt+Shift+U: "Movie Size" with the width in focus; 300 of 600

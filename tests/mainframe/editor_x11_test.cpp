@@ -1,0 +1,400 @@
+// Editing objects through the program's own windows under the virtual
+// display: a note placed with the mouse points where it was drawn (in the
+// view, the saved project and the exported movie as the web SWF player
+// shows it), a grouped object's properties open from its group, and a new
+// button takes the pictures of the last button made.
+#include <QImage>
+
+#include <fstream>
+
+#include "items/button_object.h"
+#include "items/group_object.h"
+#include "items/shape_objects.h"
+#include "items/text_objects.h"
+#include "swf_player.h"
+#include "whole_program_x11.h"
+
+namespace wholeprogram {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The projects of these checks: 600 x 400 of the frame colour, 5 seconds.
+fs::path MakeEditingProject(const fs::path& folder, const std::string& name,
+                            const std::function<void(vistrel&)>& add = {}) {
+  vistrel movie;
+  movie.init();
+  movie.capture_rect = movie.canvas_rect = movie.screen_rect = {0, 0, 600, 400};
+  movie.start_ms = 0;
+  movie.end_ms = 5000;
+  movie.control_bar_kind = 0;  // the stage is the page
+  AddWholeFrame(movie, 0, 0xCC3333);
+  if (add) add(movie);
+  fs::create_directories(folder);
+  movie.folder = folder.string();
+  movie.name = name;
+  EXPECT_EQ(movie.save(), 1);
+  return folder / (name + ".mvq");
+}
+
+bool IsFrameColour(QRgb c) { return IsFrame(Rgb{qRed(c), qGreen(c), qBlue(c)}); }
+
+class EditingProgram : public WholeProgram {
+ protected:
+  // Opens the project and finds the page's corner on the screen.
+  void Open(const fs::path& project) {
+    ASSERT_NO_FATAL_FAILURE(Start("'" + project.string() + "'"));
+    X("windowfocus --sync " + window_);
+    Screen shot;
+    ASSERT_TRUE(WaitForProject("opened.png", &shot));
+    std::tie(x0_, y0_) = PageCorner(shot);
+  }
+  std::string At(int x, int y) const { return std::to_string(x0_ + x) + " " + std::to_string(y0_ + y); }
+  Rgb Page(const Screen& s, int x, int y) const { return s.at(x0_ + x, y0_ + y); }
+  // Presses at one page point and moves in steps to another, the button
+  // still held.
+  void PressAndMove(int x1, int y1, int x2, int y2) {
+    X("mousemove --sync " + At(x1, y1) + " mousedown 1");
+    for (int i = 1; i <= 10; ++i)
+      X("mousemove --sync " + At(x1 + (x2 - x1) * i / 10, y1 + (y2 - y1) * i / 10) + " sleep 0.02");
+    Settle();
+  }
+  bool Gone(const std::string& title) {
+    return WaitFor(20s, [&] {
+      std::string out;
+      testsupport::run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null", &out);
+      return out.empty();
+    });
+  }
+  // Exports the focused project as SWF with the dialog's defaults and
+  // waits until the movie and its page are written.
+  fs::path ExportSwf(const fs::path& project) {
+    X("windowfocus --sync " + window_);
+    X("key ctrl+e");
+    std::string dialog;
+    EXPECT_EQ(testsupport::run("timeout 30 xdotool search --sync --onlyvisible --name '^Export SWF' | head -1", &dialog),
+              0);
+    while (!dialog.empty() && dialog.back() == '\n') dialog.pop_back();
+    X("windowfocus --sync " + dialog);
+    Settle();
+    Shot("export-swf-dialog.png");
+    X("key Return");
+    const fs::path swf = project.parent_path() / (project.stem().string() + ".swf");
+    const fs::path page = project.parent_path() / (project.stem().string() + ".html");
+    EXPECT_TRUE(WaitFor(120s, [&] { return fs::exists(swf) && fs::exists(page); })) << "no movie written"
+                                                                                   << Shot("export-not-written.png");
+    // The preview's web view makes the main window a GL one, which gets a
+    // new X window.
+    EXPECT_TRUE(WaitFor(30s, [&] {
+      for (const std::string& id : VisibleWindows())
+        if (WindowSize(id).first >= 600) window_ = id;
+      return X("getwindowname " + window_ + " >/dev/null 2>&1") == 0;
+    }));
+    return swf;
+  }
+  // The movie as the web player shows it at `ms`; kept as an artefact.
+  QImage Played(const fs::path& swf, uint32_t ms, const std::string& name) {
+    auto& player = *testsupport::SwfPlayer::Shared();
+    // The exporter may still be closing the file the page already names.
+    EXPECT_TRUE(WaitFor(30s, [&] { return player.Load(swf); })) << player.error();
+    EXPECT_TRUE(player.PlayToTime(ms)) << player.error();
+    QImage shown = player.Picture();
+    const fs::path file = dir_ / name;
+    shown.save(QString::fromStdString(file.string()));
+    testsupport::keep_artefact(file, name);
+    return shown;
+  }
+  void NeedPlayer() {
+    // The preview's web view runs as the tests' user, root in containers.
+    env_ += "QTWEBENGINE_DISABLE_SANDBOX=1 ";
+  }
+
+  int x0_ = 0, y0_ = 0;
+};
+
+// Counts the pixels of a page rectangle that are not the recording's.
+template <typename Pixel>
+int Covered(int left, int top, int right, int bottom, Pixel at) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) n += !at(x, y);
+  return n;
+}
+
+// Insert > Note, typed and dragged out from (100, 100) to (260, 170): it is
+// shown while the mouse drags it, and its tail points from its left edge to
+// 50 pixels below it, in the view, the saved project and the movie played.
+TEST_F(EditingProgram, ANoteDrawnWithTheMousePointsBelowItEverywhere) {
+  ORV_REQUIRE_SWF_PLAYER();
+  NeedPlayer();
+  const fs::path project = MakeEditingProject(dir_ / "projects" / "note", "note");
+  ASSERT_NO_FATAL_FAILURE(Open(project));
+  X("key ctrl+1");
+  std::string dialog;
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Note Properties$' | head -1",
+                             &dialog),
+            0);
+  Settle();
+  X("type --delay 40 'Tail'");
+  X("key shift+Tab shift+Tab space");
+  ASSERT_TRUE(Gone("Note Properties")) << Shot("note-dialog-stayed.png");
+
+  PressAndMove(100, 100, 260, 170);
+  Screen shot;
+  const bool shown = WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("note-while-dragged.png"));
+    return !IsFrame(Page(shot, 180, 135));
+  });
+  X("mouseup 1");
+  EXPECT_TRUE(shown) << "nothing shown while dragging " << Describe(Page(shot, 180, 135));
+
+  // The tail: something below the note's left part, nothing at the page's
+  // corner where a tail without a tip would run.
+  auto tail_and_corner = [&](auto covered_at, const char* where) {
+    EXPECT_GT(Covered(95, 172, 150, 218, covered_at), 20) << where << ": no tail below the note";
+    EXPECT_EQ(Covered(2, 2, 40, 40, covered_at), 0) << where << ": something at the page's corner";
+  };
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("note-placed.png"));
+    return !IsFrame(Page(shot, 180, 135));
+  }));
+  // A click beside it takes its handles away.
+  X("mousemove --sync " + At(500, 350) + " click 1");
+  Settle();
+  shot = ReadScreen(Shot("note-placed.png"));
+  tail_and_corner([&](int x, int y) { return IsFrame(Page(shot, x, y)); }, "view");
+
+  X("windowfocus --sync " + window_);
+  X("key ctrl+s");
+  int tip_x = -1, tip_y = -1;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    vistrel saved;
+    if (saved.load(project) != 1) return false;
+    for (auto& o : saved.objects.objects())
+      if (auto* n = dynamic_cast<note_object*>(o.get())) {
+        tip_x = n->tip_x;
+        tip_y = n->tip_y;
+        return n->x1 == 100 && n->y2 == 170;
+      }
+    return false;
+  })) << "the note was not saved where it was drawn";
+  EXPECT_EQ(tip_x, 100);
+  EXPECT_EQ(tip_y, 220);
+
+  const QImage movie = Played(ExportSwf(project), 500, "note-in-movie.png");
+  ASSERT_EQ(movie.size(), QSize(600, 400));
+  EXPECT_FALSE(IsFrameColour(movie.pixel(180, 135))) << "no note in the movie";
+  tail_and_corner([&](int x, int y) { return IsFrameColour(movie.pixel(x, y)); }, "movie");
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// A group of a rectangle and an ellipse: a double click on either opens
+// that object's own properties.
+TEST_F(EditingProgram, AGroupedObjectsPropertiesOpenFromItsGroup) {
+  const fs::path project = MakeEditingProject(dir_ / "projects" / "group", "group", [](vistrel& m) {
+    auto group = ObjectPtr(new group_object(0, 5000));
+    auto* rect = new rect_object(0, 5000);
+    rect->x1 = 50, rect->y1 = 50, rect->x2 = 150, rect->y2 = 150;
+    rect->fill_color = make_colour_word(0x00FF00, 255);
+    auto* ellipse = new ellipse_object(0, 5000);
+    ellipse->x1 = 300, ellipse->y1 = 50, ellipse->x2 = 400, ellipse->y2 = 150;
+    ellipse->fill_color = make_colour_word(0xFF0000, 255);
+    static_cast<group_object&>(*group).add_child(ObjectPtr(rect));
+    static_cast<group_object&>(*group).add_child(ObjectPtr(ellipse));
+    m.objects.add_object(std::move(group));
+  });
+  ASSERT_NO_FATAL_FAILURE(Open(project));
+  struct Case {
+    int x, y;
+    const char* title;
+  } cases[] = {{350, 100, "Ellipse"}, {100, 100, "Rectangle"}};
+  for (const Case& c : cases) {
+    X("windowfocus --sync " + window_);
+    X("mousemove --sync " + At(c.x, c.y) + " click --repeat 2 --delay 80 1");
+    std::string dialog;
+    EXPECT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^" + std::string(c.title) +
+                                   "$' | head -1",
+                               &dialog),
+              0)
+        << c.title << " not opened; windows: " << VisibleNames();
+    Shot(std::string("group-child-") + c.title + ".png");
+    X("key Escape");
+    ASSERT_TRUE(Gone(c.title)) << c.title;
+  }
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// A button of the stock pictures made in the wizard; the next button,
+// finished as the wizard offers it, has the same pictures at once: shown in
+// the view and exported with the first.
+TEST_F(EditingProgram, ANewButtonHasTheLastButtonsPicturesAndIsExported) {
+  ORV_REQUIRE_SWF_PLAYER();
+  NeedPlayer();
+  const fs::path project = MakeEditingProject(dir_ / "projects" / "buttons", "buttons");
+  ASSERT_NO_FATAL_FAILURE(Open(project));
+  auto make_button = [&](bool choose_pictures, int x, const std::string& name) {
+    X("windowfocus --sync " + window_);
+    X("key ctrl+2");
+    std::string dialog;
+    ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Button$' | head -1", &dialog),
+              0);
+    Settle();
+    if (choose_pictures) X("key Down");  // "Special Button": the stock pictures
+    for (int page = 0; page < 3; ++page) {
+      Shot(name + "-wizard-" + std::to_string(page) + ".png");
+      X("key Return");
+      Settle();
+    }
+    ASSERT_TRUE(Gone("Button")) << Shot(name + "-wizard-stayed.png");
+    PressAndMove(x, 250, x + 120, 250);
+    X("mouseup 1");
+    Settle();
+  };
+  ASSERT_NO_FATAL_FAILURE(make_button(true, 60, "first-button"));
+  ASSERT_NO_FATAL_FAILURE(make_button(false, 300, "second-button"));
+  X("mousemove --sync " + At(500, 380));
+  Settle();
+  const Screen shot = ReadScreen(Shot("buttons-placed.png"));
+  auto covered_view = [&](int x, int y) { return IsFrame(Page(shot, x, y)); };
+  EXPECT_GT(Covered(70, 252, 170, 262, covered_view), 200) << "first button";
+  EXPECT_GT(Covered(310, 252, 410, 262, covered_view), 200) << "second button";
+
+  X("windowfocus --sync " + window_);
+  X("key ctrl+s");
+  int with_pictures = 0;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    vistrel m;
+    if (m.load(project) != 1) return false;
+    with_pictures = 0;
+    int buttons = 0;
+    for (auto& o : m.objects.objects())
+      if (auto* b = dynamic_cast<button_object*>(o.get())) {
+        ++buttons;
+        with_pictures += b->style == BUTTON_STOCK_IMAGES && !b->image_names[0].empty();
+      }
+    return buttons == 2;
+  }));
+  EXPECT_EQ(with_pictures, 2);
+
+  const QImage movie = Played(ExportSwf(project), 500, "buttons-in-movie.png");
+  ASSERT_EQ(movie.size(), QSize(600, 400));
+  auto covered_movie = [&](int x, int y) { return IsFrameColour(movie.pixel(x, y)); };
+  EXPECT_GT(Covered(70, 252, 170, 262, covered_movie), 200) << "first button";
+  EXPECT_GT(Covered(310, 252, 410, 262, covered_movie), 200) << "second button";
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// The timeline's time strip on the screen: its top and left edge, found by
+// its colour below the project's page; {-1, -1} when it is not there.
+std::pair<int, int> TimeStripCorner(const Screen& s) {
+  auto strip = [&](int x, int y) { return Near(s.at(x, y), 247, 244, 243, 1); };
+  for (int y = 350; y < s.height; ++y) {
+    int n = 0;
+    for (int x = 300; x < 950; x += 10) n += strip(x, y);
+    if (n < 40) continue;
+    for (int x = 0; x < 60; ++x)
+      if (strip(x, y + 1)) return {x, y};
+  }
+  return {-1, -1};
+}
+
+// Split at 5.2 s keeping the part before, the part after saved as a project
+// of its own, then merged back at the end: everything after the split point
+// comes back where it was, 200 ms later (the gap a merge leaves), although
+// the pointer's first move after the split comes only at 5.9 s.
+TEST_F(EditingProgram, APartSplitOffAndMergedBackKeepsItsTimes) {
+  const fs::path documents = dir_ / "documents";
+  fs::create_directories(dir_ / "config");
+  std::ofstream(dir_ / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << documents.string() << "\"\n";
+  const fs::path project = MakeEditingProject(dir_ / "projects" / "whole", "whole", [](vistrel& m) {
+    // A project starts at its first pointer event (which comes at 100 ms
+    // at the earliest).
+    m.start_ms = 100;
+    m.end_ms = 10100;
+    FrameLock(&m.frame_lists)->frames.clear();
+    for (uint32_t i = 0; i < 10; ++i) AddWholeFrame(m, i * 1000, i % 2 ? 0x3333CC : 0xCC3333);
+    TrackLock track(&m.track.record);
+    // Clear of where the page is measured.
+    for (uint32_t t : {100u, 2100u, 6000u, 8100u}) track->points.push_back({550, 350, 0, TRACK_MOVE, t});
+  });
+  ASSERT_NO_FATAL_FAILURE(Open(project));
+  Screen shot = ReadScreen(Shot("split-opened.png"));
+  const auto [strip_x, strip_y] = TimeStripCorner(shot);
+  ASSERT_GE(strip_x, 0) << "no time strip";
+  // A click at 5.2 s on the strip (152 pixels of names, 6 of margin, 12
+  // pixels a tenth of a second): the frame of 5 s shows.
+  X("mousemove --sync " + std::to_string(strip_x + 152 + 6 + 624) + " " + std::to_string(strip_y + 12) + " click 1");
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    shot = ReadScreen(Shot("split-at-5200.png"));
+    return Near(Page(shot, 300, 100), 0x33, 0x33, 0xCC, 4);
+  })) << Describe(Page(shot, 300, 100));
+
+  // Tools > Split: the part after is saved as "late" in the documents folder.
+  X("windowfocus --sync " + window_);
+  X("key alt+t");
+  Settle();
+  X("key s");
+  std::string dialog;
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Split movie' | head -1", &dialog),
+            0);
+  Settle();
+  // "Save as..." (30, 140 into the dialog) puts the focus in the name; the
+  // folder comes through Browse.
+  while (!dialog.empty() && dialog.back() == '\n') dialog.pop_back();
+  X("mousemove --window " + dialog + " 60 140 click 1");
+  Settle();
+  X("type --delay 40 late");
+  Settle();
+  Shot("split-dialog-save-as.png");
+  fs::create_directories(documents);
+  const size_t windows = VisibleWindows().size();
+  X("key alt+b");
+  ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() > windows; })) << VisibleNames();
+  Settle();
+  X("type --delay 20 '" + documents.string() + "'");
+  X("key Return");
+  ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() == windows; })) << VisibleNames();
+  Settle();
+  Shot("split-dialog-filled.png");
+  X("key Return");
+  const fs::path late = documents / "late" / "late.mvq";
+  ASSERT_TRUE(WaitFor(30s, [&] { return fs::exists(late); })) << Shot("split-not-saved.png");
+  ASSERT_TRUE(Gone("Split movie from current position"));
+
+  // Tools > Merge: the saved part, at the end.
+  X("windowfocus --sync " + window_);
+  X("key alt+t");
+  Settle();
+  X("key m");
+  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Merge movie' | head -1", &dialog),
+            0);
+  Settle();
+  X("key alt+b");
+  ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() >= 3; })) << VisibleNames();
+  Settle();
+  X("type --delay 20 '" + late.string() + "'");
+  X("key Return");
+  ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() == 2; })) << VisibleNames();
+  Shot("merge-dialog-filled.png");
+  X("key Return");
+  ASSERT_TRUE(Gone("Merge movie"));
+
+  X("windowfocus --sync " + window_);
+  X("key ctrl+s");
+  std::vector<uint32_t> times;
+  ASSERT_TRUE(WaitFor(30s, [&] {
+    vistrel merged;
+    if (merged.load(project) != 1) return false;
+    merged.wait_frames_checked();
+    times.clear();
+    for (const auto& f : ConstFrameLock(&merged.frame_lists)->frames) times.push_back(f->time_ms);
+    return times.size() > 10;
+  })) << times.size();
+  // The first part's frames, then the later part's opening picture at 5.2 s
+  // and its frames, each 200 ms later than before.
+  EXPECT_EQ(times, (std::vector<uint32_t>{100, 1100, 2100, 3100, 4100, 5100, 5500, 6300, 7300, 8300, 9300}));
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+}  // namespace
+}  // namespace wholeprogram
