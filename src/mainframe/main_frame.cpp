@@ -41,6 +41,7 @@
 #include "movie/pointer_set.h"
 #include "movie/vistrel.h"
 #include "mainframe/tray_notify_icon.h"
+#include "recorder/capture_state.h"
 #include "recorder/cursor_source.h"
 #include "recorder/hook_receiver.h"
 #include "items/note_style.h"
@@ -216,20 +217,18 @@ void CMainFrame::OnCreate() {
   BuildLanguageMenu();
   LoadHotKeySettings();
   LoadRecentFiles();
-  // Quietly: a key another program holds is named when a recording is set
-  // up, not in a box before the window shows.
-  RegisterRecordHotKeys(false);
+  // The hot keys are grabbed only once a recording is set up (New, the
+  // presentation road), so other programs keep them until then.
   groups_.Load(platform::find_data_file("group.dat"));
   LoadNoteStyles();
-  sound_bits = profile_.get_int("config", "ex_nbits", 16);
-  sound_frequency = profile_.get_int("config", "ex_nfrequency", 22050);
-  sound_source = profile_.get_int("config", "ex_wavesound", 1);
+  LoadRecordingFormat(profile_);
   narration_running = 0;
 
   // Tool bars follow the rules on a timer; menus when they open.
   update_timer_ = new QTimer(this);
   connect(update_timer_, &QTimer::timeout, this, [this] {
     if (isActiveWindow() || QApplication::activeWindow() == nullptr) UpdateCommands();
+    SyncRecordHotKeys();
   });
   update_timer_->start(200);
   qApp->installEventFilter(this);
@@ -461,9 +460,7 @@ void CMainFrame::OnDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   qApp->removeEventFilter(this);
-  profile_.write_int("config", "ex_nbits", sound_bits);
-  profile_.write_int("config", "ex_nfrequency", sound_frequency);
-  profile_.write_int("config", "ex_wavesound", sound_source);
+  SaveRecordingFormat(profile_);
   groups_.Save(platform::writable_data_file("group.dat"));
   groups_.Clear();
   popup_dismiss_.clear();

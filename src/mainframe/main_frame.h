@@ -236,6 +236,13 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   // `tell_user` is false). True when both are held.
   bool RegisterRecordHotKeys(bool tell_user);
   bool RegisterRecordHotKeys() override { return RegisterRecordHotKeys(true); }
+  // The keys are held only while a recording is armed, runs or is paused,
+  // so other programs get them the rest of the time: grabs them quietly
+  // when they are wanted and not held, lets them go when held and not
+  // wanted. Runs after every change of the recorder and on the frame's
+  // update timer.
+  void SyncRecordHotKeys();
+  bool RecordHotKeysHeld() const { return hot_keys_held_; }
   // The text of the start/stop (false) or pause/resume (true) key, "Alt+S".
   std::string HotKeyText(bool pause_key) const;
   // The capture rectangle from the presentation settings (the slide-show
@@ -263,11 +270,11 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   void ShowMessageDlg(const QString& text) override;
   void CloseMessageDlg() override;
   void RunCaptureOptions(QWidget* parent) override;
+  bool RecordingInProgress() const override;
 
   // Recorder fields besides RecorderFields.
   int narration_running = 0;
   int close_answer = 0;
-  int sound_bits = 16, sound_frequency = 22050, sound_source = 1;
   QString saved_title;
 
  protected:
@@ -505,6 +512,7 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   uint64_t compress_size_before_ = 0, compress_size_after_ = 0;
   std::unique_ptr<platform::X11HotKeys> hot_keys_;
   QSocketNotifier* hot_key_notifier_ = nullptr;
+  bool hot_keys_held_ = false;  // the keys were grabbed and not let go since
   std::function<void(int id)> hot_key_handler_;
   std::unique_ptr<HookMessageReceiver> hook_receiver_;
   std::unique_ptr<CursorSource> own_cursors_;

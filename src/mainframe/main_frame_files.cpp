@@ -216,7 +216,10 @@ void CMainFrame::OnFileNew() {
                                 ? FormatTranslated("[%s] - Tessik", project_name.c_str())
                                 : FormatTranslated("[%s] - Orvanto", project_name.c_str());
   setWindowTitle(Q(title));
-  if (capture_mode < 2 || capture_mode > 4) return;
+  if (capture_mode < 2 || capture_mode > 4) {
+    SyncRecordHotKeys();  // nothing to record: the finish page's grab goes
+    return;
+  }
   // Armed: the start key begins the recording.
   recorder_state = 101;
   char armed[160];

@@ -1,7 +1,7 @@
 // The recording hot keys: grabbed for the whole desktop (X11 key grabs on
-// the root window, with every lock-key variant), read from the grab's own
-// connection, and handed to the recorder as ids 759 (start/stop) and 758
-// (pause/resume).
+// the root window, with every lock-key variant) while a recording is set up
+// or runs, read from the grab's own connection, and handed to the recorder
+// as ids 759 (start/stop) and 758 (pause/resume).
 #include <QSocketNotifier>
 
 #include "app/translation.h"
@@ -60,6 +60,7 @@ bool CMainFrame::RegisterRecordHotKeys(bool tell_user) {
                   platform::MB_OK);
     platform::log_line("Hot key " + HotKeyText(k.pause) + " not grabbed (X error " + std::to_string(error) + ")");
   }
+  hot_keys_held_ = true;
   // The presses of these keys stay out of the recordings.
   SetHookSkippedKeys(hot_keys_->GrabbedKeys());
   // Events that came in before the notifier was watching.
@@ -71,6 +72,22 @@ bool CMainFrame::RegisterRecordHotKeys(bool tell_user) {
   return ok;
 }
 
+void CMainFrame::SyncRecordHotKeys() {
+  const bool wanted = hotkeys_armed == 1 && (recorder_state == kRecorderArmed ||
+                                             recorder_state == kRecorderRecording || recorder_state == kRecorderPaused);
+  if (wanted == hot_keys_held_) return;
+  if (wanted) {
+    RegisterRecordHotKeys(false);
+    return;
+  }
+  hot_keys_held_ = false;
+  if (!hot_keys_ || !hot_keys_->ok()) return;
+  hot_keys_->Unregister(kHotKeyStartStop);
+  hot_keys_->Unregister(kHotKeyPauseResume);
+  SetHookSkippedKeys({});
+  platform::log_line("Hot keys released");
+}
+
 void CMainFrame::OnHotKey(int id) {
   if (hot_key_handler_) {
     hot_key_handler_(id);
@@ -79,6 +96,7 @@ void CMainFrame::OnHotKey(int id) {
   platform::log_line("Hot key " + std::to_string(id) + (hotkeys_armed ? " (armed)" : " (not armed)"));
   if (id == kHotKeyStartStop && hotkeys_armed == 1) PrepareRecordingInput();
   recorder_->OnHotKey(id);
+  SyncRecordHotKeys();
 }
 
 void CMainFrame::RunCaptureOptions(QWidget* parent) {

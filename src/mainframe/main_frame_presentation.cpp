@@ -39,11 +39,7 @@ void CMainFrame::OnOptions() {
     BrowseForFolder(chosen, title, &sheet, std::string(), start);
     return chosen;
   });
-  if (sheet.DoModal() != platform::IDOK) return;
-  // The page set the program's recording format; the window keeps it too.
-  sound_bits = recording_format.bits;
-  sound_frequency = recording_format.sample_rate;
-  sound_source = recording_format.source;
+  sheet.DoModal();
 }
 
 void CMainFrame::ReadPresentationRect() {
@@ -103,9 +99,7 @@ void CMainFrame::OnBeginPresentation() {
   capture_mode = 3;
   LoadHotKeySettings();
   record_sound_flag = profile_.get_int("config", "record_sound", 0);
-  sound_bits = recording_format.bits = profile_.get_int("config", "ex_nbits", 16);
-  sound_frequency = recording_format.sample_rate = profile_.get_int("config", "ex_nfrequency", 22050);
-  sound_source = recording_format.source = profile_.get_int("config", "ex_wavesound", 1);
+  LoadRecordingFormat(profile_);
   RegisterRecordHotKeys(true);
   const std::string title = platform::product_name() == "Tessik"
                                 ? FormatTranslated("[%s] - Tessik", project_name.c_str())

@@ -93,8 +93,17 @@ void CMainFrame::PrepareRecordingInput() {
 void CMainFrame::OnStartRecord() {
   PrepareRecordingInput();
   recorder_->StartRecording();
+  SyncRecordHotKeys();
 }
 
 void CMainFrame::OnPauseRecord() { recorder_->PauseRecording(); }
 void CMainFrame::OnResumeRecord() { recorder_->ResumeRecording(); }
-void CMainFrame::OnStopRecord() { recorder_->StopRecording(); }
+void CMainFrame::OnStopRecord() {
+  recorder_->StopRecording();
+  SyncRecordHotKeys();
+}
+
+bool CMainFrame::RecordingInProgress() const {
+  return recorder_state == kRecorderRecording || recorder_state == kRecorderPaused ||
+         (recorder_ && recorder_->CaptureThreadExists());
+}

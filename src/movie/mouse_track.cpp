@@ -157,15 +157,18 @@ void mouse_track::add_point(const CursorHandle& given, int x, int y, int kind, u
       e.hot_y = static_cast<int16_t>(cursor->hot_y);
       found = t.cursor_count++;
     }
-    // A full table keeps the point with the first cursor rather than losing
-    // the movement or the click.
-    index = found < 0 ? 0 : found;
+    // A full table takes no new cursor: its points are dropped, the other
+    // cursors go on recording.
+    if (found < 0) return;
+    index = found;
   }
   t.last_kind = kind;
   t.points.push_back({clamp16(x), clamp16(y), static_cast<uint8_t>(index), static_cast<uint8_t>(kind), time});
   t.last_x = x;
   t.last_y = y;
-  t.last_cursor = given;
+  // The cursor the point was recorded with: a key press that came without
+  // one keeps the last cursor for the next such press.
+  t.last_cursor = cursor;
   t.last_time = time;
 }
 
@@ -178,8 +181,10 @@ void mouse_track::classify_clicks(uint32_t double_click_ms) {
   while (ref != points.end()) {
     auto last = ref;
     auto it = std::next(ref);
+    // Key presses never make a run: each is a key typed, which a run would
+    // take out of the marks and the key sounds.
     while (it != points.end() && it->x == ref->x && it->y == ref->y && it->cursor == ref->cursor &&
-           it->kind == ref->kind && (tessik || it->kind != TRACK_MOVE)) {
+           it->kind == ref->kind && it->kind != TRACK_KEY && (tessik || it->kind != TRACK_MOVE)) {
       last = it;
       ++it;
     }

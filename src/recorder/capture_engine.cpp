@@ -4,9 +4,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +51,9 @@ bool g_drawn_exact = false;
 std::vector<platform::Rect> g_drawn_before, g_drawn_now, g_step_drawn, g_compare_areas;
 std::vector<uint8_t> g_drawn_tiles;
 bool g_sound_started = false;  // the sound device really records
+// Held from the start of an opening to the end of the close: one capture
+// at a time, so a test capture can never free a recording's buffers.
+std::atomic<bool> g_capture_claimed{false};
 
 // Pause between grab steps: set and cleared by the thread that pauses and
 // resumes, waited for by the capture thread.
@@ -149,7 +154,7 @@ void abandon_start(bool hooks_bound) {
   movie().recording = 0;
 }
 
-int start_capture(bool gdi, platform::WindowHandle window, const platform::Rect* area, int scale) {
+int open_capture(bool gdi, platform::WindowHandle window, const platform::Rect* area, int scale) {
   auto& st = capture_state;
   auto& m = movie();
   // a start never leaves anything of an earlier failed one behind
@@ -301,6 +306,14 @@ int start_capture(bool gdi, platform::WindowHandle window, const platform::Rect*
   return kCaptureStarted;
 }
 
+int start_capture(bool gdi, platform::WindowHandle window, const platform::Rect* area, int scale) {
+  bool expected = false;
+  if (!g_capture_claimed.compare_exchange_strong(expected, true)) return kCaptureBusy;
+  const int result = open_capture(gdi, window, area, scale);
+  if (result != kCaptureStarted) g_capture_claimed = false;
+  return result;
+}
+
 void report_grab_error(const char* context) {
   const auto& g = capture_state.grabber;
   platform::log_line(std::string(context) + " :" + (g ? g->last_error() : std::string()));
@@ -331,42 +344,69 @@ bool save_recording() {
   return saved;
 }
 
+// Runs one step of the close. A step that throws is logged and the others
+// still run: the project is saved only once the worker has stopped, and
+// nothing recorded may be lost because one step failed.
+template <class Step>
+bool close_step(const char* what, Step&& step) {
+  try {
+    step();
+    return true;
+  } catch (const std::exception& e) {
+    platform::log_line(std::string("Closing the capture: ") + what + " failed (" + e.what() + ")");
+  } catch (...) {
+    platform::log_line(std::string("Closing the capture: ") + what + " failed");
+  }
+  return false;
+}
+
+// A fault the whole-program checks ask for through the environment, so a
+// close that fails part way can be tried on a real recording.
+bool test_fault(const char* name) {
+  const char* fault = std::getenv("ORVANTO_TEST_FAULT");
+  return fault && std::strcmp(fault, name) == 0;
+}
+
 int close_capture() {
   auto& st = capture_state;
   auto& m = movie();
+  bool whole = true;
   // 1, 2
   m.recording = 0;
   m.end_ms = clock_now();
   // 3: the sound, written next to the project
-  if (g_sound_started) {
-    m.audio->stop();
+  whole &= close_step("the sound", [&] {
+    if (!st.discard && test_fault("capture-close")) throw std::runtime_error("test fault");
+    if (!g_sound_started) return;
     g_sound_started = false;
-    if (!st.discard) {
-      const fs::path path = fs::path(m.folder) / m.sound_file;
-      if (m.audio->save(path) != 1) {
-        const fs::path spare = platform::user_data_folder() / "recovered" / m.sound_file;
-        std::error_code ec;
-        fs::create_directories(spare.parent_path(), ec);
-        if (m.audio->save(spare) == 1) {
-          platform::show_notice("The sound of the recording could not be saved as \"" + path.string() +
-                                 "\".\nIt was saved as \"" + spare.string() + "\".");
-        } else {
-          platform::log_line("The sound of the recording could not be saved: " + path.string());
-          set_sound_file({});
-        }
-      }
+    m.audio->stop();
+    if (st.discard) return;
+    const fs::path path = fs::path(m.folder) / m.sound_file;
+    if (m.audio->save(path) == 1) return;
+    const fs::path spare = platform::user_data_folder() / "recovered" / m.sound_file;
+    std::error_code ec;
+    fs::create_directories(spare.parent_path(), ec);
+    if (m.audio->save(spare) == 1) {
+      platform::show_notice("The sound of the recording could not be saved as \"" + path.string() +
+                             "\".\nIt was saved as \"" + spare.string() + "\".");
+    } else {
+      platform::log_line("The sound of the recording could not be saved: " + path.string());
+      set_sound_file({});
     }
-  }
+  });
   // 4
-  UnloadHookLibrary();
+  whole &= close_step("the input hooks", [] { UnloadHookLibrary(); });
   // 5, 6: every queued frame is encoded before the worker stops
-  notify_encode_worker();
-  while (has_pending_frames() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  stop_encode_worker();
+  whole &= close_step("the encoding worker", [] {
+    notify_encode_worker();
+    while (capture_state.worker_thread.joinable() && has_pending_frames() != 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop_encode_worker();
+  });
   // 7
-  free_capture_buffers();
+  whole &= close_step("the capture buffers", [] { free_capture_buffers(); });
+  if (!whole) platform::log_line("The capture did not close cleanly; what was recorded is saved all the same");
   // 8, 9: the movie is emptied only once it is safely on disk
-  int result = 1;
   if (!st.discard) {
     if (!save_recording()) {
       platform::log_line("The recording could not be saved; it is kept until the next capture");
@@ -374,7 +414,7 @@ int close_capture() {
     }
   }
   m.remove_all();
-  return result;
+  return 1;
 }
 
 }  // namespace
@@ -609,18 +649,23 @@ void screen_shot_dx_step_three() {
 }
 
 int close_shot_gdi() {
+  int result = 0;
   try {
-    return close_capture();
+    result = close_capture();
   } catch (...) {
-    // whatever failed, the worker and the hooks do not outlive the capture
-    stop_encode_worker();
-    UnloadHookLibrary();
-    free_capture_buffers();
-    return 0;
+    // the save failed: whatever happened, the worker and the hooks do not
+    // outlive the capture
+    close_step("the encoding worker", [] { stop_encode_worker(); });
+    close_step("the input hooks", [] { UnloadHookLibrary(); });
+    close_step("the capture buffers", [] { free_capture_buffers(); });
   }
+  g_capture_claimed = false;
+  return result;
 }
 
 int close_shot_dx() { return close_shot_gdi(); }
+
+bool capture_open() { return g_capture_claimed; }
 
 bool capture_source_lost() { return g_source_lost; }
 

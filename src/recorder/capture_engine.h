@@ -24,6 +24,9 @@ enum capture_start_result : int {
   kDxNoWorker = 8,
   kDxNoSecondBuffer = 10,
   kDxNoReducedSurface = 18,
+  // Another capture (a recording, or the automatic mode test) is open:
+  // nothing was touched.
+  kCaptureBusy = 20,
 };
 
 // `area` is a screen rectangle or null for the whole screen; `window`
@@ -37,10 +40,15 @@ void screen_shot_dx_step_three();
 
 // End the capture: stop and save the sound, unbind the hooks, drain the queue,
 // stop the worker, free the buffers, save the project and empty the movie
-// (only once it is saved, or saved to the recovery folder). Results are 1
-// when the project was written (or discarded on purpose), else 0.
+// (only once it is saved, or saved to the recovery folder). A step that fails
+// does not keep the later ones from running: the project is written all the
+// same. Results are 1 when the project was written (or discarded on
+// purpose), else 0.
 int close_shot_gdi();
 int close_shot_dx();
+
+// True from a start that succeeded until its close has ended (any thread).
+bool capture_open();
 
 // True once the screen no longer holds the capture area (it was resized):
 // the capture thread should stop and close, which saves what was recorded.

@@ -71,10 +71,14 @@ void TimeTestCapture(const CaptureTestOps& ops, bool gdi, uint32_t* total, uint3
 
 CaptureSpeedTest RunCaptureSpeedTest(const CaptureTestOps& ops) {
   CaptureSpeedTest test;
-  if (ops.start_dx() == kCaptureStarted) {
+  const int dx = ops.start_dx();
+  test.busy = dx == kCaptureBusy;
+  if (dx == kCaptureStarted) {
     test.dx_started = true;
     TimeTestCapture(ops, false, &test.dx_total, &test.dx_longest);
-    if (ops.start_gdi() == kCaptureStarted) {
+    const int gdi = ops.start_gdi();
+    test.busy = gdi == kCaptureBusy;
+    if (gdi == kCaptureStarted) {
       test.gdi_started = true;
       TimeTestCapture(ops, true, &test.gdi_total, nullptr);
     }
@@ -83,6 +87,12 @@ CaptureSpeedTest RunCaptureSpeedTest(const CaptureTestOps& ops) {
 }
 
 CaptureSpeedTest RunCaptureSpeedTest(platform::WindowHandle window) {
+  // A recording's capture is never touched, not even its sound flag.
+  if (capture_open()) {
+    CaptureSpeedTest busy;
+    busy.busy = true;
+    return busy;
+  }
   // Test captures record no sound, whatever the last recording asked for.
   const int32_t record_sound = capture_state.record_sound;
   capture_state.record_sound = 0;

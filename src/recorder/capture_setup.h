@@ -36,6 +36,8 @@ struct CaptureSpeedTest {
   uint32_t dx_total = 0, dx_longest = 0;
   bool gdi_started = false;
   uint32_t gdi_total = 0;
+  // Another capture was open (a recording): nothing was tested or touched.
+  bool busy = false;
 };
 struct CaptureEngineChoice {
   int radio = 1195;    // 1195 shared memory, 1196 plain
@@ -57,7 +59,12 @@ struct CaptureTestOps {
 CaptureSpeedTest RunCaptureSpeedTest(const CaptureTestOps& ops);
 // The real test captures of the whole screen (no waiting between rounds,
 // nothing kept and no sound recorded) with `window` as the input receiver.
+// While another capture is open nothing runs and the result is `busy`.
 CaptureSpeedTest RunCaptureSpeedTest(platform::WindowHandle window);
+
+// What the automatic choice says instead of testing while a recording runs.
+inline constexpr const char* kCaptureTestBusyText =
+    "A recording is running: the capture modes can be tested once it has ended.";
 
 // True when there is a sound input and a sound output to record with.
 bool SoundDevicesPresent();

@@ -3,11 +3,24 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/profile.h"
 #include "platform/x11/screen_grabber.h"
 
 capture_state_t capture_state;
 capture_tuning_t capture_tuning;
 recording_format_t recording_format;
+
+void LoadRecordingFormat(platform::Profile& profile) {
+  recording_format.bits = profile.get_int("config", "ex_nbits", 16);
+  recording_format.sample_rate = profile.get_int("config", "ex_nfrequency", 22050);
+  recording_format.source = profile.get_int("config", "ex_wavesound", 1);
+}
+
+void SaveRecordingFormat(platform::Profile& profile) {
+  profile.write_int("config", "ex_nbits", recording_format.bits);
+  profile.write_int("config", "ex_nfrequency", recording_format.sample_rate);
+  profile.write_int("config", "ex_wavesound", recording_format.source);
+}
 
 void frame_buffer::allocate(int32_t w, int32_t h, int32_t bits_per_pixel) {
   width = w > 0 ? w : 0;

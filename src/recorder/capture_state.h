@@ -84,6 +84,16 @@ extern capture_state_t capture_state;
 extern capture_tuning_t capture_tuning;
 extern recording_format_t recording_format;
 
+namespace platform {
+class Profile;
+}
+// The recording format from and to the profile ("config": "ex_nbits" 16,
+// "ex_nfrequency" 22050, "ex_wavesound" 1): the main window loads it at
+// creation and saves it when it goes, so what the recording-format dialog
+// chose is kept from one run to the next.
+void LoadRecordingFormat(platform::Profile& profile);
+void SaveRecordingFormat(platform::Profile& profile);
+
 // Compares two grabs with the program-wide capture_state and capture_tuning
 // (capture thread); the result is in capture_state.diff.
 void compare_frame_buffers(const uint8_t* current, const uint8_t* previous,

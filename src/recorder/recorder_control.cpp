@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/message_service.h"
 #include "platform/profile.h"
 #include "recorder/hotkey_names.h"
 
@@ -78,7 +79,10 @@ int RecorderControl::ClampedRate(int rate) { return std::clamp(rate, 1, 10); }
 void RecorderControl::OnHotKey(int id) {
   if (f_.hotkeys_armed != 1) return;
   if (id == kHotKeyStartStop) {
-    if (f_.started_by_hotkey == 1) {
+    // A running or paused recording stops, however it was started (the tray
+    // menu's Start sets no flag, and a press that only set it would leave
+    // the recording running).
+    if (f_.recorder_state == kRecorderRecording || f_.recorder_state == kRecorderPaused) {
       StopRecording();
       f_.started_by_hotkey = 0;
     } else {
@@ -237,6 +241,7 @@ void RecorderControl::CaptureThread(Job job) {
   const int code = engine_.Start(job.capture_type, host_.InputReceiver(), area, &gdi);
   if (code != kCaptureStarted) return ReportFailure(Failure::kEngine, code);
   host_.PostToUi([this] {
+    platform::log_line("Capture started");
     if (f_.recorder_state == kRecorderRecording) host_.StartAnimation();
   });
   loop_running_ = true;

@@ -113,6 +113,9 @@ TEST(MouseTrack, AddPointFollowsTheRecordingRules) {
       {"a key press without a cursor takes the last one",
        {{b, 3, 4, 0, 100}, {nullptr, 3, 4, 3, 300}},
        {{3, 4, 1, 0, 100}, {3, 4, 1, 3, 300}}},
+      {"so does a second one in a row",
+       {{b, 3, 4, 0, 100}, {nullptr, 3, 4, 3, 300}, {nullptr, 3, 4, 3, 400}},
+       {{3, 4, 1, 0, 100}, {3, 4, 1, 3, 300}, {3, 4, 1, 3, 400}}},
       {"a move without a cursor adds nothing", {{nullptr, 3, 4, 0, 100}}, {}},
       {"two cursors get two entries",
        {{a, 0, 0, 0, 100}, {b, 0, 0, 0, 200}, {a, 1, 0, 0, 300}},
@@ -131,15 +134,16 @@ TEST(MouseTrack, AddPointFollowsTheRecordingRules) {
   EXPECT_TRUE(same_cursor(r->cursors[1].cursor_copy, b));
 }
 
-TEST(MouseTrack, AFullCursorTableKeepsThePointsWithTheFirstCursor) {
+TEST(MouseTrack, AFullCursorTableDropsThePointsOfNewCursors) {
   mouse_track t;
   for (uint32_t i = 0; i < 70; ++i) t.add_point(shape(0xFF000000 | i), static_cast<int>(i), 0, 0, 100 * i);
   {
     TrackLock r(&t.record);
     EXPECT_EQ(r->cursor_count, 64);
-    ASSERT_EQ(r->points.size(), 70u);
-    EXPECT_EQ(r->points.back().cursor, 0);
-    EXPECT_EQ(std::next(r->points.begin(), 62)->cursor, 63);
+    // the arrow is entry 0: shapes 0 to 62 took entries 1 to 63, the rest none
+    ASSERT_EQ(r->points.size(), 63u);
+    EXPECT_EQ(r->points.back().cursor, 63);
+    EXPECT_EQ(r->points.back().x, 62);
   }
   // A shape seen before still finds its entry.
   t.add_point(shape(0xFF000005), 1, 1, 1, 9000);
@@ -167,8 +171,11 @@ TEST(MouseTrack, ClassifyClicksTable) {
       {"identical moves are kept", {{1, 1, 0, 0, 100}, {1, 1, 0, 0, 200}, {1, 1, 0, 0, 300}},
        {{1, 1, 0, 0, 100}, {1, 1, 0, 0, 200}, {1, 1, 0, 0, 300}}},
       {"a different point ends a run",
-       {{1, 1, 0, 3, 100}, {1, 1, 0, 3, 200}, {1, 1, 0, 3, 300}, {2, 1, 0, 3, 400}, {2, 1, 0, 3, 500}},
-       {{1, 1, 0, 3, 100}, {1, 1, 0, 3, 300}, {2, 1, 0, 3, 400}, {2, 1, 0, 3, 500}}},
+       {{1, 1, 0, 1, 100}, {1, 1, 0, 1, 200}, {1, 1, 0, 1, 300}, {2, 1, 0, 1, 400}, {2, 1, 0, 1, 500}},
+       {{1, 1, 0, 1, 100}, {1, 1, 0, 1, 300}, {2, 1, 0, 1, 400}, {2, 1, 0, 1, 500}}},
+      {"keys typed at one place are all kept",
+       {{1, 1, 0, 3, 100}, {1, 1, 0, 3, 112}, {1, 1, 0, 3, 124}, {1, 1, 0, 3, 136}},
+       {{1, 1, 0, 3, 100}, {1, 1, 0, 3, 112}, {1, 1, 0, 3, 124}, {1, 1, 0, 3, 136}}},
   };
   for (const auto& c : cases) {
     mouse_track t;

@@ -515,6 +515,37 @@ TEST_F(MouseSheet, SoundPageShowsTheSoundACopyInTheProjectCameFrom) {
   }
 }
 
+// A scheme picked shows the selected event's new sound in the file list,
+// and Play plays that one.
+TEST_F(MouseSheet, PickingASchemeShowsTheEventsNewSound) {
+  testsupport::RecordingMessages quiet;
+  put(program_ / "sound" / "click.wav", pointerfix::wav(1));
+  put(program_ / "sound" / "key.wav", pointerfix::wav(2));
+  put(program_ / "sound" / "ssc.dat", write_sound_schemes({{"key.wav", "", "", "Loud"}}));
+  movie_.track.click_sound = "click.wav";
+  ObjectRemover direct;
+  std::vector<fs::path> played;
+  CMouseSheet2 sheet(QStringLiteral("Mouse"), nullptr);
+  sheet.SetMovie(&movie_);
+  CMousePage1* page = sheet.SoundPage();
+  page->SetObjectRemover(&direct);
+  page->play = [&](const fs::path& f) { played.push_back(f); };
+  QTimer::singleShot(0, &sheet, [&] {
+    Find<QListWidget>(page, "1069")->setCurrentRow(0);
+    auto* files = Find<QComboBox>(page, "1064");
+    EXPECT_EQ(files->currentText(), QStringLiteral("click.wav"));
+    auto* schemes = Find<QComboBox>(page, "1062");
+    schemes->setCurrentIndex(schemes->findText(QStringLiteral("Loud")));
+    emit schemes->activated(schemes->currentIndex());
+    EXPECT_EQ(page->chosen(0), "key.wav");
+    EXPECT_EQ(files->currentText(), QStringLiteral("key.wav"));
+    Click(page, "1092");
+    Click(&sheet, "2");
+  });
+  sheet.DoModal();
+  EXPECT_EQ(played, std::vector<fs::path>{program_ / "sound" / "key.wav"});
+}
+
 TEST_F(MouseSheet, MouseSoundDialogOkTwiceGivesTheSameObjects) {
   testsupport::RecordingMessages quiet;
   const fs::path project(movie_.folder);

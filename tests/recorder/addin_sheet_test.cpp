@@ -72,6 +72,34 @@ TEST_F(AddinSheet, CaptureTypeRadiosAndTheCodesOkWrites) {
   }
 }
 
+// The recording format: inside the program the page shows the format the
+// program records with, not the profile's, and Cancel gives it back after
+// the format dialog changed it; the add-in's options process, which has no
+// main window, reads the profile.
+TEST_F(AddinSheet, TheRecordingFormatIsTheProgramsAndCancelGivesItBack) {
+  profile_.write_int("config", "ex_nbits", 8);
+  profile_.write_int("config", "ex_nfrequency", 11025);
+  profile_.write_int("config", "ex_wavesound", 0);
+  recording_format = {1, 1, 44100, 16};  // chosen on the finish page this run
+  {
+    CAddinDlg page(profile_, &host_);
+    EXPECT_EQ(recording_format.sample_rate, 44100);
+    recording_format = {2, 1, 8000, 8};  // what the format dialog's OK sets
+    page.OnCancel();
+    EXPECT_EQ(recording_format.sample_rate, 44100);
+    EXPECT_EQ(recording_format.bits, 16);
+    EXPECT_EQ(recording_format.source, 1);
+  }
+  EXPECT_EQ(Get("ex_nfrequency"), 11025);
+  {
+    CAddinDlg page(profile_, nullptr);
+    EXPECT_EQ(recording_format.sample_rate, 11025);
+    EXPECT_EQ(recording_format.bits, 8);
+    EXPECT_EQ(recording_format.source, 0);
+  }
+  recording_format = {};
+}
+
 // Rate, hot keys and sound as the page shows them and as OK writes them
 // (to the profile and to the main window, whose keys are grabbed again).
 TEST_F(AddinSheet, RecordingPageShowsWhatItCanAndOkWritesThat) {
@@ -81,8 +109,8 @@ TEST_F(AddinSheet, RecordingPageShowsWhatItCanAndOkWritesThat) {
   profile_.write_int("application", "end_ac", 4);
   profile_.write_int("application", "end_key", 999);
   profile_.write_int("config", "record_sound", 1);
-  profile_.write_int("config", "ex_nbits", 8);
-  profile_.write_int("config", "ex_nfrequency", 44100);
+  // the format the program records with, loaded when its window was made
+  recording_format = {1, 1, 44100, 8};
   CAddinDlg page(profile_, &host_);
   EXPECT_EQ(Child<QLineEdit>(&page, "1044")->text(), QStringLiteral("10"));
   EXPECT_EQ(Child<QSlider>(&page, "1161")->value(), 10);
@@ -114,6 +142,7 @@ TEST_F(AddinSheet, RecordingPageShowsWhatItCanAndOkWritesThat) {
   EXPECT_TRUE(page.modified());
   page.OnOK();
   EXPECT_EQ(Get("capture_rate", "application"), 3);
+  recording_format = {};
 }
 
 // "Record sound" without a sound device: cleared with the message, at
@@ -160,6 +189,29 @@ TEST_F(AddinSheet, TheModeTestChecksTheChosenMode) {
   EXPECT_TRUE(page.modified());
   page.OnOK();
   EXPECT_EQ(Get("capture_type"), 1);
+
+  // While a recording holds the engine nothing is tested and nothing is
+  // chosen: the window says why, as it does when the engine itself refuses.
+  const struct {
+    bool recording;
+    CaptureSpeedTest result;
+  } refusals[] = {{true, CaptureSpeedTest{true, 100, 20, true, 150}}, {false, CaptureSpeedTest{.busy = true}}};
+  for (const auto& r : refusals) {
+    int tests = 0;
+    host_.recording = r.recording;
+    page.SetSpeedTest([&] {
+      ++tests;
+      return r.result;
+    });
+    const size_t boxes = messages_.boxes().size();
+    page.TestCaptureModes();
+    EXPECT_EQ(tests, r.recording ? 0 : 1);
+    EXPECT_TRUE(Child<QRadioButton>(&page, "1196")->isChecked());
+    EXPECT_EQ(host_.options_runs, 1);
+    ASSERT_EQ(messages_.boxes().size(), boxes + 1);
+    EXPECT_NE(messages_.boxes().back().find("A recording is running"), std::string::npos);
+  }
+  host_.recording = false;
 }
 
 TEST_F(AddinSheet, PresentationPageContract) {

@@ -237,6 +237,62 @@ TEST_F(CaptureEngine, FailedStartsReleaseEverything) {
   EXPECT_EQ(start_capture_by_type(7, 0, nullptr, &gdi), 0);
 }
 
+// One capture at a time: while a recording runs, a second start and the
+// automatic mode test are refused without touching it, and the recording
+// is saved whole.
+TEST_F(CaptureEngine, AnOpenCaptureRefusesASecondStartAndTheModeTest) {
+  testsupport::X11Painter painter(0, 0, 120, 80);
+  ASSERT_TRUE(painter.ok());
+  const platform::Rect area{0, 0, 120, 80};
+  ASSERT_EQ(init_shot_dx(0, &area, 0), kCaptureStarted);
+  EXPECT_TRUE(capture_open());
+  capture_run run;
+  painter.fill(0, 0, 120, 80, 0x336699);
+  EXPECT_EQ(init_shot_gdi(0, nullptr), kCaptureBusy);
+  EXPECT_EQ(init_shot_dx(0, nullptr, 0), kCaptureBusy);
+  const CaptureSpeedTest test = RunCaptureSpeedTest(0);
+  EXPECT_TRUE(test.busy);
+  EXPECT_FALSE(test.dx_started);
+  EXPECT_TRUE(capture_state.worker_thread.joinable());
+  EXPECT_EQ(recording_movie().recording, 1);
+  sleep_ms(400);
+  run.finish();
+  ASSERT_EQ(close_shot_dx(), 1);
+  EXPECT_FALSE(capture_open());
+  auto m = load();
+  EXPECT_GE(FrameLock(&m->frame_lists)->frames.size(), 1u);
+  EXPECT_EQ(m->capture_rect.right, 120);
+  // closed: the next start is free again
+  ASSERT_EQ(init_shot_gdi(0, &area), kCaptureStarted);
+  EXPECT_EQ(close_shot_gdi(), 1);
+}
+
+// A close whose first step fails still stops the worker, unbinds the hooks
+// and writes the project, for both kinds of capture.
+TEST_F(CaptureEngine, ACloseThatFailsPartWayStillSavesTheRecording) {
+  testsupport::X11Painter painter(0, 0, 64, 64);
+  ASSERT_TRUE(painter.ok());
+  const platform::Rect area{0, 0, 64, 64};
+  for (const bool gdi : {true, false}) {
+    SCOPED_TRACE(gdi ? "plain" : "shared memory");
+    fs::remove(dir / "demo.mvq");
+    ASSERT_EQ(gdi ? init_shot_gdi(0, &area) : init_shot_dx(0, &area, 0), kCaptureStarted);
+    painter.fill(0, 0, 64, 64, gdi ? 0x204080 : 0x804020);
+    screen_shot_dx_step_one();
+    screen_shot_dx_step_two();
+    screen_shot_dx_step_three();
+    setenv("ORVANTO_TEST_FAULT", "capture-close", 1);
+    const int closed = gdi ? close_shot_gdi() : close_shot_dx();
+    unsetenv("ORVANTO_TEST_FAULT");
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(capture_state.worker_thread.joinable());
+    EXPECT_EQ(hook_input_info(), nullptr);
+    EXPECT_FALSE(capture_open());
+    auto m = load();
+    EXPECT_EQ(FrameLock(&m->frame_lists)->frames.size(), 1u);
+  }
+}
+
 TEST_F(CaptureEngine, StoppingWithQueuedFramesWritesEveryOne) {
   testsupport::X11Painter painter(0, 0, 300, 200);
   ASSERT_TRUE(painter.ok());

@@ -28,11 +28,13 @@ class FakeHost : public CaptureHost {
   void ShowMessageDlg(const QString& text) override { message_dlg = text; }
   void CloseMessageDlg() override { message_dlg.clear(); }
   void RunCaptureOptions(QWidget*) override { ++options_runs; }
+  bool RecordingInProgress() const override { return recording; }
 
   int begin_ac = 2, begin_key = 83, end_ac = 2, end_key = 80;
   int record_sound = -1, capture_rate = 5;
   int registrations = 0, options_runs = 0;
   bool register_result = true;
+  bool recording = false;
   QString message_dlg;
   QWidget main_window;
 };

@@ -284,6 +284,8 @@ TEST_F(Recorder, HotKeyScriptStartPauseResumeStop) {
   EXPECT_FALSE(host_.off_thread);
 }
 
+// Started from the tray and paused: the start/stop key's first press
+// resumes and stops.
 TEST_F(Recorder, StoppingWhilePausedResumesFirst) {
   profile_.write_int("config", "capture_type", 1);
   fields_.capture_mode = 4;
@@ -296,7 +298,8 @@ TEST_F(Recorder, StoppingWhilePausedResumesFirst) {
   now_ = 3000;
   control_->PauseRecording();
   now_ = 3400;
-  control_->StopRecording();
+  // The start/stop key's first press stops it all the same.
+  control_->OnHotKey(759);
   ASSERT_TRUE(host_.RunUntil([&] { return fields_.recorder_state == kRecorderProjectOpen; }));
   EXPECT_EQ(engine_.calls.all(),
             (std::vector<std::string>{"configure 0 200", "names demo /projects/demo", "start 1 42 0,0,1280,1024", "run",

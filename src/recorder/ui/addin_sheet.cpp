@@ -80,9 +80,11 @@ CAddinDlg::CAddinDlg(platform::Profile& profile, CaptureHost* host, QWidget* par
   TranslateWindow(this);
   saved_tips_ = profile_.get_int("config", "record_tips", 1);
   saved_sound_ = profile_.get_int("config", "record_sound", 0);
-  recording_format.bits = profile_.get_int("config", "ex_nbits", 16);
-  recording_format.sample_rate = profile_.get_int("config", "ex_nfrequency", 22050);
-  recording_format.source = profile_.get_int("config", "ex_wavesound", 1);
+  // Inside the program the page shows the format the program records with
+  // (chosen meanwhile, perhaps, on the finish page); the add-in's own options
+  // process has only the profile. Cancel gives back what was there.
+  if (!host_) LoadRecordingFormat(profile_);
+  saved_format_ = recording_format;
   engines_[CaptureTypeRadio(profile_.get_int("config", "capture_type", 0)) - 1195]->setChecked(true);
   start_modifier_ = profile_.get_int("application", "begin_ac", 2);
   start_key_ = profile_.get_int("application", "begin_key", 83);
@@ -166,9 +168,21 @@ void CAddinDlg::OnHotKeyButton(bool pause) {
 }
 
 void CAddinDlg::TestCaptureModes() {
+  // The test captures use the one capture engine: never while a recording
+  // holds it.
+  if (host_ && host_->RecordingInProgress()) {
+    platform::log_line("The capture mode test waits for the end of the recording");
+    Message(kCaptureTestBusyText);
+    return;
+  }
   if (host_) host_->ShowMessageDlg(Tr("Waiting for test capture speed..."));
   const CaptureSpeedTest test = speed_test_ ? speed_test_() : RunCaptureSpeedTest(host_ ? host_->InputWindow() : 0);
   if (host_) host_->CloseMessageDlg();
+  if (test.busy) {
+    platform::log_line("The capture mode test waits for the end of the recording");
+    Message(kCaptureTestBusyText);
+    return;
+  }
   if (QWidget* top = window()) {
     top->raise();
     top->activateWindow();
@@ -191,9 +205,7 @@ int CAddinDlg::CheckedEngineRadio() const {
 }
 
 void CAddinDlg::OnOK() {
-  profile_.write_int("config", "ex_nbits", recording_format.bits);
-  profile_.write_int("config", "ex_nfrequency", recording_format.sample_rate);
-  profile_.write_int("config", "ex_wavesound", recording_format.source);
+  SaveRecordingFormat(profile_);
   profile_.write_int("config", "capture_type", CaptureTypeForRadio(CheckedEngineRadio()));
   const int sound = record_sound_->isChecked() ? 1 : 0;
   rate_ = LeadingNumber(rate_edit_->text().toStdString());
@@ -214,6 +226,7 @@ void CAddinDlg::OnOK() {
 }
 
 void CAddinDlg::OnCancel() {
+  recording_format = saved_format_;
   profile_.write_int("config", "record_tips", saved_tips_);
   profile_.write_int("config", "record_sound", saved_sound_);
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "recorder/capture_setup.h"
+#include "recorder/capture_state.h"
 #include "recorder/presentation_road.h"
 
 class CaptureHost;
@@ -61,6 +62,7 @@ class CAddinDlg : public QWidget {
   int rate_ = 5;
   int start_modifier_ = 2, start_key_ = 83, pause_modifier_ = 2, pause_key_ = 80;
   int saved_tips_ = 1, saved_sound_ = 0;
+  recording_format_t saved_format_;  // the program's format when the page opened
   bool modified_ = false;
   std::function<CaptureSpeedTest()> speed_test_;
 

@@ -223,10 +223,22 @@ void CCaptureFinishPage::OnHotKeyButton(bool pause) {
 }
 
 void CCaptureFinishPage::OnAutoMode() {
+  // The test captures use the one capture engine: never while a recording
+  // holds it.
+  if (host_ && host_->RecordingInProgress()) {
+    platform::log_line("The capture mode test waits for the end of the recording");
+    Message(kCaptureTestBusyText);
+    return;
+  }
   if (host_) host_->ShowMessageDlg(Tr("Waiting for test capture speed..."));
   const CaptureSpeedTest test =
       speed_test_ ? speed_test_() : RunCaptureSpeedTest(host_ ? host_->InputWindow() : 0);
   if (host_) host_->CloseMessageDlg();
+  if (test.busy) {
+    platform::log_line("The capture mode test waits for the end of the recording");
+    Message(kCaptureTestBusyText);
+    return;
+  }
   const CaptureEngineChoice choice = ChooseCaptureEngine(test);
   engines_[choice.radio - 1195]->setChecked(true);
   if (choice.warn) {

@@ -26,6 +26,9 @@ class CaptureHost {
   virtual platform::WindowHandle InputWindow() const = 0;
   virtual void ShowMessageDlg(const QString& text) = 0;
   virtual void CloseMessageDlg() = 0;
+  // True while a recording runs, is paused or is being ended: the
+  // automatic engine choice then refuses to test.
+  virtual bool RecordingInProgress() const { return false; }
   // The options sheet that holds the capture settings page.
   virtual void RunCaptureOptions(QWidget* parent) = 0;
 };
