@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <atomic>
+#include <cerrno>
 
 #include <QImage>
 
@@ -28,6 +30,10 @@
 
 // after gtest, whose names Xlib's macros would spoil
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -93,6 +99,119 @@ class TestClient {
  private:
   Display* d_ = nullptr;
   Window window_ = 0;
+};
+
+// A window that takes the keyboard when focused and says which keys it got.
+class KeyClient {
+ public:
+  KeyClient(int x, int y, const char* name) {
+    d_ = XOpenDisplay(nullptr);
+    if (!d_) return;
+    window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), x, y, 200, 100, 0, 0, 0x808080);
+    XStoreName(d_, window_, name);
+    XSelectInput(d_, window_, ExposureMask | KeyPressMask);
+    XMapRaised(d_, window_);
+    XEvent e;
+    XWindowEvent(d_, window_, ExposureMask, &e);
+    XSync(d_, False);
+  }
+  ~KeyClient() {
+    if (!d_) return;
+    XDestroyWindow(d_, window_);
+    XCloseDisplay(d_);
+  }
+  bool ok() const { return d_ != nullptr; }
+  unsigned long id() const { return window_; }
+  // The key presses that came so far, as "keysym/state" texts ("s/8" for
+  // Alt+S), each once.
+  std::string Pressed() {
+    while (XPending(d_)) {
+      XEvent e;
+      XNextEvent(d_, &e);
+      if (e.type != KeyPress) continue;
+      const KeySym sym = XLookupKeysym(&e.xkey, 0);
+      const char* name = XKeysymToString(sym);
+      pressed_ += std::string(name ? name : "?") + "/" + std::to_string(e.xkey.state & (ShiftMask | ControlMask | Mod1Mask)) + " ";
+    }
+    return pressed_;
+  }
+
+ private:
+  Display* d_ = nullptr;
+  Window window_ = 0;
+  std::string pressed_;
+};
+
+// A notification area for the program's tray icon: owns the tray selection
+// of screen 0 and takes in every icon that asks to dock, at its own place
+// in the lower right corner of the screen.
+class TrayHost {
+ public:
+  static constexpr int kIconX = 1251, kIconY = 1001;  // a point on the docked icon
+  TrayHost() {
+    d_ = XOpenDisplay(nullptr);
+    if (!d_) return;
+    window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 1240, 990, 40, 34, 0, 0, 0x303030);
+    XSetWindowAttributes bypass;
+    bypass.override_redirect = True;
+    XChangeWindowAttributes(d_, window_, CWOverrideRedirect, &bypass);
+    XMapRaised(d_, window_);
+    opcode_ = XInternAtom(d_, "_NET_SYSTEM_TRAY_OPCODE", False);
+    const Atom selection = XInternAtom(d_, "_NET_SYSTEM_TRAY_S0", False);
+    XSetSelectionOwner(d_, selection, window_, CurrentTime);
+    XClientMessageEvent manager{};
+    manager.type = ClientMessage;
+    manager.window = DefaultRootWindow(d_);
+    manager.message_type = XInternAtom(d_, "MANAGER", False);
+    manager.format = 32;
+    manager.data.l[0] = CurrentTime;
+    manager.data.l[1] = static_cast<long>(selection);
+    manager.data.l[2] = static_cast<long>(window_);
+    XSendEvent(d_, DefaultRootWindow(d_), False, StructureNotifyMask, reinterpret_cast<XEvent*>(&manager));
+    XSync(d_, False);
+    wake_ = eventfd(0, EFD_CLOEXEC);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~TrayHost() {
+    if (!d_) return;
+    const uint64_t one = 1;
+    if (write(wake_, &one, sizeof one) < 0) {
+    }
+    thread_.join();
+    close(wake_);
+    XDestroyWindow(d_, window_);
+    XCloseDisplay(d_);
+  }
+  bool ok() const { return d_ != nullptr; }
+  bool Docked() const { return docked_; }
+
+ private:
+  void Run() {
+    pollfd fds[2] = {{ConnectionNumber(d_), POLLIN, 0}, {wake_, POLLIN, 0}};
+    for (;;) {
+      while (XPending(d_)) {
+        XEvent e;
+        XNextEvent(d_, &e);
+        // SYSTEM_TRAY_REQUEST_DOCK: the icon's window is data.l[2]
+        if (e.type != ClientMessage || e.xclient.message_type != opcode_ || e.xclient.data.l[1] != 0) continue;
+        const Window icon = static_cast<Window>(e.xclient.data.l[2]);
+        XReparentWindow(d_, icon, window_, 1, 1);
+        XResizeWindow(d_, icon, 32, 32);
+        XMapRaised(d_, icon);
+        XSync(d_, False);
+        docked_ = true;
+      }
+      if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+      if (fds[1].revents) return;
+    }
+  }
+
+  Display* d_ = nullptr;
+  Window window_ = 0;
+  Atom opcode_ = 0;
+  int wake_ = -1;
+  std::thread thread_;
+  std::atomic<bool> docked_{false};
 };
 
 class CaptureSetup : public testing::Test {
@@ -196,6 +315,44 @@ class CaptureSetup : public testing::Test {
       return !line.empty();
     })) << testsupport::read_file(dir_ / "log.txt").size();
     return line;
+  }
+  // True once the program's log holds `text` (within `limit`).
+  bool WaitForLog(const std::string& text, std::chrono::milliseconds limit = 20s) {
+    return WaitFor(limit, [&] { return Log().find(text) != std::string::npos; });
+  }
+  std::string Log() {
+    const auto bytes = testsupport::read_file(dir_ / "log.txt");
+    return std::string(bytes.begin(), bytes.end());
+  }
+  // The recording's project once the capture has written it (empty when
+  // none comes within `limit`).
+  fs::path WaitForRecording(std::chrono::milliseconds limit = 30s) {
+    fs::path project;
+    WaitFor(limit, [&] {
+      std::error_code ec;
+      for (auto it = fs::recursive_directory_iterator(dir_ / "home", ec); it != fs::recursive_directory_iterator();
+           it.increment(ec))
+        if (it->path().extension() == ".mvq") project = it->path();
+      return !project.empty();
+    });
+    return project;
+  }
+  // The tray icon's menu, opened with the right button, and one of its
+  // items chosen by its letter.
+  void TrayCommand(const std::string& letter) {
+    const size_t before = VisibleWindowCount();
+    X("mousemove " + std::to_string(TrayHost::kIconX) + " " + std::to_string(TrayHost::kIconY) + " click 3");
+    EXPECT_TRUE(WaitFor(10s, [&] { return VisibleWindowCount() > before; })) << "no tray menu";
+    Settle();
+    X("key " + letter);
+  }
+  size_t VisibleWindowCount() {
+    std::string out;
+    testsupport::run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null", &out);
+    std::istringstream in(out);
+    size_t n = 0;
+    for (std::string id; in >> id;) ++n;
+    return n;
   }
   std::string Search(const std::string& args) {
     std::string out;
@@ -626,6 +783,227 @@ TEST_F(CaptureSetup, TheAddinOptionsComeToTheFrontOnItsMessage) {
   X("windowfocus --sync " + sheet);
   X("key Escape");
   EXPECT_TRUE(WaitFor(20s, [&] { return Search("--onlyvisible --name '^Orvanto Add-On Options$'").empty(); }));
+}
+
+// The hot keys belong to the other programs until a recording is set up:
+// Alt+S, the start/stop key, reaches the focused window while nothing is
+// armed, and the recorder once Finish has armed it.
+TEST_F(CaptureSetup, TheHotKeysAreLeftToOtherProgramsUntilARecordingIsArmed) {
+  WriteProfile(2);
+  {
+    platform::Profile p(dir_ / "config" / "Belmaric" / "Orvanto.ini");
+    p.write_int("application", "begin_ac", 2);
+    p.write_int("application", "begin_key", 83);  // Alt+S
+    p.sync();
+  }
+  const std::string main = StartProgram();
+  X("mousemove --window " + main + " 10 300 click 1");  // the splash goes
+  KeyClient editor(300, 300, "Editor");
+  ASSERT_TRUE(editor.ok());
+  X("windowfocus --sync " + std::to_string(editor.id()));
+  X("key alt+s");
+  EXPECT_TRUE(WaitFor(10s, [&] { return editor.Pressed().find("s/8") != std::string::npos; }))
+      << "Alt+S never reached the focused window: " << editor.Pressed();
+  EXPECT_EQ(Log().find("Hot key 759"), std::string::npos);
+
+  // Set up: from now on the key starts the recording.
+  X("windowfocus --sync " + main);
+  Settle();
+  X("key ctrl+n");
+  std::string wizard;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    wizard = Search("--onlyvisible --name 'Create new project'");
+    return !wizard.empty();
+  }));
+  X("windowfocus --sync " + wizard);
+  Settle();
+  X("type demo");
+  X("key alt+n");
+  ASSERT_TRUE(WaitFor(10s, [&] { return !Search("--onlyvisible --name 'Choose capture mode'").empty(); }));
+  X("key alt+n");
+  ASSERT_TRUE(WaitFor(10s, [&] { return !Search("--onlyvisible --name 'Capture full screen'").empty(); }));
+  Settle();
+  FinishAndReadArmed();
+  X("windowfocus --sync " + std::to_string(editor.id()));
+  X("key alt+s");
+  EXPECT_TRUE(WaitForLog("Hot key 759 (armed)", 10s)) << Log();
+  // Alt itself still reaches the window, the S no more.
+  const std::string pressed = editor.Pressed();
+  EXPECT_EQ(pressed.find("s/8"), pressed.rfind("s/8")) << pressed;
+}
+
+// A recording started from the tray menu stops at the first press of the
+// start/stop key, and opens.
+TEST_F(CaptureSetup, TheStopKeyEndsARecordingStartedFromTheTray) {
+  TrayHost tray;
+  ASSERT_TRUE(tray.ok());
+  WriteProfile(2);
+  OpenFinishPage("Capture full screen");
+  ASSERT_TRUE(tray.Docked()) << "the program put no icon into the notification area";
+  FinishAndReadArmed();
+  TrayCommand("s");  // "&Start record"
+  ASSERT_TRUE(WaitForLog("Capture started")) << Log();
+  Shot("tray-started-recording.png");
+  X("key ctrl+shift+alt+F7");
+  ASSERT_TRUE(WaitForLog("Hot key 759 (armed)", 10s)) << Log();
+  const fs::path project = WaitForRecording();
+  ASSERT_FALSE(project.empty()) << "the first press of the stop key left the recording running";
+  vistrel movie;
+  ASSERT_NE(movie.load(project), 0);
+  EXPECT_GE(movie.frame_count, 1);
+}
+
+// While a recording runs, the automatic choice of the options sheet (the
+// window brought back with the tray's Popup) says it has to wait, and the
+// recording goes on and opens whole.
+TEST_F(CaptureSetup, TheEngineTestWaitsForTheEndOfARecording) {
+  TrayHost tray;
+  ASSERT_TRUE(tray.ok());
+  WriteProfile(2);
+  OpenFinishPage("Capture full screen");
+  FinishAndReadArmed();
+  X("key ctrl+shift+alt+F7");
+  ASSERT_TRUE(WaitForLog("Capture started")) << Log();
+  TrayCommand("p");  // "&Popup Orvanto"
+  ASSERT_TRUE(WaitFor(10s, [&] { return !Search("--onlyvisible --name '\\[demo\\] - Orvanto'").empty(); }));
+  X("windowfocus --sync " + main_);
+  Settle();
+  X("key alt+t Up Return");  // Tools > Options..., its last item
+  std::string sheet;
+  ASSERT_TRUE(WaitFor(20s, [&] {
+    sheet = Search("--onlyvisible --name '^Orvanto$'");
+    return !sheet.empty();
+  })) << VisibleWindowCount();
+  X("windowmove --sync " + sheet + " 100 100");
+  X("windowfocus --sync " + sheet);
+  Settle();
+  X("key alt+s");  // "&Select a mode automatically..."
+  EXPECT_TRUE(WaitForLog("The capture mode test waits for the end of the recording")) << Log();
+  // The message shows over the sheet, both under the program's name.
+  std::string named;
+  EXPECT_TRUE(WaitFor(10s, [&] {
+    testsupport::run("xdotool search --onlyvisible --name '^Orvanto$' 2>/dev/null | wc -l", &named);
+    return std::atoi(named.c_str()) == 2;
+  })) << named;
+  Settle();
+  Shot("engine-test-refused.png");
+  X("key Return");  // the message
+  Settle();
+  X("key Escape");  // the sheet
+  X("key ctrl+shift+alt+F7");
+  const fs::path project = WaitForRecording();
+  ASSERT_FALSE(project.empty()) << Log();
+  vistrel movie;
+  ASSERT_NE(movie.load(project), 0);
+  EXPECT_GE(movie.frame_count, 1);
+  EXPECT_EQ(movie.capture_rect.right, 1280);
+  EXPECT_EQ(Log().find("init_shot"), std::string::npos);
+}
+
+// A capture whose close fails part way (a fault asked for through the
+// environment) still writes the project, which opens showing what was
+// recorded.
+TEST_F(CaptureSetup, ARecordingWhoseCloseFailsStillOpens) {
+  env_ += "ORVANTO_TEST_FAULT=capture-close ";
+  WriteProfile(2);
+  OpenFinishPage("Capture full screen");
+  FinishAndReadArmed();
+  std::vector<std::unique_ptr<TestClient>> clients;
+  for (int i = 0; i < 4; ++i) {
+    clients.push_back(std::make_unique<TestClient>(60 + (i % 2) * kQuadW, 60 + (i / 2) * kQuadH, kQuadW, kQuadH,
+                                                   kQuadColours[i], "Painted"));
+    ASSERT_TRUE(clients.back()->ok());
+  }
+  X("key ctrl+shift+alt+F7");
+  ASSERT_TRUE(WaitForLog("Capture started")) << Log();
+  X("key ctrl+shift+alt+F7");
+  const fs::path project = WaitForRecording();
+  ASSERT_FALSE(project.empty()) << Log();
+  EXPECT_NE(Log().find("did not close cleanly"), std::string::npos) << Log();
+  clients.clear();
+  int x = 0, y = 0;
+  EXPECT_TRUE(WaitFor(30s, [&] { return FindQuadrants(Shot("close-failed-opened.png"), 1000, 700, &x, &y); }))
+      << "the recording does not show";
+}
+
+// Keys typed while recording each leave a key mark in the track, a whole
+// command typed in one go included.
+TEST_F(CaptureSetup, EveryTypedKeyIsMarked) {
+  WriteProfile(2);
+  OpenFinishPage("Capture full screen");
+  FinishAndReadArmed();
+  KeyClient terminal(300, 300, "Terminal");
+  ASSERT_TRUE(terminal.ok());
+  X("key ctrl+shift+alt+F7");
+  ASSERT_TRUE(WaitForLog("Capture started")) << Log();
+  X("mousemove 400 350");
+  X("windowfocus --sync " + std::to_string(terminal.id()));
+  X("type 'ls -l /'");
+  X("key Return");
+  // The terminal has them all before the stop key is pressed.
+  ASSERT_TRUE(WaitFor(10s, [&] { return terminal.Pressed().find("Return") != std::string::npos; }))
+      << terminal.Pressed();
+  X("key ctrl+shift+alt+F7");
+  const fs::path project = WaitForRecording();
+  ASSERT_FALSE(project.empty()) << Log();
+  vistrel movie;
+  ASSERT_NE(movie.load(project), 0);
+  int keys = 0;
+  for (const auto& point : ConstTrackLock(&movie.track.record)->points) keys += point.kind == TRACK_KEY;
+  EXPECT_EQ(keys, 8) << "typed: " << terminal.Pressed();
+}
+
+// A recording format chosen with the finish page's "&Setup..." outlives the
+// program: after a restart the same dialog shows it (its radios read at
+// their centres), and the profile holds it.
+TEST_F(CaptureSetup, ARecordingFormatChosenIsKeptAfterARestart) {
+  fs::create_directories(dir_ / "config" / "alsa");
+  std::ofstream(dir_ / "config" / "alsa" / "asoundrc") << "pcm.!default { type null }\nctl.!default { type hw card 0 }\n";
+  WriteProfile(2, 1);
+  // The dialog at 100,100: the radios' centres, the checked one dark.
+  const struct {
+    int x, y;
+  } eight_bit{130, 167}, sixteen_bit{130, 210}, rate_11025{237, 175}, rate_22050{237, 201}, ok{282, 334};
+  auto open_format = [&](const std::string& wizard) {
+    X("mousemove --window " + wizard + " 198 286 click 1");  // "&Setup..."
+    std::string format;
+    EXPECT_TRUE(WaitFor(10s, [&] {
+      format = Search("--onlyvisible --name '^Sound$'");
+      return !format.empty();
+    }));
+    X("windowmove --sync " + format + " 100 100");
+    Settle();
+  };
+  auto checked = [](const fs::path& shot, int x, int y) { return Near(Pixel(shot, x, y), 75, 75, 75, 40); };
+
+  std::string wizard = OpenFinishPage("Capture full screen");
+  open_format(wizard);
+  for (const auto& at : {eight_bit, rate_11025, ok}) X("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+  ASSERT_TRUE(WaitFor(10s, [&] { return Search("--onlyvisible --name '^Sound$'").empty(); }));
+  // No recording is set up: Cancel, then File > Exit.
+  X("windowfocus --sync " + wizard);
+  X("key Escape");
+  ASSERT_TRUE(WaitFor(10s, [&] { return Search("--onlyvisible --name 'Create new project'").empty(); }));
+  X("windowfocus --sync " + main_);
+  Settle();
+  X("key alt+f");
+  Settle();
+  X("key x");
+  ASSERT_TRUE(WaitFor(30s, [&] { return kill(pid_, 0) != 0; })) << "the program did not end";
+  pid_ = 0;
+  {
+    platform::Profile p(dir_ / "config" / "Belmaric" / "Orvanto.ini");
+    EXPECT_EQ(p.get_int("config", "ex_nbits", 0), 8);
+    EXPECT_EQ(p.get_int("config", "ex_nfrequency", 0), 11025);
+  }
+
+  wizard = OpenFinishPage("Capture full screen");
+  open_format(wizard);
+  const fs::path shot = Shot("sound-format-after-restart.png");
+  EXPECT_TRUE(checked(shot, eight_bit.x, eight_bit.y)) << Describe(Pixel(shot, eight_bit.x, eight_bit.y));
+  EXPECT_FALSE(checked(shot, sixteen_bit.x, sixteen_bit.y));
+  EXPECT_TRUE(checked(shot, rate_11025.x, rate_11025.y)) << Describe(Pixel(shot, rate_11025.x, rate_11025.y));
+  EXPECT_FALSE(checked(shot, rate_22050.x, rate_22050.y));
 }
 
 }  // namespace
