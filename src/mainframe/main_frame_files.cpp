@@ -222,6 +222,7 @@ void CMainFrame::OnFileNew() {
   }
   // Armed: the start key begins the recording.
   recorder_state = 101;
+  SyncRecordHotKeys();
   char armed[160];
   std::snprintf(armed, sizeof armed, "Recorder armed: mode %d, window %lX, rectangle [%d,%d] - [%d,%d]", capture_mode,
                 static_cast<unsigned long>(capture_window), capture_rect.left, capture_rect.top, capture_rect.right,

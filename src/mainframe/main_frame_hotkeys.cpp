@@ -40,7 +40,8 @@ bool CMainFrame::RegisterRecordHotKeys(bool tell_user) {
   if (!hot_keys_->ok()) {
     // Without an X display there is nothing to grab; the tray menu still
     // starts and stops a recording.
-    platform::log_line("The recording hot keys need an X11 display; they are not available");
+    if (!hot_keys_held_) platform::log_line("The recording hot keys need an X11 display; they are not available");
+    hot_keys_held_ = true;
     return true;
   }
   bool ok = true;

@@ -413,6 +413,44 @@ TEST_F(CaptureSetup, AWindowPickedWithTheFinder) {
   EXPECT_NE(FinishAndReadArmed().find(expected), std::string::npos) << expected;
 }
 
+// The finder's window mode: a press and release without moving picks
+// nothing (Finish asks for a window), and a drag that ends over the wizard
+// keeps the last window framed outside it.
+TEST_F(CaptureSetup, TheFinderKeepsTheLastWindowFramedOutsideTheWizard) {
+  TestClient client(760, 560, 300, 200, 0x20c040, "Capture target");
+  ASSERT_TRUE(client.ok());
+  WriteProfile(0);
+  const std::string wizard = OpenFinishPage("Capture from window");
+  int fx = 0, fy = 0;
+  ASSERT_TRUE(FindColour(Shot("capture-finish-window-again.png"), kFinderColour, 740, 740, &fx, &fy));
+  X("mousemove " + std::to_string(fx) + " " + std::to_string(fy));
+  X("mousedown 1");
+  X("mouseup 1");
+  Settle();
+  X("key alt+f");
+  std::string box;
+  ASSERT_TRUE(WaitFor(10s, [&] {
+    box = Search("--onlyvisible --name '^Orvanto$'");
+    return !box.empty();
+  })) << "Finish took no window";
+  X("windowfocus --sync " + box);
+  X("key Return");
+  ASSERT_TRUE(WaitFor(10s, [&] { return Search("--onlyvisible --name '^Orvanto$'").empty(); }));
+  EXPECT_EQ(Log().find("Recorder armed:"), std::string::npos);
+
+  X("windowfocus --sync " + wizard);
+  X("mousemove " + std::to_string(fx) + " " + std::to_string(fy));
+  X("mousedown 1");
+  X("mousemove 850 640");
+  X("mousemove 860 650");
+  X("mousemove 300 300");  // back over the wizard
+  X("mouseup 1");
+  Settle();
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "mode 2, window %lX,", client.id());
+  EXPECT_NE(FinishAndReadArmed().find(expected), std::string::npos) << expected;
+}
+
 TEST_F(CaptureSetup, AnAreaDraggedOnTheOverlay) {
   // Something known under the area: white.
   TestClient backdrop(150, 100, 400, 300, 0xffffff, "Backdrop");

@@ -407,6 +407,16 @@ TEST(MouseSoundDialogOk, MarkedObjectsAreReplacedNotAdded) {
   TrackLock(&m->track.record)->points = {{0, 0, 0, TRACK_DOUBLE_CLICK, 900}, {0, 0, 0, TRACK_KEY, 950}};
   ApplyMouseSoundChoice(*m, {1, 0, "", ""}, direct);
   EXPECT_EQ(Sounds(*m), (std::vector<S>{{900, "defclick.wav", 1000, 0}}));
+
+  // Another "defclick.wav" of the author's is neither overwritten nor played
+  // for the default: the copy takes the next name, which the dialog then
+  // shows as a custom sound.
+  put(dir / "defclick.wav", pointerfix::wav(7));
+  ApplyMouseSoundChoice(*m, {1, 0, "", ""}, direct);
+  EXPECT_EQ(Sounds(*m), (std::vector<S>{{900, "defclick1.wav", 1000, 0}}));
+  EXPECT_EQ(testsupport::read_file(dir / "defclick.wav"), pointerfix::wav(7));
+  EXPECT_EQ(testsupport::read_file(dir / "defclick1.wav"), pointerfix::wav(1));
+  EXPECT_EQ(ReadMouseSoundChoice(*m), (MouseSoundChoice{2, 0, "defclick1.wav", ""}));
 }
 
 // What the build puts into the program folder: sox reads every sound (short,
