@@ -15,6 +15,7 @@
 #include <map>
 #include <vector>
 
+#include "control_bar_look.h"
 #include "res/commands.h"
 
 namespace {
@@ -414,33 +415,37 @@ QImage Icon(int frame) {  // the program's icon; frames 1-3 animate the tray whi
 }
 
 // The control-bar previews the editing view draws below (or above) the
-// page, by bar kind 1-3 (resources 334, 335, 406): a left piece of L pixels
-// with the buttons, a 10-pixel column at x = L that stretches over the
-// middle, and a right piece of R pixels at the right end; 23 pixels high.
+// page, by bar kind 1-3 (resources 334, 335, 406), in the look the bar
+// movies share (control_bar_look.h): the left piece, a 10-pixel column at
+// x = left that stretches over the middle, and the right piece.
 QImage ControlBar(int kind) {
-  static const int kLeft[3] = {216, 223, 250}, kRight[3] = {88, 94, 110};
-  static const QColor kFace[3] = {QColor(64, 64, 64), QColor(48, 84, 150), QColor(200, 200, 206)};
-  static const QColor kMark[3] = {QColor(230, 230, 230), QColor(250, 250, 250), QColor(40, 40, 48)};
-  const int l = kLeft[kind - 1], r = kRight[kind - 1];
-  QImage image(l + 10 + r, 23, QImage::Format_RGB32);
-  const QColor face = kFace[kind - 1], mark = kMark[kind - 1];
-  image.fill(face);
+  const controlbar::Look& look = controlbar::kLooks[kind - 1];
+  auto colour = [](const controlbar::Rgb& c) { return QColor(c.r, c.g, c.b); };
+  const int l = look.left, r = look.right;
+  QImage image(l + 10 + r, controlbar::kHeight, QImage::Format_RGB32);
+  image.fill(colour(look.face));
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(mark);
+  p.setBrush(colour(look.mark));
   // Play, pause and stop, then the start of the progress groove.
-  p.drawPolygon(QPolygonF({QPointF(8, 5), QPointF(17, 11.5), QPointF(8, 18)}));
-  p.drawRect(QRectF(26, 5, 3, 13));
-  p.drawRect(QRectF(32, 5, 3, 13));
-  p.drawRect(QRectF(44, 6, 11, 11));
+  const auto& play = controlbar::kPlay;
+  p.drawPolygon(QPolygonF({QPointF(play[0][0], play[0][1]), QPointF(play[1][0], play[1][1]),
+                           QPointF(play[2][0], play[2][1])}));
+  for (const auto& bar : controlbar::kPauseBars) p.drawRect(QRectF(bar[0], bar[1], bar[2], bar[3]));
+  const auto& stop = controlbar::kStop;
+  p.drawRect(QRectF(stop[0], stop[1], stop[2], stop[3]));
   p.setRenderHint(QPainter::Antialiasing, false);
-  p.fillRect(QRect(66, 10, l + 10 - 66, 3), face.darker(160));
+  const int groove_top = controlbar::kGrooveTop, groove_h = controlbar::kGrooveHeight;
+  p.fillRect(QRect(controlbar::kGrooveLeft, groove_top, l + 10 - controlbar::kGrooveLeft, groove_h),
+             colour(look.groove));
   // The right piece: the end of the groove and a loudness wedge.
   const int x = l + 10;
-  p.fillRect(QRect(x, 10, 12, 3), face.darker(160));
+  p.fillRect(QRect(x, groove_top, controlbar::kGrooveIntoRight, groove_h), colour(look.groove));
   p.setRenderHint(QPainter::Antialiasing);
-  p.drawPolygon(QPolygonF({QPointF(x + r - 40, 17), QPointF(x + r - 8, 17), QPointF(x + r - 8, 5)}));
+  p.drawPolygon(QPolygonF({QPointF(x + r - controlbar::kWedgeFrom, controlbar::kWedgeBottom),
+                           QPointF(x + r - controlbar::kWedgeTo, controlbar::kWedgeBottom),
+                           QPointF(x + r - controlbar::kWedgeTo, controlbar::kWedgeTop)}));
   return image;
 }
 
