@@ -68,7 +68,8 @@ TEST_F(Splash, ShowsThePictureOverTheMainWindowForFiveSeconds) {
   EXPECT_TRUE(splash_->isVisible());
   EXPECT_EQ(splash_->size(), QSize(400, 300));
   EXPECT_EQ(splash_->pos(), CSplashWnd::SplashPosition(main_.frameGeometry(), {400, 300}));
-  EXPECT_TRUE(splash_->timer().isActive());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(splash_.get()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash_->timer().isActive(); }));
   EXPECT_TRUE(splash_->timer().isSingleShot());
   EXPECT_EQ(splash_->timer().interval(), 5000);
   const QImage shot = splash_->grab().toImage();
@@ -83,6 +84,22 @@ TEST_F(Splash, ShowsThePictureOverTheMainWindowForFiveSeconds) {
   splash_->DestroyWindow();  // gone already: nothing happens
   splash_->OnTimer();
   EXPECT_FALSE(splash_->isVisible());
+}
+
+// The five seconds start when the picture is drawn, not when the window is
+// asked to show: a start-up too slow to draw it at once still shows it for
+// all of them.
+TEST_F(Splash, TheFiveSecondsStartWhenThePictureIsDrawn) {
+  CSplashWnd late(&main_, picture(40, 30));
+  late.setUpdatesEnabled(false);  // shown, but not drawn yet
+  late.Create();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(late.isVisible());
+  EXPECT_FALSE(late.timer().isActive());
+  late.setUpdatesEnabled(true);
+  late.repaint();
+  EXPECT_TRUE(late.timer().isActive());
+  EXPECT_GT(late.timer().remainingTime(), 4000);
 }
 
 TEST_F(Splash, LeftOrRightClickOnItRemovesIt) {

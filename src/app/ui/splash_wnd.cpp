@@ -36,12 +36,12 @@ QPoint CSplashWnd::SplashPosition(const QRect& parent, const QSize& picture) {
 
 void CSplashWnd::Create() {
   alive_ = true;
+  timed_ = false;
   const QWidget* owner = parentWidget();
   const QRect over = owner ? owner->frameGeometry() : QRect();
   const QSize size = image_.size();
   setFixedSize(size);
   move(SplashPosition(over, size));
-  timer_.start(kTimerMs);
   show();
   raise();
 }
@@ -60,6 +60,10 @@ void CSplashWnd::OnTimer() { DestroyWindow(); }
 void CSplashWnd::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (!image_.isNull()) painter.drawImage(0, 0, image_);
+  if (alive_ && !timed_) {
+    timed_ = true;
+    timer_.start(kTimerMs);
+  }
 }
 
 void CSplashWnd::mousePressEvent(QMouseEvent* event) {

@@ -1,7 +1,9 @@
 #pragma once
 // The splash window: "splash.jpg" centred over the main window for five
 // seconds after a normal start, gone at once when the user clicks it (the
-// application has a click in the main window remove it too). Destroying the
+// application has a click in the main window remove it too). The five
+// seconds count from when the picture is first drawn: a start-up slowed by
+// a busy machine would otherwise use them up before it is ever seen. Destroying the
 // window frees the picture; the object itself lives on until the
 // application deletes it at exit.
 #include <QImage>
@@ -22,8 +24,8 @@ class CSplashWnd : public QWidget {
   CSplashWnd(QWidget* parent, std::unique_ptr<Bitmap> picture);
   ~CSplashWnd() override;
 
-  // Places the window over the parent, sized to the picture, starts the
-  // timer and shows it.
+  // Places the window over the parent, sized to the picture, and shows it;
+  // the timer starts when the picture is first drawn.
   void Create();
   // Left and top: parent left + (parent width - picture width) / 2, the
   // same for top and height (integer division; a picture larger than the
@@ -47,6 +49,7 @@ class CSplashWnd : public QWidget {
   QImage image_;
   QTimer timer_;
   bool alive_ = false;
+  bool timed_ = false;  // the timer was started for this showing
 };
 
 // A bottom-up 24- or 32-bit bitmap as an image (null for none).
