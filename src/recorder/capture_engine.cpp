@@ -37,6 +37,7 @@ constexpr int kGrabTries = 20;
 
 std::atomic<bool> g_source_lost{false};
 bool g_grab_ok = false;       // the last step one produced a picture
+bool g_first_frame_logged = false;  // the recording's first picture was logged
 bool g_have_previous = false;  // a grab was compared: the next one has one to compare with
 // Where the screen was drawn on, from the server: taken right after each
 // grab. Unless taken with the grab in one exchange (exact), a change between
@@ -250,6 +251,7 @@ int open_capture(bool gdi, platform::WindowHandle window, const platform::Rect* 
   // 11
   st.last_grab_ms = st.now_ms = platform::GetTickCount();
   st.first_grab_ms = 0;
+  g_first_frame_logged = false;
   st.use_gdi = gdi ? 1 : 0;
 
   // 12
@@ -488,6 +490,12 @@ void screen_shot_dx_step_one() {
   }
   if (result == platform::GrabResult::screen_gone) g_source_lost = true;
   g_grab_ok = result == platform::GrabResult::ok;
+  // From here on the recording holds a picture (the pass runs to its end
+  // even when a stop comes now).
+  if (g_grab_ok && !g_first_frame_logged) {
+    g_first_frame_logged = true;
+    platform::log_line("Recording: first frame taken");
+  }
   if (g_watching) {
     // a failed grab leaves the buffers a grab apart: the next comparison
     // then looks at everything
