@@ -106,6 +106,7 @@ struct EngineState {
   // Sound time in frames is (block_base + sent) * kBlockFrames: blocks sent
   // to outputs before the present one, and to it.
   int64_t block_base = 0, sent = 0, completed = 0;
+  uint64_t missed = 0;  // the output's frames_missed() last logged
   int64_t painted = 0;
   int64_t mix_time = 0;  // while painting: where the channel being mixed stands
 
@@ -209,6 +210,7 @@ void install_device(EngineState& s, std::unique_ptr<WaveOut> device) {
   s.output.sample_bits = 16;
   s.output.speed = static_cast<int>(device->rate());
   s.output.buffer = s.ring.data();
+  s.missed = device->frames_missed();
   s.device = std::move(device);
 }
 
@@ -235,6 +237,14 @@ void submit(EngineState& s) {
       return;
     }
     ++s.sent;
+  }
+  // What the output played lacks the time it had nothing to play (the
+  // mixing came late): said, as the sounds after it come that much early in
+  // the played stream.
+  if (const uint64_t missed = s.device->frames_missed(); missed > s.missed) {
+    LogMessage("Sound output ran dry for %lld ms\n",
+               static_cast<long long>((missed - s.missed) * 1000 / std::max<uint32_t>(1, s.device->rate())));
+    s.missed = missed;
   }
 }
 

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
+#include "hang.h"
 #include "sound/sound_engine.h"
 #include "sound_fixture.h"
 #include "sound_test_support.h"
@@ -148,6 +150,26 @@ TEST(SoundEngineAlsa, PlaysOnTheNullDevice) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
   snd_restart();
   EXPECT_EQ(snd_current_output(), snd_output_kind::device);
+}
+
+// An output paced by the clock counts the time it had nothing to play: none
+// while the writer keeps ahead, at least the pause after it had played all.
+TEST(SoundEngineAlsa, OutputsCountTheTimeTheyStoodDry) {
+  const std::vector<int16_t> second(2 * 22050, 0);
+  auto ahead = platform::audio::open_null_wave_out(22050);
+  ASSERT_TRUE(ahead->write(second.data(), 22050));
+  ASSERT_TRUE(ahead->write(second.data(), 22050));  // long before the first second has played
+  EXPECT_EQ(ahead->frames_missed(), 0u);
+
+  auto late = platform::audio::open_null_wave_out(22050);
+  ASSERT_TRUE(late->write(second.data(), 256));
+  const auto give_up = std::chrono::steady_clock::now() + testsupport::kHang;
+  while (late->frames_played() < 256 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(late->frames_played(), 256u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // standing dry
+  ASSERT_TRUE(late->write(second.data(), 256));
+  EXPECT_GE(late->frames_missed(), 22050u * 50 / 1000);
 }
 
 // No device: the engine runs on the clock, so sounds load, start and end.

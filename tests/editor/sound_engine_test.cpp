@@ -4,6 +4,7 @@
 // the device is busy or fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -159,6 +160,23 @@ TEST(SoundEngine, MixesAheadByTheLeadInHundredths) {
     update();
     EXPECT_EQ(snd_mix_time(), expected) << mix_ahead;
   }
+}
+
+// Time the output stood with nothing to play is missing from what it
+// played: the engine says how long, once.
+TEST(SoundEngine, TimeTheOutputStoodDryIsLogged) {
+  auto played = std::make_shared<Played>();
+  use_fake_output(played);
+  EngineSession session;
+  update();
+  {
+    std::lock_guard g(played->lock);
+    played->missed = 2205;  // 100 ms at 22050 Hz
+  }
+  update();
+  update();
+  const auto lines = log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Sound output ran dry for 100 ms\n"), 1);
 }
 
 TEST(SoundEngine, ConvertsToTheOutputRateAndEndsOnTime) {

@@ -23,6 +23,10 @@ class FakeOutput final : public platform::audio::WaveOut {
     return true;
   }
   uint64_t frames_played() override { return written_; }
+  uint64_t frames_missed() const override {
+    std::lock_guard g(played_->lock);
+    return played_->missed;
+  }
 
  private:
   std::shared_ptr<Played> played_;

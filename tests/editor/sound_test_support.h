@@ -24,6 +24,7 @@ struct Played {
   int busy_answers = 0;  // opens still to answer "busy"
   int blocks_until_failure = -1;  // -1: never fails
   bool fail_open = false;
+  uint64_t missed = 0;  // what the outputs say of the time they stood dry
   std::vector<int16_t> copy() {
     std::lock_guard g(lock);
     return frames;

@@ -32,6 +32,7 @@ class PlayClock {
   // far: an output with nothing left to play starts its clock again.
   void before_write(uint64_t written, Clock::time_point now) {
     if (!running_ || allowed(now) >= written) {
+      if (running_) missed_ += allowed(now) - written;
       anchor_time_ = now;
       anchor_frames_ = written;
       running_ = true;
@@ -43,6 +44,11 @@ class PlayClock {
   bool running_ = false;
   Clock::time_point anchor_time_;
   uint64_t anchor_frames_ = 0;
+  uint64_t missed_ = 0;
+
+ public:
+  // The time the output ran dry, as frames at the clock's pace.
+  uint64_t missed() const { return missed_; }
 };
 
 class NullWaveOut final : public WaveOut {
@@ -61,6 +67,7 @@ class NullWaveOut final : public WaveOut {
     played_ = std::max(played_, std::min(written_, clock_.allowed(Clock::now())));
     return played_;
   }
+  uint64_t frames_missed() const override { return clock_.missed(); }
 
  private:
   uint32_t rate_;
@@ -96,6 +103,7 @@ class AlsaWaveOut final : public WaveOut {
     played_ = std::max(played_, std::min(in_device_ - queued, clock_.allowed(Clock::now())));
     return played_;
   }
+  uint64_t frames_missed() const override { return clock_.missed(); }
 
  private:
   // Hands queued frames to ALSA as far as its buffer takes them; never waits.

@@ -30,6 +30,9 @@ class WaveOut {
   virtual bool write(const int16_t* frames, uint32_t count) = 0;
   // Frames written since opening that have been played; never decreases.
   virtual uint64_t frames_played() = 0;
+  // Frames' worth of time since opening during which the output had nothing
+  // left to play (the writer came late): the played stream lacks that time.
+  virtual uint64_t frames_missed() const { return 0; }
 };
 
 // The ALSA PCM that stands for the wave mapper.
