@@ -1,4 +1,5 @@
 #include "movie/frame_check.h"
+#include "app/crash_handler.h"
 
 #include <sched.h>
 
@@ -61,7 +62,11 @@ int check_frames(const std::vector<rect_item*>& frames, std::vector<rect_item::m
   std::vector<std::thread> threads;
   threads.reserve(helpers);
   try {
-    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    for (size_t i = 0; i < helpers; ++i)
+      threads.emplace_back([&work] {
+        InstallThreadCrashHandler();
+        work();
+      });
   } catch (const std::system_error&) {
     // fewer helpers: this thread checks what they do not
   }

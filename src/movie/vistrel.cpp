@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "app/crash_handler.h"
 #include "app/translation.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_loaders.h"
@@ -567,6 +568,7 @@ void vistrel::start_frame_check() {
   };
   try {
     frame_check_ = std::thread([this, locked] {
+      InstallThreadCrashHandler();
       std::vector<rect_item::message> messages;
       {
         FrameLock lists(&frame_lists);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/crash_handler.h"
 #include "imaging/frame_codec.h"
 #include "movie/rect_item.h"
 #include "movie/vistrel.h"
@@ -143,6 +144,7 @@ void stop_encode_worker() {
 }
 
 void encode_worker_proc() {
+  InstallThreadCrashHandler();
   auto& st = capture_state;
   vistrel& m = capture_movie();
   EncodeScratch scratch;

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/crash_handler.h"
 #include "platform/clock.h"
 #include "platform/message_service.h"
 #include "platform/profile.h"
@@ -207,6 +208,7 @@ void RecorderControl::StopRecording() {
   host_.ShowMessageDlg(T(kCompressingText));
   stopping_ = true;
   wait_thread_ = std::thread([this] {
+    InstallThreadCrashHandler();
     capture_thread_.join();
     host_.PostToUi([this] { OnCaptureFinished(); });
   });
@@ -222,6 +224,7 @@ void RecorderControl::OnInputEvent(const InputEvent& event) {
 // --- the capture thread
 
 void RecorderControl::CaptureThread(Job job) {
+  InstallThreadCrashHandler();
   platform::Rect area;
   switch (job.mode) {
     case 2:

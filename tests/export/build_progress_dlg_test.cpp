@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -47,6 +48,21 @@ TEST_F(BuildProgressDlgTest, EmptyJobClosesWithOkAndShowsTheFormatFilled) {
   EXPECT_EQ(dlg.DoModal(), platform::IDOK);
   QCoreApplication::processEvents();
   EXPECT_EQ(dlg.progressText(), "Generating frame (0/0)");
+}
+
+// The export, compress and scale worker reports its own faults (a stack
+// overflow included): it has its fault stack before the job runs.
+TEST_F(BuildProgressDlgTest, TheWorkerCanReportAFault) {
+  BuildProgressDlg dlg;
+  bool fault_stack = false;
+  dlg.SetWorker([&](ProgressSink& sink) {
+    stack_t stack{};
+    ::sigaltstack(nullptr, &stack);
+    fault_stack = !(stack.ss_flags & SS_DISABLE);
+    sink.Complete();
+  });
+  EXPECT_EQ(dlg.DoModal(), platform::IDOK);
+  EXPECT_TRUE(fault_stack);
 }
 
 TEST_F(BuildProgressDlgTest, StepsAreShownAndCaptionApplies) {

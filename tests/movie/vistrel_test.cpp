@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "imaging/image_surface.h"
 #include "items/sound_object.h"
+#include "movie/frame_check.h"
 #include "movie_fixtures.h"
 #include "platform/app_folder.h"
 #include "platform/archive.h"
@@ -763,4 +765,50 @@ TEST(ProjectFile, ARecordedPictureDecodedAndEncodedAgainStaysSound) {
     EXPECT_EQ(raw_of(*decoded), raw_of(*original));
   }
   EXPECT_EQ(messages.boxes(), std::vector<std::string>{});
+}
+
+namespace {
+
+std::atomic<int> g_checked{0};
+std::atomic<int> g_without_fault_stack{0};
+
+// Each frame's check: on a thread with its own stack for the fault report?
+void note_fault_stack(size_t) {
+  stack_t stack{};
+  ::sigaltstack(nullptr, &stack);
+  ++g_checked;
+  if (stack.ss_flags & SS_DISABLE) ++g_without_fault_stack;
+}
+
+}  // namespace
+
+// The threads that check an opened movie's pictures report their own faults
+// (a stack overflow there included): each has its fault stack.
+TEST(Vistrel, EveryThreadCheckingTheOpenedFramesCanReportAFault) {
+  testsupport::TempDir dir;
+  const Bytes good = encoded_picture(32, 24, 3);
+  vistrel written;
+  written.name = "frames";
+  written.folder = dir.path().string();
+  written.capture_rect = written.canvas_rect = written.screen_rect = {0, 0, 32, 24};
+  written.start_ms = 0;
+  written.end_ms = 4000;
+  constexpr int kFrames = 40;
+  for (int i = 0; i < kFrames; ++i) {
+    auto f = std::make_unique<rect_item>();
+    f->time_ms = 100 * i;
+    f->count = 1;
+    f->rects[0] = {0, 0, 32, 24};
+    f->set_image(0, malloc_copy(good), static_cast<uint32_t>(good.size()));
+    FrameLock(&written.frame_lists)->frames.push_back(std::move(f));
+  }
+  ASSERT_EQ(written.save(), 1);
+  set_frame_check_hook(note_fault_stack);
+  vistrel opened;
+  const int loaded = opened.load(written.project_path());
+  opened.wait_frames_checked();
+  set_frame_check_hook(nullptr);
+  ASSERT_EQ(loaded, 1);
+  EXPECT_EQ(g_checked, kFrames);
+  EXPECT_EQ(g_without_fault_stack, 0);
 }

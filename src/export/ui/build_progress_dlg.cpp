@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/crash_handler.h"
 #include "app/ui/translate_window.h"
 #include "export/progress_format.h"
 #include "platform/ui/qt_message_service.h"
@@ -49,6 +50,7 @@ void BuildProgressDlg::showEvent(QShowEvent* e) {
   if (started_ || !job_) return;
   started_ = true;
   worker_ = std::thread([this] {
+    InstallThreadCrashHandler();
     job_(*this);
     finished_ = true;
     // Posted directly: the dialog outlives its worker (its destructor joins).
