@@ -27,7 +27,9 @@ def language_file(pairs):
 files = {
     "data/language.res": language_file((s, "") for s, _ in pairs),
     "data/german.res": language_file(pairs),
-    "data/lang.txt": "9,1,English,language.res\r\n7,1,Deutsch,german.res\r\n".encode("cp1252"),
+    # English is the Language menu's own first item (the default file), so the
+    # list names only the other languages.
+    "data/lang.txt": "7,1,Deutsch,german.res\r\n".encode("cp1252"),
 }
 if "--check" in sys.argv:
     stale = [name for name, data in files.items()

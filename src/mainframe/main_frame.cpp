@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QStyleHints>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/build_info.h"
 #include "app/translation.h"
 #include "app/ui/translate_window.h"
 #include "sound/sound_engine.h"
@@ -123,6 +125,7 @@ CMainFrame::~CMainFrame() {
   OnDestroy();
   // After the windows: the timeline's rows hold copies of the engine's sounds.
   if (sound_engine_started_) snd_shutdown();
+  delete record_hint_.data();
   if (&property_dialogs() == object_dialogs_.get()) set_property_dialogs(previous_object_dialogs_);
   set_field_rename_source(std::move(previous_rename_source_));
   if (g_main_frame == this) g_main_frame = nullptr;
@@ -254,7 +257,7 @@ void CMainFrame::CreateMenuBar() {
       control->removeAction(a);
     }
   }
-  setWindowTitle(Tr(platform::product_name().c_str()));
+  setWindowTitle(FrameTitle());
   saved_title = windowTitle();
   TranslateToolbar(menuBar());
 }
@@ -448,12 +451,60 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
       return;
     }
   }
+  SaveBarState();
+  if (tray_menu_) tray_menu_->close();
+  e->accept();
+}
+
+void CMainFrame::SaveBarState() {
   const QByteArray state = saveState();
   profile_.write_binary("cb", "state", std::vector<uint8_t>(state.begin(), state.end()));
   profile_.write_int("cb", "status_bar", statusBar()->isVisible() ? 1 : 0);
+  // The window's size and place, as the bar layout keeps it: the next start
+  // opens where this one was left.
+  const QByteArray geometry = saveGeometry();
+  profile_.write_binary("cb", "geometry", std::vector<uint8_t>(geometry.begin(), geometry.end()));
   profile_.sync();
-  if (tray_menu_) tray_menu_->close();
-  e->accept();
+}
+
+bool CMainFrame::RestoreWindowPlacement() {
+  const auto geometry = profile_.get_binary("cb", "geometry");
+  return geometry && restoreGeometry(QByteArray(reinterpret_cast<const char*>(geometry->data()),
+                                                static_cast<int>(geometry->size())));
+}
+
+QString CMainFrame::FrameTitle() const { return QString::fromStdString(TranslateText(AppTitle())); }
+
+void CMainFrame::HideForRecording() {
+  const bool tips = profile_.get_int("config", "record_tips", 1) == 1;
+  const QString title = Tr("Start/Stop capture");
+  const QString text = QString::fromStdString(FormatTranslated("Press %s", HotKeyText(false).c_str()));
+  if (HasTray()) {
+    hide();
+    if (tips) tray_->ShowBalloon(title, text, 3000);
+    return;
+  }
+  // No notification area: hidden, the window could not be brought back, and
+  // no balloon would say which key starts the recording.
+  showMinimized();
+  if (!tips) return;
+  delete record_hint_.data();
+  auto* hint = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped()));
+  hint->setObjectName(QStringLiteral("record_hint"));
+  hint->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  hint->setAttribute(Qt::WA_ShowWithoutActivating);
+  hint->setAttribute(Qt::WA_DeleteOnClose);
+  hint->setWindowTitle(title);
+  hint->setMargin(10);
+  hint->setFrameStyle(QFrame::Box);
+  hint->adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    hint->move(area.right() - hint->width() - 16, area.bottom() - hint->height() - 16);
+  }
+  hint->show();
+  QTimer::singleShot(3000, hint, &QWidget::close);
+  record_hint_ = hint;
 }
 
 void CMainFrame::OnDestroy() {

@@ -123,6 +123,23 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   CMyStatusBar* StatusBar() const { return status_bar_; }
 
   // --- project windows and the file commands (main_frame_files.cpp)
+  // The program is asked to end and nobody is asked any more: each modified
+  // project is saved as a copy in the user's "unsaved" data folder, which
+  // heads the recent files from then on. The copies' project files.
+  std::vector<std::string> KeepUnsavedProjects();
+  // Where those copies go.
+  static std::filesystem::path UnsavedProjectsFolder();
+  // The main window's own title (the product's, translated).
+  QString FrameTitle() const;
+  // Sets the profile's window size and place again; false when none is kept.
+  bool RestoreWindowPlacement();
+  // New and the presentation hide the window while the recording is armed;
+  // where no notification area exists it is minimised instead, so the
+  // window manager keeps it reachable, and the hint shows in a window of
+  // its own.
+  void HideForRecording();
+  // The hint window shown instead of the balloon, while it shows.
+  QWidget* RecordHint() const { return record_hint_.data(); }
   // Opens a project in a new window, or activates the window that shows it
   // already ("Open file error!" when it does not load): the road of the Open
   // command, the recent files, a dropped file, the file a second instance
@@ -280,6 +297,7 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
  protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void SaveBarState();
   bool eventFilter(QObject* watched, QEvent* e) override;
   void changeEvent(QEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
@@ -361,6 +379,7 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   void OnEditProperties();
   void OnSubWindowActivated(QMdiSubWindow* window);
   void DestroyProjectWindows();
+  void ForgetLastProject();
   // main_frame_recorder.cpp
   void CreateRecorder();
   void RegisterRecorderHandlers();
@@ -524,6 +543,7 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   // The presentation road: the tip dialog or the wait of the handshake
   // while it runs, and an end request that came in meanwhile.
   QPointer<QDialog> presentation_tip_;
+  QPointer<QWidget> record_hint_;
   QPointer<QObject> presentation_wait_;
   bool presentation_end_pending_ = false;
   friend class FrameRecorderHost;

@@ -2,6 +2,7 @@
 // the recent files, dropped files, the file a second instance hands over,
 // the question when a modified project closes, and the project's
 // Properties.
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -28,6 +29,7 @@
 #include "mainframe/save_as_dlg.h"
 #include "mainframe/tray_notify_icon.h"
 #include "movie/vistrel.h"
+#include "platform/app_folder.h"
 #include "platform/message_service.h"
 #include "platform/profile.h"
 #include "res/commands.h"
@@ -105,6 +107,16 @@ void CMainFrame::ProjectWindowClosing(CMDIZorChild* window) {
   window->SetTab(nullptr);
   if (std::find(project_windows_.begin(), project_windows_.end(), window) != project_windows_.end())
     RemoveProjectWindow(window);
+  if (project_windows_.empty()) ForgetLastProject();
+}
+
+void CMainFrame::ForgetLastProject() {
+  // Nothing open: no project's name in the title, none on the timeline.
+  setWindowTitle(FrameTitle());
+  saved_title = windowTitle();
+  if (g_object_tree) g_object_tree->MovieChanged();
+  if (timeline_)
+    for (QWidget* w : timeline_->findChildren<QWidget*>()) w->update();
 }
 
 void CMainFrame::ProjectWindowDestroyed(CMDIZorChild* window) {
@@ -185,6 +197,10 @@ int CMainFrame::OpenProjectWindow(const std::string& path, bool fresh_recording)
   mdi_->setActiveSubWindow(child);
   OnSubWindowActivated(child);
   if (child->ZorView()->GetMovie()) {
+    // The maximised window adds its project's name to the frame's own title;
+    // a "[name]" left from the recording would show it twice.
+    setWindowTitle(FrameTitle());
+    saved_title = windowTitle();
     g_active_view = child->ZorView();
     current_movie_ = shown;
     if (g_time_strip) g_time_strip->SetPlayheadTime(child->ZorView()->GetCurrentTime());
@@ -228,10 +244,7 @@ void CMainFrame::OnFileNew() {
                 static_cast<unsigned long>(capture_window), capture_rect.left, capture_rect.top, capture_rect.right,
                 capture_rect.bottom);
   platform::log_line(armed);
-  hide();
-  if (tray_ && profile_.get_int("config", "record_tips", 1) == 1)
-    tray_->ShowBalloon(Q(TranslateText("Start/Stop capture")),
-                       Q(FormatTranslated("Press %s", HotKeyText(false).c_str())), 3000);
+  HideForRecording();
 }
 
 void CMainFrame::OnFileOpen() {
@@ -333,8 +346,14 @@ bool CMainFrame::QueryCloseProjectWindow(CMDIZorChild* window) {
   if (!movie || !project.IsModified()) return true;
   QString title = window->StoredTitle();
   if (title.endsWith(QLatin1Char('*'))) title.chop(1);
+  // No on a recording never saved deletes it with its folder: the question
+  // says so, where the usual words would read as "not now".
   const std::string question =
-      FormatTranslated("Save changes to Orvanto document \"%s\" before closing?", title.toStdString().c_str());
+      movie->unsaved_recording
+          ? FormatTranslated("Save the new recording \"%s\" before closing?\nNo deletes the recording and its "
+                             "folder %s.",
+                             movie->name.c_str(), movie->folder.c_str())
+          : FormatTranslated("Save changes to Orvanto document \"%s\" before closing?", title.toStdString().c_str());
   switch (ShowMessage(question, platform::MB_YESNOCANCEL | platform::MB_ICONWARNING)) {
     case platform::IDYES:
       if (!SaveProjectOf(window)) {
@@ -372,6 +391,36 @@ void CMainFrame::OnEditProperties() {
     }
   }
   if (g_active_view) g_active_view->Repaint();
+}
+
+// --- a request to end
+
+std::filesystem::path CMainFrame::UnsavedProjectsFolder() { return platform::user_data_folder() / "unsaved"; }
+
+std::vector<std::string> CMainFrame::KeepUnsavedProjects() {
+  std::vector<std::string> kept;
+  for (ProjectWindow* w : std::vector<ProjectWindow*>(project_windows_)) {
+    auto* child = dynamic_cast<CMDIZorChild*>(w);
+    vistrel* movie = child ? child->ZorView()->GetMovie() : nullptr;
+    if (!movie || !child->Project().IsModified()) continue;
+    // A folder of its own per copy, never over an earlier one.
+    const fs::path base = UnsavedProjectsFolder();
+    std::string name = movie->name.empty() ? std::string("project") : movie->name;
+    fs::path folder = base / name;
+    for (int n = 2; fs::exists(folder); ++n) folder = base / (name + "-" + std::to_string(n));
+    const std::string from = movie->project_path().string();
+    if (!SaveProjectAs(child, folder.string())) {
+      platform::log_line("The unsaved changes of \"" + from + "\" could not be kept in " + folder.string());
+      continue;
+    }
+    const std::string path = movie->project_path().string();
+    AddRecentFile(path);
+    kept.push_back(path);
+    const std::string line = "The unsaved changes of \"" + from + "\" are kept in \"" + path + "\"";
+    platform::log_line(line);
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  return kept;
 }
 
 // --- files dropped on the window

@@ -28,11 +28,15 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void CMainFrame::RegisterPresentationHandlers() {
   RegisterHandler(cmd::kOptions, &CMainFrame::OnOptions);
-  RegisterMessageHandler(kMsgAddinFront, [](uintptr_t, intptr_t) { BringAddinSheetToFront(); });
+  // The add-in's options sheet when one is open; otherwise a second start
+  // without a file asks for this window.
+  RegisterMessageHandler(kMsgAddinFront, [this](uintptr_t, intptr_t) {
+    if (!BringAddinSheetToFront()) OnPopup();
+  });
 }
 
 void CMainFrame::OnOptions() {
-  CAddinSheet sheet(Q(TranslateText(platform::product_name().c_str())), false, profile_, this,
+  CAddinSheet sheet(FrameTitle() + Q(" Options"), false, profile_, this,
                     GetSpecialFolder(kCsidlPersonal, false).string(), this);
   sheet.PresentationPage()->SetFolderChooser([&sheet](const std::string& title, const std::string& start) {
     std::string chosen;
@@ -136,10 +140,10 @@ void CMainFrame::OnBeginPresentation() {
     } else {
       WaitForSlideShow([this] { OnSlideShowReady(false); });
     }
-    hide();
-    if (tray_ && profile_.get_int("config", "record_tips", 1) == 1)
-      tray_->ShowBalloon(Q(TranslateText("Start/Stop capture")),
-                         Q(FormatTranslated("Press %s", HotKeyText(false).c_str())), 3000);
+    // The note names the keys itself, and the add-in's end brings the window
+    // back; minimised, the note would go with its window.
+    if (show_note && !HasTray()) hide();
+    else HideForRecording();
   }
   presentation_recording = 1;
 }

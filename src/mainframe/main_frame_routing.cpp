@@ -139,10 +139,9 @@ bool CMainFrame::OnPrivateMessage(uint32_t msg, uintptr_t wparam, intptr_t lpara
     case kMsgEndPresentation: OnEndPresentation(); return true;
     case kMsgBeginPresentation: OnBeginPresentation(); return true;
     case kMsgPlayState:
-      if (g_active_view) {
-        if (QAction* play = commands_->Action(cmd::kPlay))
-          play->setIcon(g_active_view->IsPlaying() ? pause_icon_ : play_icon_);
-      }
+      // The menu's text too: a preview that ended by itself would leave
+      // "Pause" on the Control menu while nothing plays.
+      UpdatePlayButton();
       // The commands refused while the preview played are offered again.
       UpdateCommands();
       return true;
@@ -223,7 +222,7 @@ void CMainFrame::OnServices() {
 void CMainFrame::OnTranslate() {
   if (!dialogs_->RunTranslateDlg()) return;
   SetTranslationLearningPaused(1);
-  setWindowTitle(QString::fromStdString(TranslateText(platform::product_name())));
+  setWindowTitle(FrameTitle());
   TranslateToolbar(menuBar());
   SetTranslationLearningPaused(0);
   menuBar()->update();

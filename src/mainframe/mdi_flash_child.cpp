@@ -1,6 +1,10 @@
 #include "mainframe/mdi_flash_child.h"
 
 #include <QPointer>
+#include <QWebEngineView>
+
+#include "app/translation.h"
+#include "platform/message_service.h"
 
 #include "export/ui/preview_server.h"
 #include "export/ui/shockwave_flash.h"
@@ -12,6 +16,13 @@ CMDIFlashChild::CMDIFlashChild(QWidget* parent) : QMdiSubWindow(parent) {
   player_ = new CShockwaveFlash(this);
   setWidget(player_);
   server_ = new PreviewServer(this);
+  // A web view whose engine cannot run says so; the program goes on.
+  if (QWebEngineView* view = player_->View())
+    connect(view, &QWebEngineView::renderProcessTerminated, this,
+            [](QWebEnginePage::RenderProcessTerminationStatus, int code) {
+              platform::log_line("The preview's web view ended with " + std::to_string(code));
+              platform::show_notice(TranslateText("The movie preview could not be shown; the movie itself was written."));
+            });
 }
 
 CMDIFlashChild::~CMDIFlashChild() = default;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLockFile>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -80,7 +81,9 @@ class SplashDismiss final : public PopupDismissEntry {
 std::unique_ptr<CMainFrame> EditorApp::CreateMainWindow() {
   auto frame = std::make_unique<CMainFrame>(nullptr, nullptr, &languages_);
   frame->SetChosenLanguage(chosen_language_);
-  // A first size that fits the screen; the window manager places it.
+  // Where the last run left it; else a first size that fits the screen,
+  // placed by the window manager.
+  if (frame->RestoreWindowPlacement()) return frame;
   QSize size(1024, 700);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
@@ -108,10 +111,18 @@ EditorApp::EditorApp(int& argc, char** argv) : argc_(argc), argv_(argv) {
   }
   // The export preview's web view shares the program's GL contexts.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The web view's engine ends the whole process when it is started by root
+  // with its sandbox on; it runs for root only without it, as it requires.
+  if (::geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   qt_ = std::make_unique<QApplication>(argc_, argv_);
   QApplication::setApplicationName(QString::fromStdString(platform::product_name()));
   QApplication::setOrganizationName("Belmaric");
+  // Every window of the program carries the icon, also a window made anew
+  // (the main window becomes a GL window when the preview's web view comes).
+  QApplication::setWindowIcon(
+      QIcon(QString::fromStdString((platform::GetAppFolder() / "ui" / "icon128.png").string())));
   messages_ = std::make_unique<platform::QtMessageService>();
+  messages_->set_caption([] { return TranslateText(AppTitle()); });
   if (g_termination_pipe[0] >= 0) {
     termination_ = std::make_unique<QSocketNotifier>(g_termination_pipe[0], QSocketNotifier::Read);
     connect(termination_.get(), &QSocketNotifier::activated, this, &EditorApp::OnTerminationRequest);
@@ -135,9 +146,13 @@ void EditorApp::OnTerminationRequest() {
   char bytes[16];
   while (::read(g_termination_pipe[0], bytes, sizeof bytes) > 0) {
   }
+  if (termination_requested_) return;
   termination_requested_ = true;
   if (messages_) messages_->answer_quietly();
-  QCoreApplication::quit();
+  // Nobody is asked any more: what was not saved is kept as a copy that the
+  // recent files list, and the program ends whatever any window would say.
+  if (main_frame_) main_frame_->KeepUnsavedProjects();
+  QCoreApplication::exit(0);
 }
 
 int EditorApp::Run() {
@@ -252,9 +267,18 @@ bool EditorApp::StartFromCommandLine() {
     }
     hand_over_failed = true;
   }
+  // Started again without a file: the running instance comes to the front
+  // instead of a second one that would share its settings, group library
+  // and hot keys.
+  if (running && path.empty()) {
+    if (running->Send({kMsgAddinFront, {}})) {
+      ReleaseStartLock();
+      return false;
+    }
+    hand_over_failed = true;
+  }
   main_frame_ = CreateMainWindow();
   SetCrashReportMainWindow(true);
-  // A second instance started without a file leaves the record to the first.
   if (!running || hand_over_failed) TakeOverRecord();
   ReleaseStartLock();
   running.reset();
@@ -289,7 +313,7 @@ void EditorApp::TakeOverRecord() {
 // this one listens on the socket, so the add-in's 1825 brings the sheet up.
 void EditorApp::RunAddinOptions(bool other_instance) {
   platform::Profile& profile = platform::app_profile();
-  CAddinSheet sheet(QString::fromStdString(TranslateText(platform::product_name().c_str()) + " Add-On Options"), true,
+  CAddinSheet sheet(QString::fromStdString(TranslateText(AppTitle()) + " Add-On Options"), true,
                     profile, nullptr, GetSpecialFolder(kCsidlPersonal, false).string());
   if (!other_instance && !socket_path_.empty()) {
     server_ = std::make_unique<InstanceServer>(profile, [&sheet](uint32_t message) {

@@ -63,9 +63,10 @@ TEST(SingleInstance, ASecondInstanceHandsItsFileOverAndStaleRecordsAreRecognised
   Process second(folder.exe(), {(folder.bin() / "My").string(), "demo/demo.mvq"}, env);
   EXPECT_TRUE(exited_with(second.wait(30s), 0));
 
-  // Without a file a second instance runs in full and leaves the record.
+  // Without a file a second start brings the running instance to the front
+  // and ends; the record stays the first's.
   Process third(folder.exe(), {}, env);
-  end_gracefully(third);
+  EXPECT_TRUE(exited_with(third.wait(30s), 0));
   EXPECT_EQ(recorded_instance(folder.profile()), uint32_t(first.pid()));
 
   end_gracefully(first);
@@ -74,6 +75,7 @@ TEST(SingleInstance, ASecondInstanceHandsItsFileOverAndStaleRecordsAreRecognised
   const std::string log = file_text(folder.bin() / "orvanto.log");
   EXPECT_NE(log.find("Second instance hands over \"" + project.string() + "\""), std::string::npos) << log;
   EXPECT_EQ(count_of(log, opened), 1) << log;
+  EXPECT_EQ(count_of(log, "Second instance hands over message 1825"), 1) << log;
 
   // The record still names the first instance, which has ended: the next
   // start with a file opens it itself and takes the record over.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -230,9 +231,13 @@ TEST_F(TranslationTable, TheShippedLanguageFilesLoadAndSwitch) {
   const std::string german = FindLanguageFile(list, 7, 1, chosen);
   EXPECT_EQ(german, "german.res");
   EXPECT_EQ(list[chosen - 1].display_name, "Deutsch");
+  // English is the menu's own first item: the list holds each other
+  // language once, so no language shows twice in the menu.
   chosen = 0;
-  EXPECT_EQ(FindLanguageFile(list, 9, 2, chosen), "language.res");
-  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(FindLanguageFile(list, 9, 1, chosen), "");
+  EXPECT_EQ(chosen, 0);
+  std::set<std::string> names{"English"};
+  for (const LanguageEntry& entry : list) EXPECT_TRUE(names.insert(entry.display_name).second) << entry.display_name;
 
   ASSERT_TRUE(LoadTranslationTable(data_dir() / "language.res", dir / "english.res"));
   const int english_count = TranslationEntryCount();

@@ -24,6 +24,7 @@
 #include "mainframe/main_frame.h"
 #include "mainframe/mdi_flash_child.h"
 #include "mainframe/my_status_bar.h"
+#include "mainframe/project_window.h"
 #include "movie/vistrel.h"
 #include "platform/profile.h"
 #include "project_fixture.h"
@@ -118,6 +119,23 @@ TEST_F(ExportCommands, FinishedSwfAndGifWriteTheirPagesAndShowThem) {
   EXPECT_NE(shown_[1].html.find("src=\"demo.gif\""), std::string::npos) << shown_[1].html;
   EXPECT_TRUE(shown_[1].script.empty());
   EXPECT_TRUE(opened_.empty()) << "pages are shown in the program, not a browser";
+}
+
+// GIF and AVI propose the active project's own file, not the one opened
+// last (the frame's project fields), which is another project here.
+TEST_F(ExportCommands, GifAndAviProposeTheActiveProjectsFile) {
+  const fs::path other = projectfix::MakeProject(dir_ / "other", "other", 0x336633, {}, 160, 120);
+  frame_->OpenProjectFile(other.string());
+  ASSERT_EQ(frame_->ProjectWindows().size(), 2u);
+  frame_->MdiArea()->setActiveSubWindow(frame_->ProjectWindows().front()->SubWindow());
+  ASSERT_EQ(frame_->CurrentMovie()->name, "demo");
+  EXPECT_EQ(frame_->project_name, "other");
+  dialogs_.output = dir_ / "demo" / "demo.gif";
+  Run(cmd::kExportGif);
+  EXPECT_EQ(dialogs_.default_path, (dir_ / "demo" / "demo.gif").string());
+  dialogs_.output = dir_ / "demo" / "demo.avi";
+  Run(cmd::kExportAvi);
+  EXPECT_EQ(dialogs_.default_path, (dir_ / "demo" / "demo.avi").string());
 }
 
 TEST_F(ExportCommands, FailedExportLeavesNoFileNoPageAndSaysWhy) {

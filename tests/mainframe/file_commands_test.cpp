@@ -325,6 +325,11 @@ TEST_F(FileCommands, NoForAFreshRecordingDiscardsItsFolder) {
   Settle();
   EXPECT_TRUE(Children().empty());
   EXPECT_FALSE(fs::exists(dir_ / "rec"));
+  // The question said what No does, not the words of any other project.
+  EXPECT_TRUE(SawBox("Save the new recording \"rec\" before closing?\nNo deletes the recording and its folder " +
+                     (dir_ / "rec").string() + "."))
+      << testing::PrintToString(messages_.boxes());
+  EXPECT_FALSE(SawBox("Save changes to Orvanto document \"rec\" before closing?"));
 
   // Saved once, it is an ordinary project: Save lists it with the recent files.
   const fs::path kept = MakeProject(dir_ / "kept", "kept", 0x3366CC);
@@ -337,6 +342,33 @@ TEST_F(FileCommands, NoForAFreshRecordingDiscardsItsFolder) {
   frame_->Commands().Action(cmd::kClose)->trigger();
   Settle();
   EXPECT_TRUE(fs::exists(kept));
+}
+
+// A request to end asks nobody: the modified projects are kept as copies
+// that head the recent files, the projects' own files stay as last saved.
+TEST_F(FileCommands, UnsavedProjectsAreKeptAsCopiesWhenTheProgramMustEnd) {
+  ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);  // this process's own
+  const fs::path a = MakeProject(dir_ / "a", "a", 0x112233, {"a.wav"});
+  const fs::path b = MakeProject(dir_ / "b", "b", 0x445566);
+  const std::vector<uint8_t> a_saved = ReadBytes(a);
+  frame_->OpenProjectFile(a.string());
+  frame_->CurrentMovie()->canvas_color = 0x123456;
+  g_active_view->SetModified(1);
+  frame_->OpenProjectFile(b.string());  // unmodified: nothing to keep
+  // An earlier run's copy of "a" is not written over.
+  fs::create_directories(CMainFrame::UnsavedProjectsFolder() / "a");
+
+  const std::vector<std::string> kept = frame_->KeepUnsavedProjects();
+  const fs::path copy = CMainFrame::UnsavedProjectsFolder() / "a-2" / "a-2.mvq";
+  ASSERT_EQ(kept, std::vector<std::string>{copy.string()});
+  vistrel again;
+  ASSERT_EQ(again.load(copy), 1);
+  EXPECT_EQ(again.canvas_color, 0x123456u);
+  EXPECT_TRUE(fs::exists(copy.parent_path() / "a.wav"));
+  EXPECT_EQ(ReadBytes(a), a_saved);
+  EXPECT_TRUE(fs::is_empty(CMainFrame::UnsavedProjectsFolder() / "a"));
+  EXPECT_EQ(frame_->Recent().entries().front(), copy.string());
+  EXPECT_TRUE(messages_.boxes().empty()) << "nobody is asked";
 }
 
 TEST_F(FileCommands, CancelForOneOfTwoKeepsTheProgramAndBothWindows) {

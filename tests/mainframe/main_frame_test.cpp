@@ -7,6 +7,7 @@
 #include <QStyleHints>
 
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -56,6 +57,9 @@
 #include "test_support.h"
 
 namespace {
+
+// On the screen and not minimised.
+bool Shown(const QWidget& w) { return w.isVisible() && !w.isMinimized(); }
 
 namespace fs = std::filesystem;
 
@@ -184,6 +188,66 @@ TEST_F(FrameTest, TakesTheDesktopsDoubleClickTimeAndHighlight) {
   hints->setMouseDoubleClickInterval(interval);
   QApplication::setPalette(palette);
   Restart();
+}
+
+// Commands no resource places have a menu item beside their siblings, and
+// the item reaches the command.
+TEST_F(FrameTest, CommandsWithoutAResourcePlaceHaveTheirMenuItems) {
+  struct Row {
+    int menu;             // top menu
+    const char* submenu;  // or null
+    int id;
+  } rows[] = {{5, nullptr, cmd::kLoadingScreen},   {5, nullptr, cmd::kRemoveLoadingScreen},
+              {5, nullptr, cmd::kRemoveControlBar}, {2, nullptr, cmd::kShowAllFrames},
+              {1, nullptr, cmd::kCopyFrame},        {2, "&Zoom", cmd::kZoom25},
+              {2, "&Zoom", cmd::kZoom50},           {2, "&Zoom", cmd::kZoom75},
+              {2, "&Zoom", cmd::kZoom100},          {2, "&Zoom", cmd::kZoom200},
+              {2, "&Zoom", cmd::kZoom400}};
+  OpenProject();
+  movie_.has_loading_screen = 1;
+  movie_.control_bar_kind = 2;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    QMenu* menu = frame_->TopMenu(r.menu);
+    if (r.submenu) {
+      QMenu* sub = nullptr;
+      for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == QString::fromUtf8(r.submenu)) sub = a->menu();
+      ASSERT_NE(sub, nullptr);
+      menu = sub;
+    }
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+      if (!a->menu() && !a->isSeparator() && a->data().toInt() == r.id) item = a;
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->text().isEmpty());
+    emit menu->aboutToShow();
+    EXPECT_TRUE(item->isEnabled());
+  }
+  // A zoom level chosen from the menu reaches the view and carries the mark.
+  QAction* fifty = Act(cmd::kZoom50);
+  fifty->trigger();
+  EXPECT_EQ(view_.zoom, 50);
+  frame_->UpdateCommands();
+  EXPECT_TRUE(fifty->isChecked());
+  EXPECT_FALSE(Act(cmd::kZoom100)->isChecked());
+  // The loading screen from its item, with its bar.
+  Act(cmd::kLoadingScreen)->trigger();
+  EXPECT_EQ(view_.mode, 1);
+  EXPECT_TRUE(frame_->Toolbar(cmd::kLoadingBar)->isVisible());
+}
+
+// A stored modifier code outside 0..7 is read as Ctrl+Alt, never as no
+// modifier: the bare key would be taken from every program.
+TEST_F(FrameTest, AModifierCodeOutOfRangeIsReadAsCtrlAlt) {
+  for (int code : {8, 9, 255, -1}) {
+    SCOPED_TRACE(code);
+    profile_->write_int("application", "begin_ac", code);
+    profile_->write_int("application", "end_ac", code);
+    frame_->LoadHotKeySettings();
+    EXPECT_EQ(frame_->start_modifier, 3);
+    EXPECT_EQ(frame_->pause_modifier, 3);
+  }
 }
 
 TEST_F(FrameTest, KeysGiveTheFirstCommandOfTheirAcceleratorRow) {
@@ -488,13 +552,17 @@ TEST_F(FrameTest, RecentFilesFollowConvertSwfToExe) {
 // title until it is left.
 TEST_F(FrameTest, PlayScreenShotAndTheLoadingScreenReachTheView) {
   OpenProject();
+  const QString play_text = Act(cmd::kPlay)->text();
   frame_->OnCommand(cmd::kPlay);
   EXPECT_EQ(view_.Calls("TogglePlayback"), 1);
   EXPECT_FALSE(Act(cmd::kCropMovie)->isEnabled());
+  EXPECT_NE(Act(cmd::kPlay)->text(), play_text) << "the menu offers Pause while it plays";
+  // The preview ends by itself: the menu offers Play again.
   view_.playing = false;
   QApplication::postEvent(frame_.get(), new platform::PrivateMessageEvent(kMsgPlayState, 0, 0));
   QApplication::processEvents();
   EXPECT_TRUE(Act(cmd::kCropMovie)->isEnabled());
+  EXPECT_EQ(Act(cmd::kPlay)->text(), play_text);
   view_.playing = true;
   frame_->OnCommand(cmd::kPlay);
   EXPECT_FALSE(view_.playing);
@@ -581,11 +649,17 @@ TEST_F(FrameTest, AboutAndTheHandedOverMessagesReachTheFramesHandlers) {
   profile_->write_int("config", "ppt_show_note", 0);
   SetSlideShowPollForTest(0, 3);
   deliver(kMsgBeginPresentation);
-  EXPECT_FALSE(frame_->isVisible());
+  // Without a notification area (as here) minimised, the hot key named in a
+  // hint of its own.
+  EXPECT_FALSE(Shown(*frame_));
+  ASSERT_NE(frame_->RecordHint(), nullptr);
+  EXPECT_TRUE(static_cast<QLabel*>(frame_->RecordHint())->text().contains(
+      QString::fromStdString("Press " + frame_->HotKeyText(false))))
+      << static_cast<QLabel*>(frame_->RecordHint())->text().toStdString();
   EXPECT_EQ(frame_->recorder_state, kRecorderArmed);
   ASSERT_TRUE(QTest::qWaitFor([&] { return profile_->get_int("config", "ppt_run", 0) == 1; }, 5000));
   deliver(kMsgEndPresentation);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frame_->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(*frame_); }, 5000));
   EXPECT_EQ(frame_->hotkeys_armed, 0);
   EXPECT_TRUE(frame_->ProjectWindows().empty());
   SetSlideShowPollForTest(-1, -1);
@@ -821,7 +895,7 @@ TEST_F(FrameTest, ThePresentationRoadArmsStartsAndEnds) {
   EXPECT_EQ(f.hotkeys_armed, 1);
   answer();
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.hotkeys_armed == 0; }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(f); }, 5000));
   EXPECT_EQ(f.recorder_state, kRecorderArmed);
   EXPECT_EQ(f.ProjectWindows().size(), 1u);
 
@@ -829,7 +903,7 @@ TEST_F(FrameTest, ThePresentationRoadArmsStartsAndEnds) {
   deliver(kMsgBeginPresentation);
   EXPECT_EQ(f.project_name, "PPT4");
   answer();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return p.get_int("config", "ppt_run", 0) == 1 && !f.isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.get_int("config", "ppt_run", 0) == 1 && !Shown(f); }, 5000));
   QTest::qWait(50);
   f.OnCommand(cmd::kStartRecord);
   EXPECT_EQ(f.recorder_state, kRecorderRecording);

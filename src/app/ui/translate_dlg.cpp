@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "app/translation.h"
+#include "platform/message_service.h"
 #include "app/ui/translate_window.h"
 #include "res/menus.h"
 #include "res/resources.h"
@@ -174,8 +175,9 @@ CTranslateDlg::CTranslateDlg(QWidget* parent, std::filesystem::path program_fold
   translation_->installEventFilter(this);
   layout->addWidget(translation_);
 
-  ask = [this](const QString& text) {
-    return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  // Through the program's message box, as every question of the program.
+  ask = [](const QString& text) {
+    return platform::message_service().message_box(text.toStdString(), platform::MB_YESNO) == platform::IDYES;
   };
   tell = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
   const QString filter = QStringLiteral("Resource files (*.res);;All Files (*)");

@@ -82,8 +82,18 @@ QtMessageService::~QtMessageService() {
   notices_.clear();
 }
 
+void QtMessageService::set_caption(std::function<std::string()> caption) {
+  std::lock_guard g(caption_lock_);
+  caption_ = std::move(caption);
+}
+
+std::string QtMessageService::caption() const {
+  std::lock_guard g(caption_lock_);
+  return caption_ ? caption_() : product_name();
+}
+
 int QtMessageService::message_box(const std::string& text, unsigned flags) {
-  return message_box_captioned(product_name(), text, flags);
+  return message_box_captioned(caption(), text, flags);
 }
 
 int QtMessageService::message_box_captioned(const std::string& caption, const std::string& text, unsigned flags) {
@@ -98,12 +108,12 @@ int QtMessageService::message_box_captioned(const std::string& caption, const st
 void QtMessageService::notice(const std::string& text, unsigned flags) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) {
-    previous_->message_box_captioned(product_name(), text, flags);
+    previous_->message_box_captioned(caption(), text, flags);
     return;
   }
   {
     std::lock_guard g(notices_lock_);
-    notices_.push_back({product_name(), text, flags});
+    notices_.push_back({caption(), text, flags});
   }
   if (QThread::currentThread() == app->thread())
     show_notices();

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -55,6 +56,9 @@ class QtMessageService final : public MessageService {
   // to answer: boxes already up are closed, later ones are not shown. Each
   // is logged and answered as by its Cancel, No or OK button.
   void answer_quietly();
+  // The caption of the program's boxes (the product name until the program
+  // gives its translated title); any thread may ask for it.
+  void set_caption(std::function<std::string()> caption);
 
   // Shows the notices still waiting. The program calls it when its windows
   // are gone and its message loop has ended, so that what a worker said on
@@ -73,6 +77,9 @@ class QtMessageService final : public MessageService {
   // service goes are dropped.
   std::unique_ptr<QObject> context_;
   std::mutex notices_lock_;
+  mutable std::mutex caption_lock_;
+  std::function<std::string()> caption_;
+  std::string caption() const;
   std::deque<Notice> notices_;
   bool showing_notices_ = false;  // user-interface thread only
 };

@@ -269,7 +269,8 @@ CAddinPowerPointPage::CAddinPowerPointPage(platform::Profile& profile, const std
   layout->addWidget(show_note_);
 
   auto* folder_row = new QHBoxLayout;
-  folder_row->addWidget(new QLabel(QStringLiteral("Project folder"), this));
+  auto* folder_label = new QLabel(QStringLiteral("Project folder"), this);
+  folder_row->addWidget(folder_label);
   folder_ = new QLineEdit(this);
   folder_->setObjectName(QStringLiteral("1223"));
   folder_->setReadOnly(true);
@@ -279,6 +280,10 @@ CAddinPowerPointPage::CAddinPowerPointPage(platform::Profile& profile, const std
   browse_->setObjectName(QStringLiteral("1091"));
   folder_row->addWidget(browse_);
   layout->addLayout(folder_row);
+  // The Tessik build's page has no project-folder field.
+  if (platform::product_name() == "Tessik")
+    for (QWidget* w : {static_cast<QWidget*>(folder_label), static_cast<QWidget*>(folder_), static_cast<QWidget*>(browse_)})
+      w->setHidden(true);
   layout->addStretch(1);
 
   // Set-up.

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/build_info.h"
 #include "app/translation.h"
 #include "app/ui/translate_window.h"
 #include "platform/message_service.h"
@@ -89,7 +90,7 @@ void CCaptureSetDlg::OnCancel() { settings_.Cancel(); }
 int RunCaptureOptionsSheet(QWidget* parent, platform::Profile& profile, int driver_level) {
   QDialog sheet(parent);
   sheet.setObjectName(QStringLiteral("options_sheet"));
-  sheet.setWindowTitle(Tr(platform::product_name().c_str()));
+  sheet.setWindowTitle(Tr(AppTitle().c_str()));
   auto* layout = new QVBoxLayout(&sheet);
   auto* tabs = new QTabWidget(&sheet);
   auto* page = new CCaptureSetDlg(profile, driver_level, tabs);
