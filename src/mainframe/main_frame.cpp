@@ -54,6 +54,7 @@
 #include "platform/profile.h"
 #include "platform/ui/qt_message_service.h"
 #include "platform/x11/hot_keys.h"
+#include "platform/x11/window_tree.h"
 #include "res/commands.h"
 #include "res/menus.h"
 #include "res/private_messages.h"
@@ -485,8 +486,11 @@ void CMainFrame::HideForRecording() {
     return;
   }
   // No notification area: hidden, the window could not be brought back, and
-  // no balloon would say which key starts the recording.
-  showMinimized();
+  // no balloon would say which key starts the recording. Minimised, the
+  // window manager keeps it reachable; without one nothing could reach it
+  // anyway, and it would stay over what is recorded.
+  if (platform::X11WindowTree().WindowManagerRunning()) showMinimized();
+  else hide();
   if (!tips) return;
   delete record_hint_.data();
   auto* hint = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped()));

@@ -3,6 +3,9 @@
 // survive a restart.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include <QPalette>
 #include <QStyleHints>
 
@@ -92,8 +95,20 @@ class Dialogs final : public FrameDialogs {
     return true;
   }
   std::string RunScreenShotDlg() override { return screenshot; }
+  int RunLoadingSetDlg(LoadingSetData& data) override {
+    loading_shown = data;
+    if (!loading_answer) return platform::IDCANCEL;
+    data = *loading_answer;
+    return platform::IDOK;
+  }
+  int RunPlayBarDlg(PlayBarData& data, void (*preview)(int kind, void* context), void* context) override {
+    return play_bar ? play_bar(data, [&](int kind) { preview(kind, context); }) : platform::IDCANCEL;
+  }
   int about = 0;
   std::string screenshot;  // the file chosen, empty for Cancel
+  LoadingSetData loading_shown;
+  std::optional<LoadingSetData> loading_answer;  // none: Cancel
+  std::function<int(PlayBarData&, const std::function<void(int kind)>& preview)> play_bar;
 };
 
 class FrameTest : public ::testing::Test {
@@ -590,6 +605,78 @@ TEST_F(FrameTest, PlayScreenShotAndTheLoadingScreenReachTheView) {
   frame_->OnCommand(cmd::kLoadingScreen);
   EXPECT_EQ(view_.Calls("InsertLoadingScreen"), 1) << "the movie has its loading screen already";
   frame_->OnCommand(cmd::kLeaveLoadingScreen);
+}
+
+// The loading screen's settings, the control bar's dialog and the two
+// Remove commands change the movie as their dialogs and rules say.
+TEST_F(FrameTest, LoadingScreenAndControlBarCommandsChangeTheMovie) {
+  OpenProject();
+  // Settings: colour words (0xBBGGRRAA) shown as colours, stored back opaque.
+  movie_.loading.fill_color = 0x11223344;
+  movie_.loading.border_color = 0x556677FF;
+  dialogs_.loading_answer = LoadingSetData{4, 0xAABBCC, 0x010203, 1, 40};
+  view_.modified = false;
+  frame_->OnCommand(cmd::kLoadingScreenDlg);
+  EXPECT_EQ(dialogs_.loading_shown.fill_colour, 0x112233u);
+  EXPECT_EQ(dialogs_.loading_shown.border_colour, 0x556677u);
+  EXPECT_EQ(movie_.loading.fill_color, 0xAABBCCFFu);
+  EXPECT_EQ(movie_.loading.border_color, 0x010203FFu);
+  EXPECT_EQ(movie_.loading.border_width, 4u);
+  EXPECT_EQ(movie_.loading.alpha, 1u);
+  EXPECT_EQ(movie_.loading.percent, 40u);
+  EXPECT_TRUE(view_.modified);
+  // Cancel changes nothing.
+  dialogs_.loading_answer.reset();
+  view_.modified = false;
+  frame_->OnCommand(cmd::kLoadingScreenDlg);
+  EXPECT_EQ(movie_.loading.border_width, 4u);
+  EXPECT_FALSE(view_.modified);
+
+  // The control bar: a kind chosen shows at once; Cancel puts it back.
+  movie_.control_bar_kind = 2;
+  int shown_kind = -1;
+  dialogs_.play_bar = [&](PlayBarData& d, const std::function<void(int)>& preview) {
+    EXPECT_EQ(d.kind, 2);
+    preview(3);
+    shown_kind = movie_.control_bar_kind;
+    return platform::IDCANCEL;
+  };
+  frame_->OnCommand(cmd::kPlayControlBar);
+  EXPECT_EQ(shown_kind, 3);
+  EXPECT_EQ(movie_.control_bar_kind, 2);
+  EXPECT_FALSE(view_.modified);
+  dialogs_.play_bar = [&](PlayBarData& d, const std::function<void(int)>& preview) {
+    preview(1);
+    d.kind = 1;
+    d.on_top = 1;
+    d.preload_percent = 55;
+    return platform::IDOK;
+  };
+  frame_->OnCommand(cmd::kPlayControlBar);
+  EXPECT_EQ(movie_.control_bar_kind, 1);
+  EXPECT_EQ(movie_.control_bar_on_top, 1u);
+  EXPECT_EQ(movie_.preload_percent, 55u);
+  EXPECT_TRUE(view_.modified);
+
+  // Remove control bar, then Remove loading screen; each marks the change
+  // once, and its rule refuses it afterwards.
+  movie_.has_loading_screen = 1;
+  struct Row {
+    int command;
+    std::function<bool()> gone;
+  } rows[] = {{cmd::kRemoveControlBar, [&] { return movie_.control_bar_kind == 0; }},
+              {cmd::kRemoveLoadingScreen, [&] { return movie_.has_loading_screen == 0; }}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.command);
+    frame_->UpdateCommands();
+    ASSERT_TRUE(Act(r.command)->isEnabled());
+    view_.modified = false;
+    Act(r.command)->trigger();
+    EXPECT_TRUE(r.gone());
+    EXPECT_TRUE(view_.modified);
+    frame_->UpdateCommands();
+    EXPECT_FALSE(Act(r.command)->isEnabled());
+  }
 }
 
 TEST_F(FrameTest, HelpOpensOnlyWebAndMailAddresses) {

@@ -555,9 +555,18 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
     fake << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
   }
   fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-  // The web view runs as the tests' user, root in containers.
-  env_ += "PATH='" + bin.string() + ":" + std::getenv("PATH") + "' QTWEBENGINE_DISABLE_SANDBOX=1 ";
+  // The tests' user is root in containers: the program itself runs the web
+  // view as its engine allows for root, and must not end at the preview.
+  env_ += "PATH='" + bin.string() + ":" + std::getenv("PATH") + "' ";
   ASSERT_NO_FATAL_FAILURE(Start("'" + project.string() + "'"));
+  // The program's icon, which the window keeps when the preview comes.
+  auto icon_of = [&](const std::string& id) {
+    std::string out;
+    testsupport::run("xprop -id " + id + " _NET_WM_ICON 2>/dev/null | head -c 4000", &out);
+    return out;
+  };
+  const std::string icon = icon_of(window_);
+  EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos) << icon.substr(0, 200);
 
   X("key ctrl+e");
   std::string dialog;
@@ -593,6 +602,7 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
       if (WindowSize(id).first >= 600) window_ = id;
     return X("getwindowname " + window_ + " >/dev/null 2>&1") == 0;
   }));
+  EXPECT_EQ(icon_of(window_), icon) << "the window's icon changed with the preview";
 
   // Back to the project (its entry is the Window menu's last but one, the
   // preview's the last), then GIF through the File menu.

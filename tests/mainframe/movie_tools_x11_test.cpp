@@ -289,7 +289,7 @@ TEST_F(WholeProgram, CompressTellsTheSizesBeforeAndAfterAndTheSavedProjectHasThe
   std::string message;
   ASSERT_TRUE(WaitFor(30s, [&] {
     message = NewWindow(before, 1s);
-    return !message.empty() && WindowName(message) == "Orvanto";
+    return !message.empty() && WindowName(message) == "Orvanto2";
   })) << "no message";
   Settle();
   Shot("compress-message.png");

@@ -38,6 +38,8 @@ int show_box(const std::string& caption, const std::string& text, unsigned flags
     log_line("Not shown, the program ends: " + text);
     return quiet_answer(flags);
   }
+  // The log keeps what the user was asked or told.
+  log_line("Message box: " + text);
   // A box brought to the foreground belongs to no window: it must be seen
   // even when the program's windows are not.
   QMessageBox box((flags & MB_SETFOREGROUND) ? nullptr : QApplication::activeWindow());

@@ -172,4 +172,18 @@ bool X11WindowTree::ScreenSize(int* width, int* height) {
   return true;
 }
 
+bool X11WindowTree::WindowManagerRunning() {
+  if (!ok()) return false;
+  const xcb_atom_t check = impl_->Atom("_NET_SUPPORTING_WM_CHECK");
+  if (check == XCB_ATOM_NONE) return false;
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      impl_->c, xcb_get_property(impl_->c, 0, impl_->root, check, XCB_ATOM_WINDOW, 0, 1), DropError());
+  if (!r) return false;
+  uint32_t window = 0;
+  if (r->format == 32 && xcb_get_property_value_length(r) >= 4)
+    std::memcpy(&window, xcb_get_property_value(r), sizeof window);
+  std::free(r);
+  return window != 0 && Exists(window);
+}
+
 }  // namespace platform

@@ -34,6 +34,9 @@ class X11WindowTree {
   bool Exists(uint32_t window);
   // The root window's size.
   bool ScreenSize(int* width, int* height);
+  // True when a window manager marks the root window as managed
+  // (_NET_SUPPORTING_WM_CHECK naming a window that exists).
+  bool WindowManagerRunning();
 
  private:
   struct Impl;
