@@ -283,9 +283,14 @@ TEST_F(ShellX11, TheControlMenuOffersPlayAfterAPreviewEnded) {
   ASSERT_TRUE(WaitFor(20s, [&] { return !offers_play(); })) << "it did not play";
   // Played to the end: the button offers Play again.
   ASSERT_TRUE(WaitFor(60s, offers_play));
+  // Back to the beginning, then Control > Play (its key is that of Play).
   X("key alt+c");
   Settle();
   Shot("control-menu-after-play.png");
+  X("key b");
+  Settle();
+  X("key alt+c");
+  Settle();
   X("key p");
   EXPECT_TRUE(WaitFor(30s, [&] { return !offers_play(); })) << "Control > Play did not play again";
   ASSERT_NO_FATAL_FAILURE(Quit());
