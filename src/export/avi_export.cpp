@@ -289,11 +289,12 @@ void AviExporter::Run() {
                               surface_masks::kDibBlue));
   if (!base_ || !frame_) throw ExportFailed("The movie's picture is too large for an AVI file.");
   objects_.copy_from(project_.objects);
-  if (s_.pointer && project_.track.show_pointer)
-    {
-      ConstTrackLock track(&project_.track.record);
-      points_.assign(track->points.begin(), track->points.end());
-    }
+  // The export's own pointer box decides, whether or not the editor shows
+  // the pointer now.
+  if (s_.pointer) {
+    ConstTrackLock track(&project_.track.record);
+    points_.assign(track->points.begin(), track->points.end());
+  }
 
   // Slot k covers start + 100 k ms to 100 ms later: it shows the recorded
   // frames as they stand at its end (the rule of movie/shown_frames.h,

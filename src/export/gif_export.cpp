@@ -83,6 +83,13 @@ struct GifColours {
 struct IndexPicture {
   int x = 0, y = 0, width = 0, height = 0;
   std::vector<uint8_t> pixels;
+  // For a picture with see-through parts (a fill or line with transparency,
+  // smoothed edges): per pixel its cover 0..255 and, where it is neither 0
+  // nor 255, its colour already weighted by the cover (red, green, blue).
+  // Those pixels are mixed with what lies under them at each step, as the
+  // editor shows them; empty when every pixel is either drawn or not.
+  std::vector<uint8_t> cover;
+  std::vector<uint8_t> weighted;
 };
 
 struct ShownObject {
@@ -204,6 +211,7 @@ class GifExporter {
   void DecodeFrame(const rect_item& record);
   void CopyIntoRecorded(const ImageSurface& image, int x, int y);
   void PasteObjects(uint32_t time_ms);
+  void PasteMixed(const IndexPicture& picture);
   void PastePointer(uint32_t time_ms);
   // Composes the screen at the time and stores what changed, shown until
   // `next_ms`.
@@ -423,16 +431,16 @@ bool GifExporter::RenderObject(timeline_object& object, IndexPicture* out) {
   const int right = std::min(bound.right, capture.right), bottom = std::min(bound.bottom, capture.bottom);
   if (right <= left || bottom <= top) return false;
   const int w = right - left, h = bottom - top;
-  // A top-down 24-bit picture (bytes blue, green, red) filled with the
-  // marker colour; the vector canvas takes it by its last row.
-  QImage image(w, h, QImage::Format_BGR888);
-  if (image.isNull()) throw std::bad_alloc();
-  static constexpr uint8_t kMarker[3] = {1, 2, 3};  // blue 1, green 2, red 3
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = image.scanLine(y);
-    for (int x = 0; x < w; ++x) std::memcpy(row + 3 * x, kMarker, 3);
-  }
-  {
+  // The object drawn once over black and once over white: where the two
+  // agree the pixel is drawn, where they differ by all of 255 nothing is,
+  // and in between the difference is how much shows through. A single
+  // marker colour would turn a see-through fill into a solid dark box.
+  auto draw_over = [&](uint8_t background) {
+    // Top-down 24-bit (bytes blue, green, red); the vector canvas takes it
+    // by its last row.
+    QImage image(w, h, QImage::Format_BGR888);
+    if (image.isNull()) throw std::bad_alloc();
+    image.fill(QColor(background, background, background));
     VectorCanvas canvas;
     canvas.Attach(image.scanLine(h - 1), w, h, -static_cast<int>(image.bytesPerLine()));
     CurrentCanvasScope current(&canvas);
@@ -440,22 +448,73 @@ bool GifExporter::RenderObject(timeline_object& object, IndexPicture* out) {
     object.draw(&painter, -left, -top, 100.0, 1, 0);
     painter.end();
     canvas.Detach();
-  }
+    return image;
+  };
+  const QImage over_black = draw_over(0);
+  const QImage over_white = draw_over(255);
   out->x = left - capture.left;
   out->y = top - capture.top;
   out->width = w;
   out->height = h;
   out->pixels.resize(size_t(w) * h);
+  std::vector<uint8_t> cover(size_t(w) * h), weighted(size_t(w) * h * 3);
+  bool partly = false;
   const uint8_t t = static_cast<uint8_t>(colours_.transparent);
   for (int y = 0; y < h; ++y) {
-    const uint8_t* row = image.constScanLine(y);
-    uint8_t* dst = out->pixels.data() + size_t(y) * w;
+    const uint8_t* b = over_black.constScanLine(y);
+    const uint8_t* wh = over_white.constScanLine(y);
     for (int x = 0; x < w; ++x) {
-      const uint8_t* px = row + 3 * x;
-      dst[x] = std::memcmp(px, kMarker, 3) == 0 ? t : colours_.Nearest(px[2], px[1], px[0]);
+      const size_t k = size_t(y) * w + x;
+      int shows = 0;  // how much of the background shows, summed over the channels
+      for (int c = 0; c < 3; ++c) shows += std::max(0, int(wh[3 * x + c]) - int(b[3 * x + c]));
+      // A step or two of rounding either way counts as none or all.
+      const int a = std::clamp(255 - (shows + 1) / 3, 0, 255);
+      if (a <= 2) {
+        out->pixels[k] = t;
+      } else if (a >= 253) {
+        cover[k] = 255;
+        out->pixels[k] = colours_.Nearest(b[3 * x + 2], b[3 * x + 1], b[3 * x]);
+      } else {
+        partly = true;
+        cover[k] = static_cast<uint8_t>(a);
+        out->pixels[k] = colours_.Nearest(static_cast<uint8_t>(std::min(255, b[3 * x + 2] * 255 / a)),
+                                          static_cast<uint8_t>(std::min(255, b[3 * x + 1] * 255 / a)),
+                                          static_cast<uint8_t>(std::min(255, b[3 * x] * 255 / a)));
+        for (int c = 0; c < 3; ++c) weighted[3 * k + size_t(c)] = b[3 * x + 2 - c];
+      }
     }
   }
+  if (partly) {
+    out->cover = std::move(cover);
+    out->weighted = std::move(weighted);
+  }
   return true;
+}
+
+void GifExporter::PasteMixed(const IndexPicture& p) {
+  // blit_keyed's clipping, with each see-through pixel mixed with the
+  // colour under it.
+  if (p.x >= width_ || p.y >= height_ || int64_t(p.x) + p.width <= 0 || int64_t(p.y) + p.height <= 0) return;
+  const int sx = p.x < 0 ? -p.x : 0, sy = p.y < 0 ? -p.y : 0;
+  const int cols = static_cast<int>(std::min<int64_t>(int64_t(p.x) + p.width, width_) - (p.x + sx));
+  const int rows = static_cast<int>(std::min<int64_t>(int64_t(p.y) + p.height, height_) - (p.y + sy));
+  for (int r = 0; r < rows; ++r) {
+    const size_t from = size_t(sy + r) * p.width + sx;
+    uint8_t* d = composed_.data() + size_t(p.y + sy + r) * width_ + (p.x + sx);
+    for (int c = 0; c < cols; ++c) {
+      const size_t k = from + size_t(c);
+      const int a = p.cover[k];
+      if (a == 0) continue;
+      if (a == 255) {
+        d[c] = p.pixels[k];
+        continue;
+      }
+      const uint8_t* under = &colours_.rgb[size_t(3) * d[c]];
+      const uint8_t* over = &p.weighted[3 * k];
+      auto mix = [&](int i) { return static_cast<uint8_t>(std::min(255, over[i] + (under[i] * (255 - a) + 127) / 255)); };
+      d[c] = colours_.Nearest(mix(0), mix(1), mix(2));
+    }
+  }
 }
 
 void GifExporter::DecodeFrame(const rect_item& record) {
@@ -524,10 +583,14 @@ void GifExporter::CopyIntoRecorded(const ImageSurface& image, int x, int y) {
 
 void GifExporter::PasteObjects(uint32_t time_ms) {
   const uint8_t t = static_cast<uint8_t>(colours_.transparent);
-  for (const ShownObject& o : objects_)
-    if (o.start_ms <= time_ms && time_ms <= o.end_ms)
+  for (const ShownObject& o : objects_) {
+    if (o.start_ms > time_ms || time_ms > o.end_ms) continue;
+    if (!o.picture.cover.empty())
+      PasteMixed(o.picture);
+    else
       blit_keyed(composed_.data(), width_, height_, o.picture.pixels.data(), o.picture.width, o.picture.height,
                  o.picture.x, o.picture.y, t);
+  }
 }
 
 const track_point* GifExporter::PointAfter(uint32_t time_ms) const {

@@ -35,10 +35,9 @@ Owned<ImageSurface> DecodeForSwf(const void* data, size_t size, int quality, boo
   return image;
 }
 
-// Recorded blocks are many and large: zlib's level 6 makes them a few
-// percent larger than level 9 at a sixth of the time, which is what keeps a
-// long recording's export well ahead of real time.
-constexpr int kRecordedBlockLevel = 6;
+// Recorded blocks are deflated at zlib's best compression, as movies made
+// before were.
+constexpr int kRecordedBlockLevel = 9;
 
 void PrepareRecordedEntry(rect_item& frame, int slot, int quality, int jpeg_quality) {
   if (frame.entry_kind[slot] != ENTRY_ENCODED || !frame.images[slot]) return;

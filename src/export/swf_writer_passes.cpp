@@ -45,9 +45,12 @@ std::string ErrorText(int error) {
 // is the note for the user when the movie had to be left uncompressed.
 std::string SaveMovie(SwfTimeline& timeline, const std::filesystem::path& output, bool compress, ProgressSink* sink) {
   ThrowIfCancelled(sink);
-  if (!timeline.SaveToFile(output, compress))
+  const auto cancelled = [sink] { return sink && sink->IsCancelled(); };
+  if (!timeline.SaveToFile(output, compress, cancelled)) {
+    ThrowIfCancelled(sink);
     throw ExportFailed(FormatTranslated("The movie could not be written to \"%s\": %s", output.string().c_str(),
                                         timeline.error().c_str()));
+  }
   if (!compress || timeline.uncompressed_reason().empty()) return {};
   return FormatTranslated("The movie \"%s\" was written uncompressed: %s.", output.string().c_str(),
                           timeline.uncompressed_reason().c_str());
@@ -196,7 +199,9 @@ bool SwfWriterPasses::SoundMp3(const sound_object& sound, SwfSoundFields* fields
   if (is_plain_file_name(name)) {
     const std::string mp3_name = (name.size() > 4 ? name.substr(0, name.size() - 4) : name) + ".mp3";
     const std::filesystem::path folder(movie_.folder);
-    EncodeWavToMp3(*fields, folder / name, folder / mp3_name, movie_.swf_low_sound);
+    EncodeWavToMp3(*fields, folder / name, folder / mp3_name, movie_.swf_low_sound,
+                   [this] { return sink_ && sink_->IsCancelled(); });
+    ThrowIfCancelled(sink_);
     if (platform::read_file_bytes(folder / mp3_name, mp3)) return true;
   }
   platform::log_line("Sound left out of the movie: " + name);
@@ -371,9 +376,9 @@ void SwfWriterPasses::PointerPass() {
     if (smooth && next != track.points.end()) {
       const int32_t next_index = FrameOf(next->time_ms);
       span = next_index < 0 ? 0 : int64_t(next_index) - index;
-      // After a long pause the point is still shown, without moving on.
-      if (span > 9999) span = 1;
-      if (span < -9999) span = 0;
+      // A pause of more than 9999 frames places nothing for the point; the
+      // pointer stays where the move before it ended.
+      if (span > 9999 || span < -9999) span = 0;
       PointerPosition(track, *next, &end_x, &end_y);
     }
     const int slot = point.cursor < track.cursor_count ? point.cursor : 0;

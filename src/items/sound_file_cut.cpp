@@ -4,16 +4,11 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/audio/wave_reader.h"
-#include "platform/le_bytes.h"
-#include "platform/message_service.h"
 #include "platform/safe_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using platform::le32;
 
 void put16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v));
@@ -91,67 +86,6 @@ bool read_wav(const fs::path& path, const char* context, std::vector<uint8_t>* i
 }
 
 }  // namespace
-
-snd_wav_info_t snd_get_wav_info(const std::string& name, const uint8_t* image, size_t size) {
-  using Chunk = platform::audio::WaveReader::Chunk;
-  snd_wav_info_t info;
-  platform::audio::WaveReader wave;
-  if (!image || !wave.open(std::span(image, size)) || !wave.is_riff_wave()) {
-    platform::log_line(name + ": Missing RIFF/WAVE chunks");
-    return {};
-  }
-  // The walk ends at the image's end and after a chunk whose size has its
-  // top bit set; the first chunk of each kind counts.
-  const std::vector<Chunk> chunks = wave.chunks({.stop_after_huge_size = true});
-  auto first = [&](const char(&id)[5], size_t from) -> const Chunk* {
-    for (size_t i = from; i < chunks.size(); ++i)
-      if (chunks[i].is(id)) return &chunks[i];
-    return nullptr;
-  };
-  // Only the 16-byte form of the format is read, whatever its chunk declares.
-  platform::audio::WaveFormat format;
-  const Chunk* fmt = first("fmt ", 0);
-  if (!fmt || !wave.read_format(fmt->offset, &format)) {
-    platform::log_line(name + ": Missing fmt chunk");
-    return {};
-  }
-  if (format.format_tag != 1) {
-    platform::log_line(name + ": Microsoft PCM format only");
-    return {};
-  }
-  info.channels = format.channels;
-  info.rate = static_cast<int>(std::min<uint32_t>(format.samples_per_sec, 0x7FFFFFFF));
-  const int bits = format.bits_per_sample;
-  info.width = bits / 8 ? bits / 8 : 1;
-  // A loop: the first cue point's sample offset, and a length from the
-  // "mark" text of the first list after the cue chunk.
-  int64_t loop_end = -1;
-  uint8_t field[8];
-  if (const Chunk* cue = first("cue ", 0); cue && wave.read_bytes(cue->offset + 24, field, 4)) {
-    info.loop_start = static_cast<int>(std::min<uint32_t>(le32(field), 0x7FFFFFFF));
-    const Chunk* list = first("LIST", static_cast<size_t>(cue - chunks.data()));
-    if (list && wave.read_bytes(list->offset + 16, field, 8) && std::memcmp(field + 4, "mark", 4) == 0)
-      loop_end = int64_t(info.loop_start) + le32(field);
-  }
-  const Chunk* data = first("data", 0);
-  if (!data) {
-    platform::log_line(name + ": Missing data chunk");
-    info.data_offset = 0;
-    info.samples = 0;
-    return info;
-  }
-  info.data_offset = static_cast<int>(data->offset);
-  // A chunk may claim more than the file holds: count only what is there.
-  const uint64_t present = std::min<uint64_t>(data->size, size - data->offset);
-  int64_t samples = static_cast<int64_t>(present / info.width);
-  if (loop_end >= 0) {
-    if (loop_end > samples) platform::log_line("Sound " + name + " has a bad loop length");
-    samples = std::min(samples, loop_end);
-  }
-  info.samples = static_cast<int>(std::min<int64_t>(samples, 0x7FFFFFFF));
-  if (info.channels == 0 || info.rate == 0) return {};
-  return info;
-}
 
 int64_t wav_info_duration_ms(const snd_wav_info_t& info) {
   if (info.channels <= 0 || info.rate <= 0) return 0;

@@ -12,19 +12,7 @@
 #include <string>
 #include <vector>
 
-// What the parser found; all zeros for an image it refuses.
-struct snd_wav_info_t {
-  int rate = 0;
-  int width = 0;       // bytes per sample
-  int channels = 0;
-  int loop_start = -1; // -1 without a cue point
-  int samples = 0;     // data bytes / width, all channels counted
-  int data_offset = 0; // bytes from the start of the image to the first sample
-};
-
-// Parses a WAV image; refusals are logged with `name` (the caller's context).
-// The samples never reach past the image, whatever the chunks claim.
-snd_wav_info_t snd_get_wav_info(const std::string& name, const uint8_t* image, size_t size);
+#include "platform/audio/wav_info.h"
 
 // Milliseconds of sound the parsed image holds (64-bit, truncated); 0 for a
 // refused one.

@@ -267,12 +267,13 @@ int ProgramDialogs::RunExportAviDlg(ExportAviDlgData& data) {
   return result;
 }
 
-int ProgramDialogs::RunPlayBarDlg(PlayBarData& data, void (*preview)(int kind, void* context), void* context) {
+int ProgramDialogs::RunPlayBarDlg(PlayBarData& data, void (*preview)(int kind, bool chosen, void* context),
+                                  void* context) {
   CPlayBarDlg dlg(owner_);
   dlg.style = data.kind;
   dlg.bar_option = static_cast<int>(data.on_top);
   dlg.percentage = static_cast<int>(data.preload_percent);
-  if (preview) dlg.preview = [preview, context](int kind) { preview(kind, context); };
+  if (preview) dlg.preview = [preview, context](int kind, bool chosen) { preview(kind, chosen, context); };
   const int result = dlg.DoModal();
   if (result == platform::IDOK) {
     data.kind = dlg.style;

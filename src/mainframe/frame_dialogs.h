@@ -67,7 +67,7 @@ class FrameDialogs {
   virtual int RunMergeDlg(MergeData&) { return platform::IDCANCEL; }
   virtual int RunLoadingSetDlg(LoadingSetData&) { return platform::IDCANCEL; }
   // `preview` shows a kind in the view while the dialog is open.
-  virtual int RunPlayBarDlg(PlayBarData&, void (*preview)(int kind, void* context), void* context) {
+  virtual int RunPlayBarDlg(PlayBarData&, void (*preview)(int kind, bool chosen, void* context), void* context) {
     (void)preview, (void)context;
     return platform::IDCANCEL;
   }
@@ -144,7 +144,7 @@ class ProgramDialogs : public FrameDialogs {
   int RunExportSwfDlg(ExportSwfDlgData& data, const vistrel* movie) override;
   int RunExportGifDlg(ExportGifDlgData& data) override;
   int RunExportAviDlg(ExportAviDlgData& data) override;
-  int RunPlayBarDlg(PlayBarData& data, void (*preview)(int kind, void* context), void* context) override;
+  int RunPlayBarDlg(PlayBarData& data, void (*preview)(int kind, bool chosen, void* context), void* context) override;
   void RunModifDimDlg() override;
   int RunMouseSoundDlg(vistrel& movie, ObjectRemover& remover) override;
   int RunMouseSheet(vistrel& movie, ObjectRemover& remover) override;

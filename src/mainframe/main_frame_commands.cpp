@@ -334,11 +334,14 @@ void CMainFrame::OnPlayControlBar() {
   vistrel& movie = *current_movie_;
   PlayBarData data{movie.control_bar_kind, movie.control_bar_on_top, movie.preload_percent};
   const PlayBarData old = data;
-  auto preview = [](int kind, void* context) {
+  auto preview = [](int kind, bool chosen, void* context) {
     auto* frame = static_cast<CMainFrame*>(context);
     if (!frame->current_movie_) return;
     frame->current_movie_->control_bar_kind = static_cast<uint8_t>(kind);
-    if (g_active_view) g_active_view->Repaint();
+    if (!g_active_view) return;
+    // A bar chosen in the list is brought into view below the canvas.
+    if (chosen && kind != 0) g_active_view->ScrollToBottom();
+    g_active_view->Repaint();
   };
   if (dialogs_->RunPlayBarDlg(data, preview, this) == platform::IDOK) {
     movie.control_bar_kind = static_cast<uint8_t>(data.kind);

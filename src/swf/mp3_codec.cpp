@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/audio/wav_info.h"
 #include "platform/audio/wave.h"
 #include "platform/safe_file.h"
 
@@ -42,7 +45,8 @@ struct LameDeleter {
 
 }  // namespace
 
-bool EncodePcmToMp3(const PcmSound& pcm, const std::filesystem::path& mp3Path, int quality) {
+bool EncodePcmToMp3(const PcmSound& pcm, const std::filesystem::path& mp3Path, int quality,
+                    const Mp3Cancelled& cancelled) {
   if (quality != kMp3QualityHigh && quality != kMp3QualityLow) return false;
   if (!pcm.data || pcm.channels < 1 || pcm.channels > 2 || (pcm.bits != 8 && pcm.bits != 16) || pcm.rate < 1000)
     return false;
@@ -84,6 +88,10 @@ bool EncodePcmToMp3(const PcmSound& pcm, const std::filesystem::path& mp3Path, i
     return n == 0 || std::fwrite(mp3.data(), 1, size_t(n), out.file()) == size_t(n);
   };
   for (uint32_t at = 0; ok && at < pcm.frames; at += chunk) {
+    if (cancelled && cancelled()) {
+      ok = false;
+      break;
+    }
     const uint32_t n = std::min(chunk, pcm.frames - at);
     pcm16.resize(size_t(n) * pcm.channels);
     for (size_t i = 0; i < pcm16.size(); ++i) {
@@ -120,7 +128,7 @@ bool EncodePcmToMp3(const PcmSound& pcm, const std::filesystem::path& mp3Path, i
 }
 
 bool EncodeWavToMp3(SwfSoundFields& fields, const std::filesystem::path& wavPath,
-                    const std::filesystem::path& mp3Path, int quality) {
+                    const std::filesystem::path& mp3Path, int quality, const Mp3Cancelled& cancelled) {
   std::error_code ec;
   if (!std::filesystem::exists(wavPath, ec)) {
     ReadMp3Info(mp3Path, fields);
@@ -128,28 +136,32 @@ bool EncodeWavToMp3(SwfSoundFields& fields, const std::filesystem::path& wavPath
   }
   // Never let the encoder write over its own input.
   if (std::filesystem::exists(mp3Path, ec) && std::filesystem::equivalent(wavPath, mp3Path, ec)) return false;
-  CWave wave;
-  bool readable = true;
-  try {
-    wave.Read(wavPath);
-  } catch (const std::exception&) {
-    readable = false;
-  }
+  std::vector<uint8_t> image;
+  snd_wav_info_t info;
+  if (platform::read_file_bytes(wavPath, &image)) info = snd_get_wav_info(wavPath.string(), image.data(), image.size());
+  const bool readable = info.channels > 0 && info.rate > 0;
   if (readable) {
-    fields.rate_code = wave.samples_per_sec() == 8000 ? 0
-                       : wave.samples_per_sec() == 11025 ? 1
-                       : wave.samples_per_sec() == 22050 ? 2
-                                                           : 3;
+    fields.rate_code = info.rate == 8000 ? 0 : info.rate == 11025 ? 1 : info.rate == 22050 ? 2 : 3;
     fields.is_16bit = 1;
-    fields.stereo = wave.channels() > 1 ? 1 : 0;
-    fields.sample_count = 2 * wave.frames();
+    fields.stereo = info.channels > 1 ? 1 : 0;
+    fields.sample_count = static_cast<uint32_t>(2 * int64_t(info.samples));
   }
   if (quality != kMp3QualityHigh && quality != kMp3QualityLow) {
     ReadMp3Info(mp3Path, fields);
     return true;
   }
-  PcmSound pcm{wave.data(), wave.frames(), wave.channels(), wave.samples_per_sec(), wave.bits_per_sample()};
-  if (!readable || wave.format_tag() != 1 || !EncodePcmToMp3(pcm, mp3Path, quality)) {
+  std::vector<int16_t> samples;
+  bool encoded = readable && snd_decode_wav_samples(info, image.data(), image.size(), &samples);
+  if (encoded) {
+    std::vector<uint8_t>().swap(image);  // the samples are all that is needed now
+    // 16-bit samples in memory are the little-endian bytes the encoder reads.
+    static_assert(std::endian::native == std::endian::little);
+    const auto frames = static_cast<uint32_t>(std::min<size_t>(samples.size() / size_t(info.channels), UINT32_MAX));
+    const PcmSound pcm{reinterpret_cast<const uint8_t*>(samples.data()), frames, static_cast<uint16_t>(info.channels),
+                       static_cast<uint32_t>(info.rate), 16};
+    encoded = EncodePcmToMp3(pcm, mp3Path, quality, cancelled);
+  }
+  if (!encoded) {
     std::filesystem::remove(mp3Path, ec);
     return false;
   }

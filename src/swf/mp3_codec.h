@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "swf/swf_sound.h"
 
@@ -20,17 +21,24 @@ struct PcmSound {
   uint16_t bits = 16;
 };
 
+// Asked between pieces of a long encoding; true stops it (nothing is left).
+using Mp3Cancelled = std::function<bool()>;
+
 // Encodes to mp3Path (through a temporary file, so a failed encoding leaves
-// nothing behind); false when LAME refused the settings or failed.
-bool EncodePcmToMp3(const PcmSound& pcm, const std::filesystem::path& mp3Path, int quality);
+// nothing behind); false when LAME refused the settings, failed or was
+// cancelled.
+bool EncodePcmToMp3(const PcmSound& pcm, const std::filesystem::path& mp3Path, int quality,
+                    const Mp3Cancelled& cancelled = {});
 
 // Encodes the WAV file next to a sound and describes the result in fields.
+// Any PCM WAV file the editor plays is read (other chunks around "fmt " and
+// "data", a longer format chunk, 8 to 32-bit samples).
 // True when the WAV file exists and was encoded. Without the WAV file the
 // fields come from an MP3 already at mp3Path. A failed encoding removes the
 // MP3 there, so that an old one is never taken for the new sound; quality
 // values other than 0 and 1 encode nothing and leave the MP3 as it is.
 bool EncodeWavToMp3(SwfSoundFields& fields, const std::filesystem::path& wavPath,
-                    const std::filesystem::path& mp3Path, int quality);
+                    const std::filesystem::path& mp3Path, int quality, const Mp3Cancelled& cancelled = {});
 
 // Fills the fields from an MP3 file; unchanged when it cannot be read or
 // holds no frame.

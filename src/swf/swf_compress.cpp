@@ -47,7 +47,8 @@ bool CompressSwfFile(const std::filesystem::path& path) {
   return CompressSwfFileTo(path, path);
 }
 
-CwsWrite WriteCwsTo(const SwfStream& stream, std::FILE* file, std::string* why) {
+CwsWrite WriteCwsTo(const SwfStream& stream, std::FILE* file, std::string* why,
+                    const std::function<bool()>& cancelled) {
   const std::vector<uint8_t>& own = stream.OwnBytes();
   if (own.size() < 8 || own[0] != 'F' || own[1] != 'W' || own[2] != 'S' || own[3] < 6) {
     *why = "only movies of version 6 or later can be compressed";
@@ -90,7 +91,12 @@ CwsWrite WriteCwsTo(const SwfStream& stream, std::FILE* file, std::string* why) 
     p += drop;
     n -= drop;
     while (n > 0) {
-      const size_t part = std::min<size_t>(n, 1u << 30);
+      // Pieces of a few megabytes: a cancel is seen within a fraction of a second.
+      if (cancelled && cancelled()) {
+        result = CwsWrite::kCancelled;
+        return false;
+      }
+      const size_t part = std::min<size_t>(n, 4u << 20);
       z.next_in = const_cast<Bytef*>(p);
       z.avail_in = static_cast<uInt>(part);
       if (!pump(Z_NO_FLUSH)) return false;

@@ -1,6 +1,7 @@
 #pragma once
 // The zlib-compressed "CWS" form of a finished "FWS" movie.
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <string>
 
@@ -18,5 +19,7 @@ enum class CwsWrite {
   kWritten,
   kNotCompressible,  // the stream is no FWS movie of version 6 or later, or zlib failed; why says why
   kWriteFailed,      // the file write failed: errno says why
+  kCancelled,        // cancelled asked to stop between two pieces
 };
-CwsWrite WriteCwsTo(const SwfStream& stream, std::FILE* file, std::string* why);
+CwsWrite WriteCwsTo(const SwfStream& stream, std::FILE* file, std::string* why,
+                    const std::function<bool()>& cancelled = {});

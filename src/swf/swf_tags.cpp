@@ -108,7 +108,8 @@ SwfFrame& SwfTimeline::GetFrame(int32_t n) {
   return *frames_[n];
 }
 
-bool SwfTimeline::SaveToFile(const std::filesystem::path& path, bool compress) {
+bool SwfTimeline::SaveToFile(const std::filesystem::path& path, bool compress,
+                             const std::function<bool()>& cancelled) {
   SwfMovie movie;
   for (int32_t i = 0; i < frame_count_; ++i) {
     for (auto& tag : frames_[i]->TakeTags()) movie.AddTag(std::move(tag));
@@ -116,7 +117,7 @@ bool SwfTimeline::SaveToFile(const std::filesystem::path& path, bool compress) {
   }
   movie.version = version;
   movie.SetVariant(long_movie);
-  bool ok = movie.SaveToFile(path, stage_width, stage_height, frame_rate, compress);
+  bool ok = movie.SaveToFile(path, stage_width, stage_height, frame_rate, compress, cancelled);
   error_ = movie.error();
   uncompressed_reason_ = movie.uncompressed_reason();
   frames_.clear();
@@ -133,7 +134,7 @@ void SwfMovie::AddTag(std::unique_ptr<SwfTag> tag) {
 }
 
 bool SwfMovie::SaveToFile(const std::filesystem::path& path, int32_t width, int32_t height, int32_t rate,
-                          bool compress) {
+                          bool compress, const std::function<bool()>& cancelled) {
   error_.clear();
   uncompressed_reason_.clear();
   platform::SafeFileWriter out;
@@ -157,8 +158,13 @@ bool SwfMovie::SaveToFile(const std::filesystem::path& path, int32_t width, int3
   };
   if (compress) {
     errno = 0;
-    switch (WriteCwsTo(stream, out.file(), &uncompressed_reason_)) {
+    switch (WriteCwsTo(stream, out.file(), &uncompressed_reason_, cancelled)) {
       case CwsWrite::kWritten: break;
+      case CwsWrite::kCancelled:
+        uncompressed_reason_.clear();
+        error_ = "cancelled";
+        out.abandon();
+        return false;
       case CwsWrite::kWriteFailed: return write_failed();
       case CwsWrite::kNotCompressible:
         // start again with the plain form

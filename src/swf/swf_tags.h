@@ -7,6 +7,7 @@
 // or more into sprite clips, and writes the "FWS" file.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -164,8 +165,10 @@ class SwfTimeline {
   // when the file could not be written, in which case an existing file at
   // the path is left as it was. With compress the file is written in the
   // CWS form; a movie that cannot be compressed is written as it is, and
-  // uncompressed_reason() says why.
-  bool SaveToFile(const std::filesystem::path& path, bool compress = false);
+  // uncompressed_reason() says why. cancelled is asked while the file is
+  // compressed; a cancel writes nothing (false).
+  bool SaveToFile(const std::filesystem::path& path, bool compress = false,
+                  const std::function<bool()>& cancelled = {});
   // The system's reason when the save failed.
   const std::string& error() const { return error_; }
   // Empty unless a compressed save wrote the movie uncompressed.
@@ -220,7 +223,7 @@ class SwfMovie {
   // false (with error()) when the file could not be written completely;
   // compress as for SwfTimeline::SaveToFile.
   bool SaveToFile(const std::filesystem::path& path, int32_t width, int32_t height, int32_t rate,
-                  bool compress = false);
+                  bool compress = false, const std::function<bool()>& cancelled = {});
   void Write(SwfStream& stream, int32_t width, int32_t height, int32_t rate);
 
   void SplitBitmapMovie();

@@ -488,7 +488,8 @@ TEST(AviExport, PointerIsInterpolated) {
     track->cursor_count = 1;
     track->points = {track_point{10, 20, 0, TRACK_MOVE, 0}, track_point{110, 20, 0, TRACK_MOVE, 1000}};
   }
-  movie->track.show_pointer = 1;
+  // The editor hides the pointer; the export's own box alone decides.
+  movie->track.show_pointer = 0;
   AviExportSettings s = Uncompressed(dir / "p.avi", *movie);
   s.pointer = 1;
   ASSERT_TRUE(ExportAviFile(s));

@@ -108,13 +108,15 @@ TEST_F(BuildProgressDlgTest, CancelStopsTheWorkerAtItsNextStep) {
   EXPECT_TRUE(saw_cancel);  // the destructor waited for the worker to leave
 }
 
-// A build that fails just as Cancel is pressed reports it while the closing
-// dialog waits for its worker: the message waits for no one and shows
-// afterwards.
-TEST_F(BuildProgressDlgTest, AFailureReportedAsTheDialogWaitsForItsWorkerShowsAfterwards) {
-  std::mutex lock;
-  std::condition_variable wake;
-  bool closing = false;
+// Cancel pressed while the worker is inside a step that never looks at the
+// flag: the window keeps answering (its timers run, Cancel shows it was
+// taken) and closes with IDCANCEL once the worker has left, so the caller
+// never gets the movie back while the worker still reads it. A failure the
+// worker reports on its way out still shows.
+TEST_F(BuildProgressDlgTest, CancelDuringALongStepKeepsTheWindowAnsweringUntilTheWorkerLeaves) {
+  std::atomic<bool> release{false};
+  std::atomic<bool> left{false};
+  int ticks_after_cancel = 0;
   QStringList shown;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -125,24 +127,26 @@ TEST_F(BuildProgressDlgTest, AFailureReportedAsTheDialogWaitsForItsWorkerShowsAf
   });
   closer.start(5);
   {
-    testsupport::Watchdog watchdog(std::chrono::seconds(60), "a dialog waiting for its failing worker");
+    testsupport::Watchdog watchdog(std::chrono::seconds(60), "a dialog waiting for its worker after Cancel");
     BuildProgressDlg dlg;
     dlg.SetWorker([&](ProgressSink& sink) {
-      {
-        std::unique_lock<std::mutex> g(lock);
-        wake.wait_for(g, std::chrono::seconds(30), [&] { return closing; });
-      }
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       EXPECT_TRUE(sink.IsCancelled());
       RunExportJob([] { throw ExportFailed("The disk is full."); });
+      left = true;
     });
-    QTimer::singleShot(0, &dlg, [&] { QTest::mouseClick(dlg.findChild<QPushButton*>(), Qt::LeftButton); });
+    auto* cancel = dlg.findChild<QPushButton*>();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      if (cancel->isEnabled() || !dlg.isVisible()) return;
+      if (++ticks_after_cancel >= 5) release = true;
+    });
+    ticker.start(10);
+    QTimer::singleShot(0, &dlg, [&] { QTest::mouseClick(cancel, Qt::LeftButton); });
     EXPECT_EQ(dlg.DoModal(), platform::IDCANCEL);
-    {
-      std::lock_guard<std::mutex> g(lock);
-      closing = true;
-    }
-    wake.notify_all();
-  }  // the dialog waits for its worker here
+    EXPECT_GE(ticks_after_cancel, 5) << "the window handled events while the worker finished its step";
+    EXPECT_TRUE(left) << "the dialog closed before its worker had left";
+  }
   EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 30000));
   EXPECT_EQ(shown, QStringList{QStringLiteral("The disk is full.")});
 }

@@ -198,15 +198,30 @@ TEST_F(ExportDialogs, ColourTableEditsAndCancelPutsThePaletteBack) {
 }
 
 TEST_F(ExportDialogs, ControlBarStylesLoadingScreenAndCancel) {
-  std::vector<int> shown;
+  std::vector<std::pair<int, bool>> shown;
   CPlayBarDlg dlg(nullptr);
   dlg.style = 7;
   dlg.percentage = 0;
-  dlg.preview = [&](int style) { shown.push_back(style); };
+  dlg.preview = [&](int style, bool chosen) { shown.emplace_back(style, chosen); };
   dlg.LoadControls();
   auto* list = Child<QComboBox>(dlg, "1062");
   EXPECT_EQ(list->currentIndex(), 3) << "kind 7 shows style 3";
   EXPECT_FALSE(dlg.StyleImage(2).isNull()) << "our style pictures are in the program folder";
+  {
+    // Closed, the list shows the chosen style's picture, not its text.
+    list->resize(list->sizeHint());
+    const QImage closed = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage picture = dlg.StyleImage(3).convertToFormat(QImage::Format_RGB32);
+    bool found = false;
+    for (int oy = 0; oy + picture.height() <= closed.height() + 2 && !found; ++oy)
+      for (int ox = 0; ox < 24 && !found; ++ox) {
+        found = true;
+        for (int x = 4; x < 140 && found; x += 9)
+          for (int y : {4, picture.height() / 2, picture.height() - 5})
+            if (oy + y >= closed.height() || closed.pixel(ox + x, oy + y) != picture.pixel(x, y)) found = false;
+      }
+    EXPECT_TRUE(found) << "the style picture is not in the closed list";
+  }
   auto* box = Child<QCheckBox>(dlg, "1299");
   auto* percent = Child<QLineEdit>(dlg, "1005");
   EXPECT_FALSE(box->isChecked());
@@ -217,7 +232,8 @@ TEST_F(ExportDialogs, ControlBarStylesLoadingScreenAndCancel) {
   EXPECT_FALSE(percent->isEnabled());
   EXPECT_TRUE(box->isChecked()) << "the box stays as it was";
   dlg.reject();
-  EXPECT_EQ(shown, (std::vector<int>{0, 3})) << "the project shows its old style again";
+  EXPECT_EQ(shown, (std::vector<std::pair<int, bool>>{{0, true}, {3, false}}))
+      << "a style chosen in the list, then the old style put back by Cancel";
 
   CPlayBarDlg ok(nullptr);
   ok.style = 2;
@@ -295,12 +311,15 @@ TEST_F(ExportDialogs, SwfToExeOkConvertsATypedPathAndOffersToRunIt) {
   EXPECT_GT(made.size(), testsupport::read_file(player).size());
   EXPECT_EQ(testsupport::read_file(dir_ / "typed.swf"), swf);
 
-  // Again: replacing the program asks first; No keeps it and the dialog open.
-  EXPECT_FALSE(dlg.OnOk());
-  EXPECT_EQ(messages_.boxes().back(), exe.string() + " file already exist,overwrite it(Yes/No)?");
-  EXPECT_EQ(testsupport::read_file(exe), made);
+  // Again, over the program made before: it is replaced without a question
+  // (a file of other bytes there becomes the new program).
+  testsupport::write_file(exe, std::vector<uint8_t>{'o', 'l', 'd'});
   messages_.answer = platform::IDYES;
+  const size_t boxes = messages_.boxes().size();
   EXPECT_TRUE(dlg.OnOk());
+  ASSERT_EQ(messages_.boxes().size(), boxes + 1);
+  EXPECT_EQ(messages_.boxes().back(), "Run this executable file? (Yes/No)");
+  EXPECT_EQ(testsupport::read_file(exe), made);
   EXPECT_EQ(ran, std::vector<std::string>{exe.string()});
 
   // The movie itself as the program file: refused with a message.

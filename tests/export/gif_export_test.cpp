@@ -459,6 +459,51 @@ TEST_F(GifExportTest, ShapeObjectsDrawThroughTheVectorCanvasOutlinesIncluded) {
   }
 }
 
+// A fill that lets half of the recording through shows it in the GIF, mixed
+// anew at each step with whatever lies under it, as the editor shows it;
+// drawn once over a single marker colour it came out as a dark box.
+TEST_F(GifExportTest, SeeThroughObjectsAreMixedWithTheRecording) {
+  auto movie = MakeMovie(40, 30, 0);
+  Picture halves(40, 30, kBlue);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 20; x < 40; ++x) halves.at(x, y) = kRed;
+  AddFrame(*movie, 0, {{{0, 0, 40, 30}, halves}});
+  AddFrame(*movie, 1000, {{{0, 0, 20, 30}, Flat(20, 30, kGreen)}});
+  movie->end_ms = 1500;
+  auto rect = std::make_unique<rect_object>(0, 5000);
+  rect->x1 = 5, rect->y1 = 5, rect->x2 = 35, rect->y2 = 25;
+  rect->fill_color = make_colour_word(0xFFFFFF, 128);  // white, half see-through
+  rect->line_color = make_colour_word(0x000000, 255);
+  rect->line_width = 1;
+  movie->objects.append_object(ObjectPtr(rect.release()));
+  ASSERT_EQ(ExportGifFile(Out(), movie.get(), nullptr, 0), 1);
+  const std::vector<Picture> frames = Frames(Out(), dir_.path());
+  ASSERT_EQ(frames.size(), 2u);
+  auto near = [](uint32_t c, int r, int g, int b) {
+    // The nearest of the palette's 256 colours may lie a step away.
+    return std::abs(int(c >> 16 & 0xFF) - r) <= 48 && std::abs(int(c >> 8 & 0xFF) - g) <= 48 &&
+           std::abs(int(c & 0xFF) - b) <= 48;
+  };
+  const struct {
+    size_t frame;
+    int x, y;
+    int r, g, b;
+  } cases[] = {
+      {0, 12, 15, 128, 128, 255},  // over blue
+      {0, 28, 15, 255, 128, 128},  // over red
+      {1, 12, 15, 128, 255, 128},  // over the green that came later
+      {1, 28, 15, 255, 128, 128},
+  };
+  for (const auto& c : cases) {
+    const uint32_t got = frames[c.frame].at(c.x, c.y);
+    EXPECT_TRUE(near(got, c.r, c.g, c.b)) << "frame " << c.frame << " at " << c.x << "," << c.y << ": " << std::hex
+                                          << got;
+  }
+  // Outside the object the recording is as it was.
+  EXPECT_EQ(frames[0].at(2, 2), kBlue);
+  EXPECT_EQ(frames[1].at(38, 28), kRed);
+}
+
 TEST_F(GifExportTest, PointerFollowsTheTrackWithStepsOfItsOwn) {
   auto movie = MakeMovie(60, 40, 0);
   AddFrame(*movie, 0, {{{0, 0, 60, 40}, Flat(60, 40, kWhite)}});

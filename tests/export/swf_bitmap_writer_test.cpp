@@ -367,16 +367,93 @@ TEST(SwfBitmapWriter, PointerMovesSmoothlyAndLeavesAfterTheLastPoint) {
   EXPECT_TRUE(moves.count(10));
   EXPECT_TRUE(removed.count(10)) << "the last frame shows no pointer";
 
-  // A point followed by a pause of more than 9999 frames is still shown.
+  // A point followed by a pause of more than 9999 frames places nothing;
+  // the point after the pause is placed in its own frame.
   TrackLock(&project->track.record)->points = {{10, 10, 0, TRACK_MOVE, 1000}, {20, 20, 0, TRACK_MOVE, 1001000}};
   ASSERT_EQ(ExportProjectAsSwf(*project, dir / "r.swf", 1, nullptr), 1);
   const auto paused = TagsByFrame(swftest::ParseSwf(dir / "r.swf"));
-  EXPECT_EQ(CountType(paused[0], "PlaceObject"), 2) << "the block and the pointer";
+  EXPECT_EQ(CountType(paused[0], "PlaceObject"), 1) << "the block alone";
+  ASSERT_GT(paused.size(), 10000u);
+  EXPECT_EQ(CountType(paused[10000], "PlaceObject"), 1) << "the pointer after the pause";
 
   // Without the show-pointer flag there is no pointer at all.
   project->track.show_pointer = 0;
   ASSERT_EQ(ExportProjectAsSwf(*project, dir / "q.swf", 1, nullptr), 1);
   EXPECT_EQ(swftest::TagsOfType(swftest::ParseSwf(dir / "q.swf"), "PlaceObject").size(), 1u);
+}
+
+// Pointer pictures other than the recorded cursor. A slot with the pointer
+// set's 32-bit replacement gets a picture of its own, placed by the
+// replacement's hot spot. A pointer theme gives one picture for every slot,
+// made at the first point with the theme's hot spot (17, 6), and every later
+// point moves it by that hot spot too, whatever cursor was recorded there,
+// so the picture never jumps off the pointer's place.
+TEST(SwfBitmapWriter, ThemePointerAndReplacementPictures) {
+  ORV_REQUIRE_SWF_PARSER();
+  testsupport::TempDir dir;
+  std::mt19937 rng(12);
+  auto project = MakeMovie(200, 200, 1000);
+  AddFrame(*project, 1000, {{{0, 0, 40, 40}, Noise(40, 40, rng)}});
+  project->track.show_pointer = 1;
+  project->swf_smooth_track = 0;
+  {
+    TrackLock track(&project->track.record);
+    track->cursor_count = 2;
+    for (int i = 0; i < 2; ++i) {
+      cursor_entry& c = track->cursors[i];
+      c.hot_x = c.hot_y = i * 5;
+      c.image = std::shared_ptr<Bitmap>(make_bitmap(8, 16, 32).release());
+    }
+    track->cursors[1].theme_image = std::shared_ptr<Bitmap>(make_bitmap(6, 6, 32).release());
+    track->cursors[1].theme_hot_x = 2;
+    track->cursors[1].theme_hot_y = 3;
+    track->points = {{100, 100, 0, TRACK_MOVE, 1000}, {120, 100, 1, TRACK_MOVE, 1100}};
+  }
+  auto shapes_at = [](const QJsonObject& movie) {
+    std::set<std::pair<int, int>> corners;
+    for (const QJsonObject& t : swftest::TagsOfType(movie, "DefineShape")) {
+      const QJsonObject b = t["bounds"].toObject();
+      corners.insert({b["xMin"].toInt(), b["yMin"].toInt()});
+    }
+    return corners;
+  };
+  ASSERT_EQ(ExportProjectAsSwf(*project, dir / "replacement.swf", 1, nullptr), 1);
+  const auto replaced = shapes_at(swftest::ParseSwf(dir / "replacement.swf"));
+  EXPECT_TRUE(replaced.count({100 * 20 - 2, 100 * 20 - 2})) << "the recorded cursor of slot 0";
+  EXPECT_TRUE(replaced.count({(120 - 2) * 20 - 2, (100 - 3) * 20 - 2})) << "the replacement by its own hot spot";
+
+  // Theme 1: a 4 x 4 picture in the user's data folder.
+  const char* old_data = std::getenv("XDG_DATA_HOME");
+  const std::string kept = old_data ? old_data : "";
+  setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 32, 0x28};
+  for (int i = 0; i < 16; ++i) tga.insert(tga.end(), {0, 0, 255, 255});
+  std::filesystem::create_directories(platform::user_data_folder() / "images");
+  testsupport::write_file(platform::user_data_folder() / "images" / "cur1_0.tga", tga);
+  project->pointer_theme = 1;
+  const bool exported = ExportProjectAsSwf(*project, dir / "theme.swf", 1, nullptr) == 1;
+  if (old_data)
+    setenv("XDG_DATA_HOME", kept.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+  ASSERT_TRUE(exported);
+  const QJsonObject themed = swftest::ParseSwf(dir / "theme.swf");
+  const auto corners = shapes_at(themed);
+  const std::pair<int, int> base{(100 - 17) * 20 - 2, (100 - 6) * 20 - 2};
+  EXPECT_TRUE(corners.count(base));
+  EXPECT_FALSE(corners.count({(120 - 2) * 20 - 2, (100 - 3) * 20 - 2})) << "one picture for every slot";
+  // The second point, of slot 1 (hot spot 5, 5), moves it 20 pixels right.
+  const auto frames = TagsByFrame(themed);
+  ASSERT_GT(frames.size(), 1u);
+  bool moved = false;
+  for (const QJsonObject& t : frames[1])
+    if (t["type"] == "PlaceObject" && t["depth"].toInt() == 1) {
+      const QJsonObject m = t["matrix"].toObject();
+      EXPECT_EQ(m["translateX"].toInt(), 20 * 20 - 2);
+      EXPECT_EQ(m["translateY"].toInt(), -2);
+      moved = true;
+    }
+  EXPECT_TRUE(moved);
 }
 
 TEST(SwfBitmapWriter, FailuresLeaveNothingUnderTheTargetName) {

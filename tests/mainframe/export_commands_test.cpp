@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QScrollBar>
 #include <QDeadlineTimer>
 #include <QMdiArea>
 #include <QMenu>
@@ -20,6 +22,8 @@
 #include <filesystem>
 
 #include "mainframe/command_table.h"
+#include "editor/ui/editor_pointers.h"
+#include "editor/ui/view_commands.h"
 #include "export/ui/shockwave_flash.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/mdi_flash_child.h"
@@ -54,6 +58,22 @@ class ExportDialogsStandIn : public FrameDialogs {
     default_path = data.path;
     data.path = output.string();
     data.compressor = AviCompressorChoices().front();
+    return platform::IDOK;
+  }
+  // The control-bar dialog: shows `chosen` in the view as a style picked
+  // in the list, lets the test look, then answers.
+  int play_bar_answer = platform::IDCANCEL;
+  int chosen = 2;
+  PlayBarData play_bar_opened;
+  std::function<void()> while_open;
+  int RunPlayBarDlg(PlayBarData& data, void (*preview)(int, bool, void*), void* context) override {
+    play_bar_opened = data;
+    preview(chosen, true, context);
+    if (while_open) while_open();
+    if (play_bar_answer != platform::IDOK) return play_bar_answer;
+    data.kind = chosen;
+    data.on_top = 1;
+    data.preload_percent = 35;
     return platform::IDOK;
   }
   std::string default_path;
@@ -230,4 +250,49 @@ TEST_F(ExportCommands, PreviewPlaysAndStopsWhenTheProjectIsActivatedAgain) {
     QTest::qWait(20);
   EXPECT_EQ(strip->TabCount(), 1);
   EXPECT_FALSE(last_window_entry().contains(title));
+}
+
+// Tools > Play Control Bar on a canvas taller than the view: a style picked
+// in the list shows in the view at once, scrolled to the bottom where the
+// bar is drawn; Cancel puts the old style back and leaves the project
+// unmodified, OK keeps the style, the loading screen's percentage and the
+// option and marks the project modified.
+TEST_F(ExportCommands, ControlBarStyleIsShownScrolledIntoViewAndKeptOnlyOnOk) {
+  const fs::path tall = projectfix::MakeProject(dir_ / "tall", "tall", 0x3366CC, {}, 160, 1600);
+  frame_->OpenProjectFile(tall.string());
+  vistrel* movie = frame_->CurrentMovie();
+  ASSERT_NE(movie, nullptr);
+  ASSERT_EQ(movie->folder, (dir_ / "tall").string());
+  ASSERT_NE(g_active_view, nullptr);
+  auto* view = dynamic_cast<QAbstractScrollArea*>(g_active_view);
+  ASSERT_NE(view, nullptr);
+  QApplication::processEvents();
+  ASSERT_GT(view->verticalScrollBar()->maximum(), 0) << "the canvas fits the view";
+  view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
+  view->verticalScrollBar()->setValue(0);
+  g_active_view->SetModified(0);
+  movie->preload_percent = 0;
+
+  int kind_while_open = -1, scrolled_to = -1, bottom = -1, left_at = -1;
+  dialogs_.while_open = [&] {
+    kind_while_open = movie->control_bar_kind;
+    scrolled_to = view->verticalScrollBar()->value();
+    bottom = view->verticalScrollBar()->maximum();
+    left_at = view->horizontalScrollBar()->value();
+  };
+  dialogs_.play_bar_answer = platform::IDCANCEL;
+  Run(cmd::kPlayControlBar);
+  EXPECT_EQ(dialogs_.play_bar_opened.kind, 0);
+  EXPECT_EQ(kind_while_open, 2);
+  EXPECT_EQ(scrolled_to, bottom);
+  EXPECT_EQ(left_at, 0);
+  EXPECT_EQ(movie->control_bar_kind, 0) << "Cancel puts the old style back";
+  EXPECT_FALSE(g_active_view->IsModified());
+
+  dialogs_.play_bar_answer = platform::IDOK;
+  Run(cmd::kPlayControlBar);
+  EXPECT_EQ(movie->control_bar_kind, 2);
+  EXPECT_EQ(movie->control_bar_on_top, 1u);
+  EXPECT_EQ(movie->preload_percent, 35u);
+  EXPECT_TRUE(g_active_view->IsModified());
 }

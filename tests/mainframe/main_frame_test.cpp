@@ -101,8 +101,8 @@ class Dialogs final : public FrameDialogs {
     data = *loading_answer;
     return platform::IDOK;
   }
-  int RunPlayBarDlg(PlayBarData& data, void (*preview)(int kind, void* context), void* context) override {
-    return play_bar ? play_bar(data, [&](int kind) { preview(kind, context); }) : platform::IDCANCEL;
+  int RunPlayBarDlg(PlayBarData& data, void (*preview)(int kind, bool chosen, void* context), void* context) override {
+    return play_bar ? play_bar(data, [&](int kind) { preview(kind, true, context); }) : platform::IDCANCEL;
   }
   int about = 0;
   std::string screenshot;  // the file chosen, empty for Cancel

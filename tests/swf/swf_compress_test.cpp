@@ -101,4 +101,27 @@ TEST_F(SwfCompress, SavingCompressedWritesTheCwsFormDirectly) {
   EXPECT_EQ(testsupport::read_file(old), testsupport::read_file(Movie("old-plain.swf", 5, 3)));
 }
 
+// A cancel asked while the movie is deflated stops the save: nothing is
+// written and a movie already under the name stays as it was.
+TEST_F(SwfCompress, ACancelWhileCompressingLeavesTheOldFile) {
+  const auto path = dir / "movie.swf";
+  testsupport::write_file(path, {'o', 'l', 'd'});
+  SwfTimeline timeline;
+  timeline.version = 7;
+  std::vector<std::unique_ptr<SwfRectangle>> objects;
+  for (int i = 0; i < 20; ++i) {
+    objects.push_back(std::make_unique<SwfRectangle>(0, 0, 100 + i, 100));
+    objects.back()->SetDepth(i + 1);
+    timeline.GetFrame(i).AddObject(*objects.back());
+  }
+  int asked = 0;
+  EXPECT_FALSE(timeline.SaveToFile(path, true, [&] { return ++asked > 0; }));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(testsupport::read_file(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_TRUE(timeline.uncompressed_reason().empty()) << "a cancel is no reason to write it plainly";
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u) << "no temporary file left";
+}
+
 }  // namespace

@@ -221,6 +221,117 @@ TEST_F(SwfSound, EncodesSoxSinesWithBothOptionSets) {
   }
 }
 
+// The layouts of PCM WAV files other programs write: every one the editor
+// plays becomes the movie's sound. The samples are a 440 Hz sine; the MP3
+// is decoded again by ffmpeg, which must hear the same tone for as long.
+TEST_F(SwfSound, EveryPcmLayoutIsEncoded) {
+  ORV_REQUIRE_TOOL("ffmpeg");
+  ORV_REQUIRE_TOOL("sox");
+  auto put16 = [](std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+  };
+  auto put32 = [&](std::vector<uint8_t>& b, uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+  };
+  auto chunk = [&](std::vector<uint8_t>& b, const char* id, const std::vector<uint8_t>& body) {
+    b.insert(b.end(), id, id + 4);
+    put32(b, uint32_t(body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    if (body.size() % 2) b.push_back(0);
+  };
+  // One second of the sine at 22050 Hz in `bits` bits, `channels` channels.
+  auto samples = [&](int bits, int channels) {
+    std::vector<uint8_t> b;
+    for (int i = 0; i < 22050; ++i) {
+      const double v = 0.5 * std::sin(2 * M_PI * 440 * i / 22050.0);
+      for (int c = 0; c < channels; ++c) {
+        if (bits == 8) {
+          b.push_back(uint8_t(128 + std::lround(v * 127)));
+        } else {
+          const int32_t x = int32_t(std::lround(v * 8388607));  // 24 bits
+          if (bits == 24) b.insert(b.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16)});
+          if (bits == 16) put16(b, uint32_t(x >> 8));
+        }
+      }
+    }
+    return b;
+  };
+  auto format = [&](int bits, int channels, bool extra_size) {
+    std::vector<uint8_t> f;
+    put16(f, 1);
+    put16(f, uint16_t(channels));
+    put32(f, 22050);
+    put32(f, uint32_t(22050 * channels * bits / 8));
+    put16(f, uint16_t(channels * bits / 8));
+    put16(f, uint16_t(bits));
+    if (extra_size) put16(f, 0);
+    return f;
+  };
+  auto wav = [&](const std::vector<std::pair<const char*, std::vector<uint8_t>>>& chunks) {
+    std::vector<uint8_t> body{'W', 'A', 'V', 'E'};
+    for (const auto& [id, data] : chunks) chunk(body, id, data);
+    std::vector<uint8_t> file{'R', 'I', 'F', 'F'};
+    put32(file, uint32_t(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+  };
+  const std::vector<uint8_t> info{'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 5, 0, 0, 0, 'L', 'a', 'v', 'f', 0, 0};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"the 44-byte layout", wav({{"fmt ", format(16, 1, false)}, {"data", samples(16, 1)}})},
+      {"an 18-byte format and a LIST chunk, as ffmpeg writes",
+       wav({{"fmt ", format(16, 2, true)}, {"LIST", info}, {"data", samples(16, 2)}})},
+      {"a chunk before the format", wav({{"JUNK", std::vector<uint8_t>(28)}, {"fmt ", format(16, 1, false)},
+                                          {"fact", {0x22, 0x56, 0, 0}}, {"data", samples(16, 1)}})},
+      {"24-bit samples", wav({{"fmt ", format(24, 1, false)}, {"data", samples(24, 1)}})},
+      {"8-bit stereo", wav({{"fmt ", format(8, 2, false)}, {"data", samples(8, 2)}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto in = dir / "in.wav";
+    const auto mp3 = dir / "in.mp3";
+    testsupport::write_file(in, c.bytes);
+    SwfSoundFields fields;
+    ASSERT_TRUE(EncodeWavToMp3(fields, in, mp3, kMp3QualityHigh));
+    EXPECT_EQ(fields.rate_code, 2);
+    const auto out = dir / "out.wav";
+    ASSERT_EQ(testsupport::run("ffmpeg -v error -y -i '" + mp3.string() + "' -ac 1 '" + out.string() + "'"), 0);
+    std::string stat;
+    testsupport::run("sox '" + out.string() + "' -n stat 2>&1", &stat);
+    double length = 0;
+    int freq = 0;
+    ASSERT_NE(stat.find("Length (seconds):"), std::string::npos) << stat;
+    std::sscanf(stat.c_str() + stat.find("Length (seconds):"), "Length (seconds): %lf", &length);
+    std::sscanf(stat.c_str() + stat.find("Rough   frequency:"), "Rough   frequency: %d", &freq);
+    EXPECT_NEAR(length, 1.0, 0.12);
+    EXPECT_NEAR(freq, 440, 20);
+  }
+  // The file ffmpeg itself writes.
+  const auto made = dir / "ffmpeg.wav";
+  ASSERT_EQ(testsupport::run("ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 '" +
+                             made.string() + "'"),
+            0);
+  SwfSoundFields fields;
+  EXPECT_TRUE(EncodeWavToMp3(fields, made, dir / "ffmpeg.mp3", kMp3QualityLow));
+  EXPECT_GT(fields.sample_count, 0u);
+}
+
+// A cancel asked for during the encoding stops it at its next piece and
+// leaves no file.
+TEST_F(SwfSound, EncodingStopsWhenCancelled) {
+  std::vector<int16_t> silence(44100 * 2 * 10);
+  const PcmSound pcm{reinterpret_cast<const uint8_t*>(silence.data()), 44100 * 10, 2, 44100, 16};
+  int asked = 0;
+  EXPECT_FALSE(EncodePcmToMp3(pcm, dir / "c.mp3", kMp3QualityHigh, [&] { return ++asked > 3; }));
+  EXPECT_EQ(asked, 4) << "asked once a piece until the answer was yes";
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_TRUE(EncodePcmToMp3(pcm, dir / "d.mp3", kMp3QualityHigh, [] { return false; }));
+}
+
 TEST_F(SwfSound, MissingOrBadInputsKeepToTheirRules) {
   const auto old = Frames(4, 2, 9, 1);  // an MP3 left from before: 22.05 kHz, 4 x 576
   const auto mp3 = dir / "a.mp3";

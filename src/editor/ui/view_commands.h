@@ -110,6 +110,9 @@ class ViewCommands {
   // Repainting.
   virtual void Repaint() = 0;
   virtual void UpdateScrollSizes() = 0;
+  // Scrolls to the left edge and the bottom, where the control bar is drawn;
+  // nothing when the view has no vertical scroll bar.
+  virtual void ScrollToBottom() {}
 };
 
 class TimeStripCommands {

@@ -198,6 +198,12 @@ void CZorView::UpdateScrollSizes() {
   verticalScrollBar()->setPageStep(area.height());
 }
 
+void CZorView::ScrollToBottom() {
+  if (verticalScrollBar()->maximum() <= 0) return;
+  horizontalScrollBar()->setValue(0);
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
 void CZorView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
   UpdateScrollSizes();

@@ -72,6 +72,7 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   void MovePlayhead(uint32_t ms);
   // Scroll range for the canvas at the zoom: 32 and 72 pixels of margin.
   void UpdateScrollSizes() override;
+  void ScrollToBottom() override;
   // The page's top-left corner in viewport pixels.
   QPoint PageOrigin() const;
 

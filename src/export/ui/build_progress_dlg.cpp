@@ -21,7 +21,8 @@ BuildProgressDlg::BuildProgressDlg(QWidget* owner) : QDialog(owner) {
   progress_text_ = new QLabel(this);
   bar_ = new QProgressBar(this);
   bar_->setTextVisible(false);
-  auto* cancel = new QPushButton("&Cancel", this);
+  cancel_ = new QPushButton("&Cancel", this);
+  auto* cancel = cancel_;
   connect(cancel, &QPushButton::clicked, this, &BuildProgressDlg::reject);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(first_line_);
@@ -66,7 +67,10 @@ bool BuildProgressDlg::event(QEvent* e) {
       if (!cancelled_) refresh();
       return true;
     case kMsgJobDone:
-      if (!cancelled_) accept();
+      if (cancelled_)
+        done(QDialog::Rejected);
+      else
+        accept();
       return true;
     default:
       return QDialog::event(e);
@@ -76,6 +80,13 @@ bool BuildProgressDlg::event(QEvent* e) {
 void BuildProgressDlg::reject() {
   // The worker sees the flag at its next step and reports nothing more.
   cancelled_ = true;
+  // The dialog closes when the worker has left that step: the caller may
+  // touch the movie again only then, and meanwhile the window keeps
+  // answering instead of waiting in the destructor.
+  if (started_ && !finished_) {
+    cancel_->setEnabled(false);
+    return;
+  }
   QDialog::reject();
 }
 

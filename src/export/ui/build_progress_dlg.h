@@ -15,6 +15,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class BuildProgressDlg : public QDialog, public ProgressSink {
   Q_OBJECT
@@ -76,4 +77,5 @@ class BuildProgressDlg : public QDialog, public ProgressSink {
   QLabel* first_line_;
   QLabel* progress_text_;
   QProgressBar* bar_;
+  QPushButton* cancel_;
 };

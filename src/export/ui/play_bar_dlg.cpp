@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -59,12 +61,47 @@ class StyleDelegate : public QStyledItemDelegate {
   const CPlayBarDlg* dialog_;
 };
 
+// The closed list shows the chosen style as the open one does: its picture,
+// or the text of item 0.
+class StyleList : public QComboBox {
+ public:
+  StyleList(const CPlayBarDlg* dialog, QWidget* parent) : QComboBox(parent), dialog_(dialog) {}
+  QSize sizeHint() const override { return WithPictureHeight(QComboBox::sizeHint()); }
+  QSize minimumSizeHint() const override { return WithPictureHeight(QComboBox::minimumSizeHint()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QImage image = dialog_->StyleImage(currentIndex());
+    if (!image.isNull()) option.currentText.clear();
+    p.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (image.isNull()) {
+      p.drawControl(QStyle::CE_ComboBoxLabel, option);
+      return;
+    }
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    p.setClipRect(field);
+    p.drawImage(field.left(), field.top() + (field.height() - image.height()) / 2, image);
+  }
+
+ private:
+  QSize WithPictureHeight(QSize size) const {
+    int tallest = 0;
+    for (int s = 1; s <= 3; ++s) tallest = std::max(tallest, dialog_->StyleImage(s).height());
+    size.setHeight(std::max(size.height(), std::min(tallest, kItemHeight) + 8));
+    return size;
+  }
+  const CPlayBarDlg* dialog_;
+};
+
 }  // namespace
 
 CPlayBarDlg::CPlayBarDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("332"));
   setWindowTitle(QStringLiteral("Control bar"));
-  list_ = new QComboBox(this);
+  list_ = new StyleList(this, this);
   list_->setObjectName(QStringLiteral("1062"));
   list_->setItemDelegate(new StyleDelegate(this, list_));
   list_->setMinimumWidth(220);
@@ -93,6 +130,7 @@ CPlayBarDlg::CPlayBarDlg(QWidget* parent) : QDialog(parent) {
     const auto file = platform::GetAppFolder() / "images" / ("playbar_style" + std::to_string(i + 1) + ".png");
     images_[static_cast<size_t>(i)].load(QString::fromStdString(file.string()));
   }
+  list_->updateGeometry();
   connect(list_, &QComboBox::activated, this, &CPlayBarDlg::OnStyleChange);
   connect(loading_, &QCheckBox::clicked, this, &CPlayBarDlg::OnLoadingScreenBox);
   connect(buttons, &QDialogButtonBox::accepted, this, &CPlayBarDlg::accept);
@@ -125,7 +163,7 @@ void CPlayBarDlg::LoadControls() {
 
 void CPlayBarDlg::OnStyleChange(int index) {
   style = index;
-  if (preview) preview(style);
+  if (preview) preview(style, true);
   percent_->setEnabled(style != 0);
 }
 
@@ -157,7 +195,7 @@ void CPlayBarDlg::accept() {
 }
 
 void CPlayBarDlg::reject() {
-  if (style != starting_style_ && preview) preview(starting_style_);
+  if (style != starting_style_ && preview) preview(starting_style_, false);
   style = starting_style_;
   bar_option = starting_option_;
   QDialog::reject();

@@ -21,8 +21,9 @@ class CPlayBarDlg : public QDialog {
   int style = 0;           // 0 none, 1..3 the bars
   int bar_option = 0;      // passed through
   int percentage = 0;      // 0 = no loading screen
-  // Shows a style in the project while the dialog is open.
-  std::function<void(int style)> preview;
+  // Shows a style in the project while the dialog is open; chosen is true
+  // for a style picked in the list, false when Cancel puts the old one back.
+  std::function<void(int style, bool chosen)> preview;
 
   int DoModal();
   void LoadControls();   // OnInitDialog: style clamped to 0..3, the boxes enabled

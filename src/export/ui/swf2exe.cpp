@@ -167,14 +167,9 @@ bool CSwf2exe::OnOk() {
     return false;
   }
   SaveSwf2ExeProfile(profile_, options);
-  // An existing file is replaced only after asking; the new one is made
-  // beside it and takes its place when complete.
-  auto ask = [](const fs::path& exe) {
-    std::string text = TranslateText("%s file already exist,overwrite it(Yes/No)?");
-    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, exe.string());
-    return platform::show_message(text, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES;
-  };
-  if (!ConvertSwfToExe(swf_path, exe_path, caption, options, player, ask)) {
+  // The program file named is written over whatever is there (the new one
+  // is made beside it and takes its place when complete).
+  if (!ConvertSwfToExe(swf_path, exe_path, caption, options, player)) {
     exe_->setFocus();
     return false;
   }
