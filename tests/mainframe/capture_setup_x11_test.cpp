@@ -430,12 +430,12 @@ TEST_F(CaptureSetup, TheFinderKeepsTheLastWindowFramedOutsideTheWizard) {
   X("key alt+f");
   std::string box;
   ASSERT_TRUE(WaitFor(10s, [&] {
-    box = Search("--onlyvisible --name '^Orvanto$'");
+    box = Search("--onlyvisible --name '^Orvanto2$'");
     return !box.empty();
   })) << "Finish took no window";
   X("windowfocus --sync " + box);
   X("key Return");
-  ASSERT_TRUE(WaitFor(10s, [&] { return Search("--onlyvisible --name '^Orvanto$'").empty(); }));
+  ASSERT_TRUE(WaitFor(10s, [&] { return Search("--onlyvisible --name '^Orvanto2$'").empty(); }));
   EXPECT_EQ(Log().find("Recorder armed:"), std::string::npos);
 
   X("windowfocus --sync " + wizard);
@@ -765,7 +765,7 @@ TEST_F(CaptureSetup, TheAddinOptionsComeToTheFrontOnItsMessage) {
   pid_ = std::atoi(out.c_str());
   std::string sheet;
   ASSERT_TRUE(WaitFor(60s, [&] {
-    sheet = Search("--onlyvisible --name '^Orvanto Add-On Options$'");
+    sheet = Search("--onlyvisible --name '^Orvanto2 Add-On Options$'");
     return !sheet.empty();
   }));
   X("windowmove --sync " + sheet + " 100 100");
@@ -820,7 +820,7 @@ TEST_F(CaptureSetup, TheAddinOptionsComeToTheFrontOnItsMessage) {
   // Cancel ends the process.
   X("windowfocus --sync " + sheet);
   X("key Escape");
-  EXPECT_TRUE(WaitFor(20s, [&] { return Search("--onlyvisible --name '^Orvanto Add-On Options$'").empty(); }));
+  EXPECT_TRUE(WaitFor(20s, [&] { return Search("--onlyvisible --name '^Orvanto2 Add-On Options$'").empty(); }));
 }
 
 // The hot keys belong to the other programs until a recording is set up:
@@ -909,7 +909,7 @@ TEST_F(CaptureSetup, TheEngineTestWaitsForTheEndOfARecording) {
   X("key alt+t Up Return");  // Tools > Options..., its last item
   std::string sheet;
   ASSERT_TRUE(WaitFor(20s, [&] {
-    sheet = Search("--onlyvisible --name '^Orvanto$'");
+    sheet = Search("--onlyvisible --name '^Orvanto2 Options$'");
     return !sheet.empty();
   })) << VisibleWindowCount();
   X("windowmove --sync " + sheet + " 100 100");
@@ -917,10 +917,10 @@ TEST_F(CaptureSetup, TheEngineTestWaitsForTheEndOfARecording) {
   Settle();
   X("key alt+s");  // "&Select a mode automatically..."
   EXPECT_TRUE(WaitForLog("The capture mode test waits for the end of the recording")) << Log();
-  // The message shows over the sheet, both under the program's name.
+  // The message shows over the sheet: the box under the program's name, the sheet under it and " Options".
   std::string named;
   EXPECT_TRUE(WaitFor(10s, [&] {
-    testsupport::run("xdotool search --onlyvisible --name '^Orvanto$' 2>/dev/null | wc -l", &named);
+    testsupport::run("xdotool search --onlyvisible --name '^Orvanto2( Options)?$' 2>/dev/null | wc -l", &named);
     return std::atoi(named.c_str()) == 2;
   })) << named;
   Settle();
