@@ -248,3 +248,32 @@ TEST(ObjectStore, SoundNamesThatLeaveTheFolderAreNeverCut) {
   EXPECT_EQ(static_cast<sound_object*>(store.objects().front().get())->wav_name, "../x.wav");
   EXPECT_TRUE(store.files_to_delete_on_save().empty());
 }
+
+// Decoding takes no more room than the image's bytes: a format whose frame
+// (channels times sample width) outgrows the 16-bit block size of a WAV
+// format, or whose samples are wider than 32 bits, decodes nothing. Sized
+// from the wrapped block size, 3 bytes times 43691 channels (a block of 1)
+// would ask for tens of gigabytes for these 640 KB.
+TEST(SoundFileCut, DecodingRefusesFramesTheFormatCannotHold) {
+  ORV_REQUIRE_TOOL("sox");
+  testsupport::TempDir dir;
+  make_wav(dir / "s.wav", "-r 8000 -c 1 -b 16", "synth 40 sine 440");
+  const std::vector<uint8_t> image = testsupport::read_file(dir / "s.wav");
+  snd_wav_info_t info = snd_get_wav_info("s", image.data(), image.size());
+  ASSERT_GT(info.samples, 0);
+  std::vector<int16_t> samples;
+  ASSERT_TRUE(snd_decode_wav_samples(info, image.data(), image.size(), &samples));
+  EXPECT_EQ(samples.size(), size_t(info.samples));
+  struct Case {
+    int width, channels;
+  } cases[] = {{3, 43691}, {4, 16385}, {2, 40000}, {8, 1}};
+  for (const auto& c : cases) {
+    snd_wav_info_t wide = info;
+    wide.width = c.width;
+    wide.channels = c.channels;
+    bool decoded = true;
+    EXPECT_NO_THROW(decoded = snd_decode_wav_samples(wide, image.data(), image.size(), &samples));
+    EXPECT_FALSE(decoded) << c.width << " " << c.channels;
+    EXPECT_TRUE(samples.empty());
+  }
+}

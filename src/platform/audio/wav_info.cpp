@@ -75,6 +75,10 @@ bool snd_decode_wav_samples(const snd_wav_info_t& info, const uint8_t* image, si
                             std::vector<int16_t>* samples) {
   samples->clear();
   if (!image || info.channels <= 0 || info.rate <= 0 || info.width <= 0 || info.samples <= 0) return false;
+  // Only 8 to 32-bit PCM decodes, and a frame must fit the format's 16-bit
+  // block size: checked before anything is allocated, so the samples never
+  // take more room than the bytes the image holds.
+  if (info.width > 4 || int64_t(info.width) * info.channels > 0xFFFF) return false;
   platform::audio::WaveFormat format;
   format.channels = static_cast<uint16_t>(info.channels);
   format.samples_per_sec = static_cast<uint32_t>(info.rate);
