@@ -8,12 +8,10 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
-#include <span>
 #include <system_error>
 
 #include "app/message_log.h"
 #include "app/search_path.h"
-#include "platform/audio/wave_reader.h"
 #include "platform/message_service.h"
 #include "platform/profile.h"
 
@@ -548,27 +546,14 @@ snd_sample_cache_t* load_samples(EngineState& s, sfx_t* sfx) {
   std::unique_ptr<snd_sample_cache_t> sc;
   try {
     // The samples are those the parser found, decoded by the one WAV reader.
-    platform::audio::WaveReader reader;
-    platform::audio::WaveFormat format;
-    format.channels = static_cast<uint16_t>(info.channels);
-    format.samples_per_sec = static_cast<uint32_t>(info.rate);
-    format.bits_per_sample = static_cast<uint16_t>(info.width * 8);
-    format.block_align = static_cast<uint16_t>(info.width * info.channels);
-    format.avg_bytes_per_sec = format.samples_per_sec * format.block_align;
     std::vector<int16_t> frames;
-    uint64_t frame_count = 0;
-    if (info.samples > 0 && reader.open(std::span<const uint8_t>(file->data.data(), file->data.size()))) {
-      reader.set_samples(format, static_cast<uint64_t>(info.data_offset),
-                         static_cast<uint64_t>(info.samples) * static_cast<uint64_t>(info.width));
-      frame_count = reader.frames();
-      frames.resize(static_cast<size_t>(frame_count * info.channels));
-      if (frame_count && reader.read_frames(frames.data(), frame_count) != frame_count) {
-        LogMessage("Couldn't load %s\n", path.c_str());
-        pk_close_file(std::move(file));
-        return nullptr;
-      }
+    if (info.samples > 0 && !snd_decode_wav_samples(info, file->data.data(), file->data.size(), &frames) &&
+        info.samples / info.channels > 0) {
+      LogMessage("Couldn't load %s\n", path.c_str());
+      pk_close_file(std::move(file));
+      return nullptr;
     }
-    sc = convert(s, path, info, frames, frame_count);
+    sc = convert(s, path, info, frames, frames.size() / static_cast<size_t>(info.channels));
   } catch (const std::bad_alloc&) {
     LogMessage("Sound %s is too long to play\n", path.c_str());
   }
