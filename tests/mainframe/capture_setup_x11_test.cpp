@@ -76,13 +76,13 @@ bool FindColour(const fs::path& png, const std::string& hex, int w, int h, int* 
 // A plain application window of the test, painted one colour, named.
 class TestClient {
  public:
-  TestClient(int x, int y, int w, int h, unsigned long rgb, const char* name) {
+  TestClient(int x, int y, int w, int h, unsigned long rgb, const char* name, long more_events = 0) {
     d_ = XOpenDisplay(nullptr);
     if (!d_) return;
     window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), x, y, static_cast<unsigned>(w),
                                   static_cast<unsigned>(h), 0, 0, rgb);
     XStoreName(d_, window_, name);
-    XSelectInput(d_, window_, ExposureMask);
+    XSelectInput(d_, window_, ExposureMask | more_events);
     XMapRaised(d_, window_);
     XEvent e;
     XWindowEvent(d_, window_, ExposureMask, &e);
@@ -96,32 +96,15 @@ class TestClient {
   bool ok() const { return d_ != nullptr; }
   unsigned long id() const { return window_; }
 
- private:
+ protected:
   Display* d_ = nullptr;
   Window window_ = 0;
 };
 
 // A window that takes the keyboard when focused and says which keys it got.
-class KeyClient {
+class KeyClient : public TestClient {
  public:
-  KeyClient(int x, int y, const char* name) {
-    d_ = XOpenDisplay(nullptr);
-    if (!d_) return;
-    window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), x, y, 200, 100, 0, 0, 0x808080);
-    XStoreName(d_, window_, name);
-    XSelectInput(d_, window_, ExposureMask | KeyPressMask);
-    XMapRaised(d_, window_);
-    XEvent e;
-    XWindowEvent(d_, window_, ExposureMask, &e);
-    XSync(d_, False);
-  }
-  ~KeyClient() {
-    if (!d_) return;
-    XDestroyWindow(d_, window_);
-    XCloseDisplay(d_);
-  }
-  bool ok() const { return d_ != nullptr; }
-  unsigned long id() const { return window_; }
+  KeyClient(int x, int y, const char* name) : TestClient(x, y, 200, 100, 0x808080, name, KeyPressMask) {}
   // The key presses that came so far, as "keysym/state" texts ("s/8" for
   // Alt+S), each once.
   std::string Pressed() {
@@ -137,8 +120,6 @@ class KeyClient {
   }
 
  private:
-  Display* d_ = nullptr;
-  Window window_ = 0;
   std::string pressed_;
 };
 
