@@ -41,24 +41,7 @@ bool IsFrameColour(QRgb c) { return IsFrame(Rgb{qRed(c), qGreen(c), qBlue(c)}); 
 
 class EditingProgram : public WholeProgram {
  protected:
-  // Opens the project and finds the page's corner on the screen.
-  void Open(const fs::path& project) {
-    ASSERT_NO_FATAL_FAILURE(Start("'" + project.string() + "'"));
-    X("windowfocus --sync " + window_);
-    Screen shot;
-    ASSERT_TRUE(WaitForProject("opened.png", &shot));
-    std::tie(x0_, y0_) = PageCorner(shot);
-  }
-  std::string At(int x, int y) const { return std::to_string(x0_ + x) + " " + std::to_string(y0_ + y); }
-  Rgb Page(const Screen& s, int x, int y) const { return s.at(x0_ + x, y0_ + y); }
-  // Presses at one page point and moves in steps to another, the button
-  // still held.
-  void PressAndMove(int x1, int y1, int x2, int y2) {
-    X("mousemove --sync " + At(x1, y1) + " mousedown 1");
-    for (int i = 1; i <= 10; ++i)
-      X("mousemove --sync " + At(x1 + (x2 - x1) * i / 10, y1 + (y2 - y1) * i / 10) + " sleep 0.02");
-    Settle();
-  }
+  void Open(const fs::path& project) { OpenAtPage(project, "opened.png"); }
   bool Gone(const std::string& title) {
     return WaitFor(20s, [&] {
       std::string out;
@@ -109,7 +92,6 @@ class EditingProgram : public WholeProgram {
     env_ += "QTWEBENGINE_DISABLE_SANDBOX=1 ";
   }
 
-  int x0_ = 0, y0_ = 0;
 };
 
 // Counts the pixels of a page rectangle that are not the recording's.

@@ -45,19 +45,8 @@ fs::path Project(const fs::path& dir, const std::string& name, const std::functi
 
 class ObjectDialogs : public WholeProgram {
  protected:
-  // The page's corner once the project shows.
-  void OpenProject(const fs::path& file, const std::string& shot_name) {
-    ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
-    X("windowfocus --sync " + window_);
-    Screen shot;
-    ASSERT_TRUE(WaitForProject(shot_name, &shot)) << Describe(shot.at(500, 300));
-    std::tie(x0_, y0_) = PageCorner(shot);
-  }
-  std::string At(int x, int y) { return std::to_string(x0_ + x) + " " + std::to_string(y0_ + y); }
   void DragOnPage(int x1, int y1, int x2, int y2) {
-    X("mousemove --sync " + At(x1, y1) + " mousedown 1");
-    for (int i = 1; i <= 10; ++i)
-      X("mousemove --sync " + At(x1 + (x2 - x1) * i / 10, y1 + (y2 - y1) * i / 10) + " sleep 0.02");
+    PressAndMove(x1, y1, x2, y2);
     X("mouseup 1");
     Settle();
   }
@@ -94,7 +83,6 @@ class ObjectDialogs : public WholeProgram {
       return saved.load(file) == 1 && check(saved);
     });
   }
-  int x0_ = 0, y0_ = 0;
 };
 
 // Text copied in another program, Edit > Paste (Ctrl+V) in the view:
@@ -102,7 +90,7 @@ class ObjectDialogs : public WholeProgram {
 // the text in its dialog, is placed by a drag and saved with the text.
 TEST_F(ObjectDialogs, TextCopiedElsewhereIsPastedAsANote) {
   const fs::path file = Project(dir_.path(), "paste", [](vistrel&) {});
-  ASSERT_NO_FATAL_FAILURE(OpenProject(file, "paste-opened.png"));
+  ASSERT_NO_FATAL_FAILURE(OpenAtPage(file, "paste-opened.png"));
   ClipboardOwner terminal("Hello from the terminal");
   ASSERT_TRUE(WaitFor(10s, [&] { return terminal.owning(); })) << "the clipboard was not taken";
 
@@ -126,9 +114,9 @@ TEST_F(ObjectDialogs, TextCopiedElsewhereIsPastedAsANote) {
   Screen placed;
   ASSERT_TRUE(WaitFor(10s, [&] {
     placed = ReadScreen(Shot("paste-note-placed.png"));
-    return !IsFrame(placed.at(x0_ + 200, y0_ + 140));
-  })) << Describe(placed.at(x0_ + 200, y0_ + 140));
-  EXPECT_TRUE(IsFrame(placed.at(x0_ + 450, y0_ + 300)));
+    return !IsFrame(Page(placed, 200, 140));
+  })) << Describe(Page(placed, 200, 140));
+  EXPECT_TRUE(IsFrame(Page(placed, 450, 300)));
 
   X("windowfocus --sync " + window_);
   X("key ctrl+s");
@@ -157,7 +145,7 @@ TEST_F(ObjectDialogs, ACustomButtonGetsItsThreePicturesThroughBrowse) {
     ASSERT_TRUE(img.save(QString::fromStdString(files[i]), "PNG"));
   }
   const fs::path file = Project(dir_.path(), "custom", [](vistrel&) {});
-  ASSERT_NO_FATAL_FAILURE(OpenProject(file, "custom-opened.png"));
+  ASSERT_NO_FATAL_FAILURE(OpenAtPage(file, "custom-opened.png"));
 
   X("key ctrl+2");
   std::string wizard = Dialog("Button");
@@ -216,8 +204,8 @@ TEST_F(ObjectDialogs, ACustomButtonGetsItsThreePicturesThroughBrowse) {
   Screen placed;
   ASSERT_TRUE(WaitFor(10s, [&] {
     placed = ReadScreen(Shot("custom-button-placed.png"));
-    return Near(placed.at(x0_ + 250, y0_ + 170), qRed(colours[0]), qGreen(colours[0]), qBlue(colours[0]), 8);
-  })) << Describe(placed.at(x0_ + 250, y0_ + 170));
+    return Near(Page(placed, 250, 170), qRed(colours[0]), qGreen(colours[0]), qBlue(colours[0]), 8);
+  })) << Describe(Page(placed, 250, 170));
 
   X("windowfocus --sync " + window_);
   X("key ctrl+s");
@@ -246,7 +234,7 @@ TEST_F(ObjectDialogs, ATimedActionNamesTheMoviesVariable) {
     field->variable_name = "score";
     movie.objects.add_object(ObjectPtr(field));
   });
-  ASSERT_NO_FATAL_FAILURE(OpenProject(file, "timed-opened.png"));
+  ASSERT_NO_FATAL_FAILURE(OpenAtPage(file, "timed-opened.png"));
   X("key ctrl+a");
   std::string sheet;
   ASSERT_TRUE(WaitFor(20s, [&] {
@@ -291,7 +279,7 @@ TEST_F(ObjectDialogs, TheTextBoxDialogKeepsTheFaceAndTakesTheSize) {
     box->font = twelve_point_font("Arial");
     movie.objects.add_object(ObjectPtr(box));
   });
-  ASSERT_NO_FATAL_FAILURE(OpenProject(file, "textbox-opened.png"));
+  ASSERT_NO_FATAL_FAILURE(OpenAtPage(file, "textbox-opened.png"));
   // A double click on the box opens its properties.
   X("mousemove --sync " + At(200, 120) + " click --repeat 2 --delay 80 1");
   const std::string dialog = Dialog("Text Box Properties");
@@ -321,7 +309,7 @@ TEST_F(ObjectDialogs, TheTextBoxDialogKeepsTheFaceAndTakesTheSize) {
     top = 1 << 20, bottom = -1;
     for (int y = 42; y < 198; ++y)
       for (int x = 42; x < 358; ++x)
-        if (Near(after.at(x0_ + x, y0_ + y), 0, 0, 0, 90)) top = std::min(top, y), bottom = std::max(bottom, y);
+        if (Near(Page(after, x, y), 0, 0, 0, 90)) top = std::min(top, y), bottom = std::max(bottom, y);
     return bottom - top >= 22;
   })) << "text rows " << top << " to " << bottom;
 

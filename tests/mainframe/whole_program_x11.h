@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "imaging/frame_codec.h"
@@ -85,6 +86,15 @@ inline Screen ReadScreen(const std::filesystem::path& png) {
 inline constexpr int kFrameR = 0xCC, kFrameG = 0x33, kFrameB = 0x33;
 
 inline bool IsFrame(const Rgb& c) { return Near(c, kFrameR, kFrameG, kFrameB, 4); }
+
+// The page's corner on the screen: how far the recording's colour goes left
+// of and above a point (x, y) inside it that nothing covers.
+inline std::pair<int, int> PageCorner(const Screen& shot, int x = 500, int y = 300) {
+  int x0 = x, y0 = y;
+  while (x0 > 0 && IsFrame(shot.at(x0 - 1, y))) --x0;
+  while (y0 > 0 && IsFrame(shot.at(x, y0 - 1))) --y0;
+  return {x0, y0};
+}
 
 class WholeProgram : public testing::Test {
  protected:
@@ -235,20 +245,34 @@ class WholeProgram : public testing::Test {
     return found;
   }
 
+  // Opens the project, waits for its page (each screenshot kept as
+  // `shot_name`) and notes where the page's corner is on the screen.
+  void OpenAtPage(const std::filesystem::path& project, const std::string& shot_name) {
+    ASSERT_NO_FATAL_FAILURE(Start("'" + project.string() + "'"));
+    X("windowfocus --sync " + window_);
+    Screen shot;
+    ASSERT_TRUE(WaitForProject(shot_name, &shot)) << Describe(shot.at(500, 300));
+    std::tie(page_x_, page_y_) = PageCorner(shot);
+  }
+  // A point of the page as xdotool takes it ("x y" on the screen).
+  std::string At(int x, int y) const { return std::to_string(page_x_ + x) + " " + std::to_string(page_y_ + y); }
+  // What the screenshot shows at a point of the page.
+  Rgb Page(const Screen& s, int x, int y) const { return s.at(page_x_ + x, page_y_ + y); }
+  // Presses at one page point and moves in steps to another, the button
+  // still held.
+  void PressAndMove(int x1, int y1, int x2, int y2) {
+    X("mousemove --sync " + At(x1, y1) + " mousedown 1");
+    for (int i = 1; i <= 10; ++i)
+      X("mousemove --sync " + At(x1 + (x2 - x1) * i / 10, y1 + (y2 - y1) * i / 10) + " sleep 0.02");
+    Settle();
+  }
+
   testsupport::TempDir dir_;
   std::string env_;
   int pid_ = 0;
   std::string window_;
+  int page_x_ = 0, page_y_ = 0;  // the page's corner on the screen, once opened
 };
-
-// The page's corner on the screen: how far the recording's colour goes left
-// of and above a point (x, y) inside it that nothing covers.
-inline std::pair<int, int> PageCorner(const Screen& shot, int x = 500, int y = 300) {
-  int x0 = x, y0 = y;
-  while (x0 > 0 && IsFrame(shot.at(x0 - 1, y))) --x0;
-  while (y0 > 0 && IsFrame(shot.at(x, y0 - 1))) --y0;
-  return {x0, y0};
-}
 
 // A recorded frame over the whole 600 x 400 capture, of one colour, with a
 // square of another where `patch` is not empty.
