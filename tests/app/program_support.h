@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hang.h"
 #include "test_support.h"
 
 namespace programtest {
@@ -46,8 +47,9 @@ class Process {
   bool reaped_ = false;
 };
 
-// Polls the condition until it holds or the time is up.
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(30));
+// Polls the condition until it holds or the time is up (by default only a
+// hang reaches the bound).
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = testsupport::kHang);
 
 // The process ids whose parent is pid.
 std::vector<pid_t> children_of(pid_t pid);

@@ -38,7 +38,7 @@ int count_of(const std::string& text, const std::string& part) {
 void end_gracefully(Process& p) {
   ASSERT_TRUE(wait_until([&] { return programtest::catches_signal(p.pid(), SIGTERM); }));
   p.signal(SIGTERM);
-  EXPECT_TRUE(exited_with(p.wait(30s), 0));
+  EXPECT_TRUE(exited_with(p.wait(testsupport::kHang), 0));
 }
 
 TEST(SingleInstance, ASecondInstanceHandsItsFileOverAndStaleRecordsAreRecognised) {
@@ -61,7 +61,7 @@ TEST(SingleInstance, ASecondInstanceHandsItsFileOverAndStaleRecordsAreRecognised
     ASSERT_EQ(movie.save(), 1);
   }
   Process second(folder.exe(), {(folder.bin() / "My").string(), "demo/demo.mvq"}, env);
-  EXPECT_TRUE(exited_with(second.wait(30s), 0));
+  EXPECT_TRUE(exited_with(second.wait(testsupport::kHang), 0));
 
   // Without a file a second start brings the running instance to the front
   // and ends; the record stays the first's.
@@ -83,11 +83,11 @@ TEST(SingleInstance, ASecondInstanceHandsItsFileOverAndStaleRecordsAreRecognised
   ASSERT_TRUE(wait_until([&] { return recorded_instance(folder.profile()) == uint32_t(fourth.pid()); }));
   // Killed, it leaves its record and its socket behind.
   fourth.signal(SIGKILL);
-  fourth.wait(30s);
+  fourth.wait(testsupport::kHang);
   Process fifth(folder.exe(), {project.string()}, env);
   ASSERT_TRUE(wait_until([&] { return recorded_instance(folder.profile()) == uint32_t(fifth.pid()); }));
   Process sixth(folder.exe(), {project.string()}, env);
-  EXPECT_TRUE(exited_with(sixth.wait(30s), 0));
+  EXPECT_TRUE(exited_with(sixth.wait(testsupport::kHang), 0));
   end_gracefully(fifth);
   // Its own command line and the sixth's hand-over, both through the frame.
   const std::string fifth_log = file_text(folder.bin() / "orvanto.log");
@@ -137,7 +137,7 @@ TEST(CrashReport, AFaultIsReportedOnceAndTheReporterShowsIt) {
     // The reporter shows it until the user closes it; then the program ends.
     EXPECT_FALSE(program.wait(100ms));
     ::kill(reporter, SIGKILL);
-    EXPECT_TRUE(exited_with(program.wait(30s), 255));
+    EXPECT_TRUE(exited_with(program.wait(testsupport::kHang), 255));
 
     int reports = 0;
     for (const auto& e : fs::directory_iterator(folder.bin()))

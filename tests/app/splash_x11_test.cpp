@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "program_support.h"
+#include "x11_sync.h"
 
 namespace {
 
@@ -94,11 +95,12 @@ TEST(SplashOnScreen, ShowsOverTheMainWindowAndAClickRemovesIt) {
   ORV_REQUIRE_TOOL("xdotool");
   ORV_REQUIRE_TOOL("import");
   ORV_REQUIRE_TOOL("convert");
-  // The splash ends by itself after five seconds; a run on a machine too
-  // busy to look at it in time is repeated.
+  // The splash ends by itself five seconds after it is drawn, however slow
+  // the start-up. A machine so loaded that this check cannot look at it
+  // within those five seconds (it finds the splash gone before its click)
+  // starts the program again; nothing here reads the runner's clock.
   for (int attempt = 0; attempt < 3; ++attempt) {
     ProgramFolder folder;
-    const auto start = std::chrono::steady_clock::now();
     Process program(folder.exe(), {"-style", "Fusion"},
                     folder.environment({"QT_QPA_PLATFORM=xcb", "QT_SCALE_FACTOR=1"}));
     std::string main_id;
@@ -112,52 +114,63 @@ TEST(SplashOnScreen, ShowsOverTheMainWindowAndAClickRemovesIt) {
         else if (g->w >= 800) main_id = id, main = g;
       }
       return main && splash;
-    }));
+    })) << "the splash was never seen over the main window";
     // Where the picture must be: centred over the main window.
     const int left = main->x + (main->w - kSplashW) / 2;
     const int top = main->y + (main->h - kSplashH) / 2;
     EXPECT_EQ(splash->x, left);
     EXPECT_EQ(splash->y, top);
 
+    auto splash_shown = [&] { return testsupport::Shown(splash_id); };
+    // Drawn once the display shows the picture at every spot.
+    auto on_display = [](int x, int y) {
+      const long c = testsupport::ScreenPixel(x, y);
+      return Rgb{int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)};
+    };
+    bool gone = false;
+    ASSERT_TRUE(wait_until([&] {
+      gone = !splash_shown();
+      if (gone) return true;
+      for (const auto& spot : kSplashSpots)
+        if (!near(on_display(left + spot.x, top + spot.y), spot.colour)) return false;
+      return true;
+    })) << "the splash was never drawn";
+    if (gone) continue;  // its five seconds passed before this check looked
     Screen shot(folder.bin() / "splash.png");
-    // Drawn once the first screenshot shows the picture at every spot.
-    bool drawn = wait_until(
-        [&] {
-          if (!shot.take()) return false;
-          for (const auto& spot : kSplashSpots)
-            if (!near(shot.at(left + spot.x, top + spot.y), spot.colour)) return false;
-          return true;
-        },
-        10s);
-    if (!drawn && visible_windows(program.pid()).size() < 2) continue;  // gone by its timer already
-    ASSERT_TRUE(drawn);
+    ASSERT_TRUE(shot.take());
+    if (!near(shot.at(left + kSplashSpots[1].x, top + kSplashSpots[1].y), kSplashSpots[1].colour)) continue;
     testsupport::keep_artefact(shot.file(), "splash-over-main-window.png");
 
-    // A click in the main window, away from the picture, removes it.
+    // A click in the main window, away from the picture, removes it: gone
+    // once the program has handled the click (its timer, which could have
+    // done the same, has seconds to go).
+    if (!splash_shown()) continue;
     testsupport::run("xdotool mousemove --window " + main_id + " 10 " + std::to_string(main->h - 10) + " click 1");
-    ASSERT_TRUE(wait_until([&] { return visible_windows(program.pid()).size() == 1; }, 10s));
-    const auto gone = std::chrono::steady_clock::now();
-    // Later than the five seconds, the timer may have done it: try again.
-    if (gone - start >= 4500ms) continue;
+    ASSERT_TRUE(testsupport::Handled(main_id)) << "the program does not answer";
+    ASSERT_FALSE(splash_shown()) << "the click left the splash";
+    // Where the picture was, the main window's project area shows (once it
+    // has repainted there), all of one colour.
     Screen after(folder.bin() / "after.png");
-    ASSERT_TRUE(after.take());
+    Rgb area;
+    EXPECT_TRUE(wait_until([&] {
+      if (!after.take()) return false;
+      area = after.at(left + kSplashW / 2, top + kSplashH / 2);
+      if (near(area, kSplashSpots[1].colour)) return false;
+      for (const auto& spot : kSplashSpots)
+        if (!near(after.at(left + spot.x, top + spot.y), area)) return false;
+      return true;
+    })) << "the picture's place is not the project area's: " << area.r << "," << area.g << "," << area.b;
     testsupport::keep_artefact(after.file(), "main-window-after-splash.png");
-    // Where the picture was, the main window's project area shows, all of
-    // one colour.
-    const Rgb area = after.at(left + kSplashW / 2, top + kSplashH / 2);
-    EXPECT_FALSE(near(area, kSplashSpots[1].colour));
-    for (const auto& spot : kSplashSpots)
-      EXPECT_TRUE(near(after.at(left + spot.x, top + spot.y), area)) << spot.x << "," << spot.y;
     // Just outside the picture the splash drew nothing: the main window as
     // it shows afterwards.
     for (const auto& [x, y] : {std::pair{left - 4, top + 150}, {left + kSplashW + 3, top + 150}, {left + 240, top - 4}})
       EXPECT_TRUE(near(shot.at(x, y), after.at(x, y))) << x << "," << y;
 
     program.signal(SIGTERM);
-    program.wait(30s);
+    program.wait(testsupport::kHang);
     return;
   }
-  FAIL() << "the splash was never seen in time";
+  FAIL() << "the splash was gone by its own time before every click";
 }
 
 }  // namespace

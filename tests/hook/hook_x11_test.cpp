@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "hang.h"
 #include "hook/cursor_id.h"
 #include "hook/tarnhook.h"
 #include "platform/app_folder.h"
@@ -94,18 +95,32 @@ class HookX11 : public testing::Test {
 
   void xdo(const std::string& args) { ASSERT_EQ(testsupport::run("xdotool " + args), 0) << args; }
 
-  // Waits until `done` holds for the messages since `from`, then a little
-  // longer so that a message that should not exist has time to show up.
-  std::vector<Posted> collect(size_t from, const std::function<bool(const std::vector<Posted>&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    std::vector<Posted> got;
-    for (;;) {
-      got = since(from);
-      if (done(got) || std::chrono::steady_clock::now() > deadline) break;
+  // Polls until the condition holds; false once only a hang could still be
+  // keeping it (see testsupport::kHang).
+  static bool until(const std::function<bool()>& condition) {
+    for (auto end = std::chrono::steady_clock::now() + testsupport::kHang; std::chrono::steady_clock::now() < end;) {
+      if (condition()) return true;
       std::this_thread::sleep_for(5ms);
     }
-    std::this_thread::sleep_for(200ms);
-    return since(from);
+    return condition();
+  }
+
+  // Waits until `done` holds for the messages since `from`; then a key is
+  // pressed, which reports: once its message is in, everything the input
+  // before it made has come, so a message that should not exist would be
+  // among those returned (the key's own is left out).
+  std::vector<Posted> collect(size_t from, const std::function<bool(const std::vector<Posted>&)>& done) {
+    EXPECT_TRUE(until([&] { return done(since(from)); })) << "the expected messages never came";
+    const size_t mark = messages_.posted().size();
+    xdo("key a");
+    EXPECT_TRUE(until([&] { return count_of(since(mark), WM_HOOK_KEY_EVENT) >= 1; })) << "the closing key never came";
+    std::vector<Posted> got = since(from);
+    for (size_t i = mark - std::min(mark, from); i < got.size(); ++i)
+      if (got[i].msg == WM_HOOK_KEY_EVENT) {
+        got.erase(got.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    return got;
   }
 
   std::vector<Posted> since(size_t from) {
@@ -125,7 +140,8 @@ class HookX11 : public testing::Test {
   std::vector<Posted> with_sentinel(const std::string& actions) {
     const size_t from = messages_.posted().size();
     xdo(actions + " key a");
-    return collect(from, [](const std::vector<Posted>& v) { return count_of(v, WM_HOOK_KEY_EVENT) >= 1; });
+    EXPECT_TRUE(until([&] { return count_of(since(from), WM_HOOK_KEY_EVENT) >= 1; })) << "the closing key never came";
+    return since(from);
   }
 
   HookInputInfo info() {
@@ -193,8 +209,12 @@ TEST_F(HookX11, PressesMovesMiddleButtonAndWheelPostNothing) {
 TEST_F(HookX11, ReleasesLessThanTenMillisecondsApartAreBothCountedAndOnlyTheFirstPosted) {
   xdo("mousemove 150 150");
   drain_release_times();
+  // The pairs are sent 8 ms apart; how far apart the server takes them
+  // varies, more so on a loaded machine, so pairs are sent until one comes
+  // 9 ms apart by the server's clock.
   bool saw_nine = false;
-  for (int attempt = 0; attempt < 12 && !saw_nine; ++attempt) {
+  const auto give_up = std::chrono::steady_clock::now() + testsupport::kHang;
+  for (int attempt = 0; !saw_nine && std::chrono::steady_clock::now() < give_up; ++attempt) {
     std::this_thread::sleep_for(40ms);
     const HookInputInfo before = info();
     const size_t from = messages_.posted().size();
@@ -391,12 +411,18 @@ TEST(HookLifecycle, RemoveBeforeInstallIsHarmlessAndRemoveStopsEverything) {
     ASSERT_EQ(install(receiver.window()), 1);
     std::this_thread::sleep_for(20ms);
     const size_t from = messages.posted().size();
-    ASSERT_EQ(testsupport::run("xdotool mousemove 300 300 click 1"), 0);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (messages.posted().size() == from && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(messages.posted().size(), from + 1);
+    // The key's report comes after the click's: then both have come, and
+    // nothing else.
+    ASSERT_EQ(testsupport::run("xdotool mousemove 300 300 click 1 key a"), 0);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kHang;
+    auto key_seen = [&] {
+      const auto all = messages.posted();
+      for (size_t i = from; i < all.size(); ++i)
+        if (all[i].msg == WM_HOOK_KEY_EVENT) return true;
+      return false;
+    };
+    while (!key_seen() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(messages.posted().size(), from + 2);
     EXPECT_EQ(remove(), 0);
     EXPECT_EQ(count_entries("/proc/self/task"), threads);
     EXPECT_EQ(count_entries("/proc/self/fd"), fds);

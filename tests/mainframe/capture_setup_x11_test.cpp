@@ -27,6 +27,7 @@
 #include "movie/vistrel.h"
 #include "platform/profile.h"
 #include "test_support.h"
+#include "whole_program_x11.h"
 
 // after gtest, whose names Xlib's macros would spoil
 #include <X11/Xlib.h>
@@ -238,12 +239,12 @@ class CaptureSetup : public testing::Test {
   std::string OpenFinishPage(const std::string& title) {
     const std::string main = StartProgram();
     // A click removes the splash; then Ctrl+N.
-    X("mousemove --window " + main + " 10 300 click 1");
+    RemoveSplash();
     X("windowfocus --sync " + main);
     Settle();
     X("key ctrl+n");
     std::string wizard;
-    EXPECT_TRUE(WaitFor(20s, [&] {
+    EXPECT_TRUE(WaitFor([&] {
       wizard = Search("--onlyvisible --name 'Create new project'");
       return !wizard.empty();
     }));
@@ -252,12 +253,18 @@ class CaptureSetup : public testing::Test {
     Settle();
     X("type demo");
     X("key alt+n");
-    EXPECT_TRUE(WaitFor(10s, [&] { return !Search("--onlyvisible --name 'Choose capture mode'").empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name 'Choose capture mode'").empty(); }));
     X("key alt+n");
-    EXPECT_TRUE(WaitFor(10s, [&] { return !Search("--onlyvisible --name '" + title + "'").empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name '" + title + "'").empty(); }));
     X("windowmove --sync " + wizard + " 0 0");
     Settle();
     return wizard;
+  }
+  // A click in the main window removes the splash over it.
+  void RemoveSplash() {
+    X("mousemove --window " + main_ + " 10 300 click 1");
+    EXPECT_TRUE(WaitFor([&] { return Search("--onlyvisible --pid " + std::to_string(pid_) + " | wc -l") == "1"; }))
+        << "the splash stayed";
   }
   // Starts the program and waits for its main window (moved to 0,0 and
   // sized 1000 x 700); returns its id.
@@ -269,7 +276,7 @@ class CaptureSetup : public testing::Test {
     EXPECT_GT(pid_, 0);
     // The main window, not the splash (480 x 300) over it.
     std::string main;
-    EXPECT_TRUE(WaitFor(60s, [&] {
+    EXPECT_TRUE(WaitFor([&] {
       std::string ids;
       testsupport::run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null", &ids);
       std::istringstream in(ids);
@@ -280,6 +287,9 @@ class CaptureSetup : public testing::Test {
       }
       return !main.empty();
     }));
+    // Once the program has handled a message sent after the main window
+    // showed, it has shown the splash too, which a click then removes.
+    EXPECT_TRUE(wholeprogram::Handled(main)) << "the program does not answer";
     X("windowmove --sync " + main + " 0 0");
     X("windowsize --sync " + main + " 1000 700");
     main_ = main;
@@ -289,7 +299,7 @@ class CaptureSetup : public testing::Test {
   std::string FinishAndReadArmed() {
     X("key alt+f");
     std::string line;
-    EXPECT_TRUE(WaitFor(20s, [&] {
+    EXPECT_TRUE(WaitFor([&] {
       std::ifstream in(dir_ / "log.txt");
       for (std::string l; std::getline(in, l);)
         if (l.find("Recorder armed:") != std::string::npos) line = l;
@@ -298,7 +308,7 @@ class CaptureSetup : public testing::Test {
     return line;
   }
   // True once the program's log holds `text` (within `limit`).
-  bool WaitForLog(const std::string& text, std::chrono::milliseconds limit = 20s) {
+  bool WaitForLog(const std::string& text, std::chrono::milliseconds limit = testsupport::kHang) {
     return WaitFor(limit, [&] { return Log().find(text) != std::string::npos; });
   }
   std::string Log() {
@@ -307,7 +317,7 @@ class CaptureSetup : public testing::Test {
   }
   // The recording's project once the capture has written it (empty when
   // none comes within `limit`).
-  fs::path WaitForRecording(std::chrono::milliseconds limit = 30s) {
+  fs::path WaitForRecording(std::chrono::milliseconds limit = testsupport::kHang) {
     fs::path project;
     WaitFor(limit, [&] {
       std::error_code ec;
@@ -323,7 +333,7 @@ class CaptureSetup : public testing::Test {
   void TrayCommand(const std::string& letter) {
     const size_t before = VisibleWindowCount();
     X("mousemove " + std::to_string(TrayHost::kIconX) + " " + std::to_string(TrayHost::kIconY) + " click 3");
-    EXPECT_TRUE(WaitFor(10s, [&] { return VisibleWindowCount() > before; })) << "no tray menu";
+    EXPECT_TRUE(WaitFor([&] { return VisibleWindowCount() > before; })) << "no tray menu";
     Settle();
     X("key " + letter);
   }
@@ -341,6 +351,11 @@ class CaptureSetup : public testing::Test {
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
   }
+  // Polls until the condition holds; false once only a hang could still be
+  // keeping it (see testsupport::kHang).
+  bool WaitFor(const std::function<bool()>& condition) { return WaitFor(testsupport::kHang, condition); }
+  // The same with a bound of the caller's: only for what may rightly never
+  // come (a wait for what must come uses the one above).
   bool WaitFor(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
     for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
       if (condition()) return true;
@@ -349,7 +364,28 @@ class CaptureSetup : public testing::Test {
     return condition();
   }
   int X(const std::string& args) { return testsupport::run("xdotool " + args); }
-  void Settle() { testsupport::run("xdotool sleep 0.5"); }
+  // A dialog of the program whose name matches `pattern`, once it is shown,
+  // given the keyboard (no window manager does); empty when none comes
+  // before the hang bound.
+  std::string Dialog(const std::string& pattern) {
+    std::string id;
+    EXPECT_TRUE(WaitFor([&] {
+      id = Search("--onlyvisible --pid " + std::to_string(pid_) + " --name '" + pattern + "'");
+      return !id.empty();
+    })) << pattern << " not shown";
+    if (id.empty()) return id;
+    X("windowfocus --sync " + id);
+    EXPECT_TRUE(WaitFor([&] { return wholeprogram::HasFocus(id); })) << pattern << " does not take the keyboard";
+    return id;
+  }
+  // Waits until the program has handled what was sent to it and painted
+  // what that changed (through `window`, by default the main window or,
+  // without one, any window of the program's).
+  void Settle(std::string window = {}) {
+    if (window.empty()) window = main_;
+    if (window.empty()) window = Search("--onlyvisible --pid " + std::to_string(pid_));
+    EXPECT_TRUE(wholeprogram::Handled(window)) << "the program does not answer";
+  }
   fs::path Shot(const std::string& name) {
     const auto file = dir_ / name;
     EXPECT_EQ(testsupport::run("import -window root '" + file.string() + "'"), 0);
@@ -381,12 +417,13 @@ TEST_F(CaptureSetup, AWindowPickedWithTheFinder) {
   X("mousemove 400 400");
   X("mousemove 850 640");
   X("mousemove 860 650");
-  Settle();
-  const auto framed = Shot("window-picker.png");
   // The frame runs along the client's edge; its middle shows the client.
-  const Rgb edge = Pixel(framed, 762, 650), inside = Pixel(framed, 860, 600);
-  EXPECT_TRUE(Near(edge, 0, 128, 255)) << Describe(edge);
-  EXPECT_TRUE(Near(inside, 0x20, 0xc0, 0x40)) << Describe(inside);
+  Rgb edge, inside;
+  EXPECT_TRUE(WaitFor([&] {
+    const auto framed = Shot("window-picker.png");
+    edge = Pixel(framed, 762, 650), inside = Pixel(framed, 860, 600);
+    return Near(edge, 0, 128, 255) && Near(inside, 0x20, 0xc0, 0x40);
+  })) << Describe(edge) << " " << Describe(inside);
   X("mouseup 1");
   Settle();
   char expected[64];
@@ -410,13 +447,13 @@ TEST_F(CaptureSetup, TheFinderKeepsTheLastWindowFramedOutsideTheWizard) {
   Settle();
   X("key alt+f");
   std::string box;
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     box = Search("--onlyvisible --name '^Orvanto2$'");
     return !box.empty();
   })) << "Finish took no window";
   X("windowfocus --sync " + box);
   X("key Return");
-  ASSERT_TRUE(WaitFor(10s, [&] { return Search("--onlyvisible --name '^Orvanto2$'").empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return Search("--onlyvisible --name '^Orvanto2$'").empty(); }));
   EXPECT_EQ(Log().find("Recorder armed:"), std::string::npos);
 
   X("windowfocus --sync " + wizard);
@@ -445,7 +482,7 @@ TEST_F(CaptureSetup, AnAreaDraggedOnTheOverlay) {
   int fx = 0, fy = 0;
   ASSERT_TRUE(FindColour(page, kFinderColour, 1280, 740, &fx, &fy)) << "no finder on the page";
   X("mousemove " + std::to_string(fx) + " " + std::to_string(fy) + " click 1");
-  ASSERT_TRUE(WaitFor(10s, [&] { return !Search("--onlyvisible --name 'Select area'").empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name 'Select area'").empty(); }));
   Settle();
   // A click alone selects nothing; then the drag, from the bottom right.
   X("mousemove 700 800 click 1");
@@ -453,16 +490,17 @@ TEST_F(CaptureSetup, AnAreaDraggedOnTheOverlay) {
   X("mousemove 300 220");
   X("mousemove 200 150");
   X("mouseup 1");
-  Settle();
-  const auto overlay = Shot("capture-overlay.png");
   // The area is tinted red over the still picture; outside it the picture
   // shows as it was.
-  const Rgb tinted = Pixel(overlay, 220, 170), outside = Pixel(overlay, 170, 120);
-  EXPECT_TRUE(Near(tinted, 255, 175, 175, 20)) << Describe(tinted);
-  EXPECT_TRUE(Near(outside, 255, 255, 255)) << Describe(outside);
+  Rgb tinted, outside;
+  EXPECT_TRUE(WaitFor([&] {
+    const auto overlay = Shot("capture-overlay.png");
+    tinted = Pixel(overlay, 220, 170), outside = Pixel(overlay, 170, 120);
+    return Near(tinted, 255, 175, 175, 20) && Near(outside, 255, 255, 255);
+  })) << Describe(tinted) << " " << Describe(outside);
   // Esc takes the rectangle.
   X("key Escape");
-  ASSERT_TRUE(WaitFor(10s, [&] { return Search("--onlyvisible --name 'Select area'").empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return Search("--onlyvisible --name 'Select area'").empty(); }));
   X("windowfocus --sync " + wizard);
   const std::string armed = FinishAndReadArmed();
   EXPECT_NE(armed.find("mode 3, window 0, rectangle [200,150] - [400,300]"), std::string::npos) << armed;
@@ -482,7 +520,7 @@ TEST_F(CaptureSetup, TheFullScreenNeedsNoPick) {
   // The start/stop key reaches the armed recorder on its combination only.
   X("key F7 ctrl+alt+F7 ctrl+shift+alt+F8 ctrl+shift+alt+F7");
   std::string log;
-  EXPECT_TRUE(WaitFor(10s, [&] {
+  EXPECT_TRUE(WaitFor([&] {
     const auto bytes = testsupport::read_file(dir_ / "log.txt");
     log.assign(bytes.begin(), bytes.end());
     return log.find("Hot key 759 (armed)") != std::string::npos;
@@ -542,20 +580,21 @@ TEST_F(CaptureSetup, TheHotKeysRecordAndTheRecordingOpens) {
   }
   X("key ctrl+shift+alt+s");
   std::string log;
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  // Recording once the first frame is taken; then a click on the red window
+  // and a key.
+  ASSERT_TRUE(WaitFor([&] {
     const auto bytes = testsupport::read_file(dir_ / "log.txt");
     log.assign(bytes.begin(), bytes.end());
-    return log.find("Hot key 759 (armed)") != std::string::npos;
+    return log.find("Recording: first frame taken") != std::string::npos;
   })) << log;
-  // A few grabs at ten a second, a click on the red window and a key.
-  std::this_thread::sleep_for(1000ms);
+  EXPECT_NE(log.find("Hot key 759 (armed)"), std::string::npos) << log;
   X("mousemove 160 135 click 1");
   X("key a");
   std::this_thread::sleep_for(500ms);
   Shot("recording-screen.png");
   X("key ctrl+shift+alt+s");
   fs::path project;
-  ASSERT_TRUE(WaitFor(30s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(dir_ / "home", ec); it != fs::recursive_directory_iterator();
          it.increment(ec))
@@ -566,7 +605,7 @@ TEST_F(CaptureSetup, TheHotKeysRecordAndTheRecordingOpens) {
   client.reset();
   int x = 0, y = 0;
   fs::path shown;
-  const bool found = WaitFor(30s, [&] {
+  const bool found = WaitFor([&] {
     shown = Shot("recording-opened.png");
     return FindQuadrants(shown, 1000, 700, &x, &y);
   });
@@ -596,27 +635,25 @@ TEST_F(CaptureSetup, TheHotKeysRecordAndTheRecordingOpens) {
   const auto recorded_at = fs::last_write_time(project);
   X("windowfocus --sync " + main_);
   X("key ctrl+s");
-  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(project) != recorded_at; }));
+  ASSERT_TRUE(WaitFor([&] { return fs::last_write_time(project) != recorded_at; }));
   X("key alt+f");
   Settle();
   X("key c");
-  ASSERT_TRUE(WaitFor(20s, [&] { return !FindQuadrants(Shot("recording-closed.png"), 1000, 700, &x, &y); }));
+  ASSERT_TRUE(WaitFor([&] { return !FindQuadrants(Shot("recording-closed.png"), 1000, 700, &x, &y); }));
   X("key ctrl+o");
-  std::string dialog;
-  ASSERT_EQ(testsupport::run("timeout 30 xdotool search --sync --onlyvisible --name '^Open'", &dialog), 0);
-  Settle();
-  X("type '" + project.string() + "'");
-  X("key Return");
-  EXPECT_TRUE(WaitFor(30s, [&] { return FindQuadrants(Shot("recording-reopened.png"), 1000, 700, &x, &y); }));
+  std::string dialog = Dialog("^Open");
+  ASSERT_FALSE(dialog.empty()) << "no Open dialog";
+  ASSERT_TRUE(wholeprogram::EnterFileName(dialog, project.string(), main_)) << "the Open dialog stayed";
+  EXPECT_TRUE(WaitFor([&] { return FindQuadrants(Shot("recording-reopened.png"), 1000, 700, &x, &y); }));
 
   // Ctrl+E and OK: the SWF beside the project.
   X("windowfocus --sync " + main_);
   X("key ctrl+e");
-  ASSERT_EQ(testsupport::run("timeout 30 xdotool search --sync --onlyvisible --name '^Export SWF'", &dialog), 0);
-  Settle();
+  dialog = Dialog("^Export SWF");
+  ASSERT_FALSE(dialog.empty()) << "no Export SWF dialog";
   X("key Return");
   const fs::path swf = project.parent_path() / (project.stem().string() + ".swf");
-  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(project.parent_path() / (project.stem().string() + ".html")); }));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(project.parent_path() / (project.stem().string() + ".html")); }));
   ASSERT_TRUE(fs::exists(swf));
   const fs::path first = dir_ / "swf-first-frame.png";
   ASSERT_EQ(testsupport::run("ffmpeg -v error -y -i '" + swf.string() + "' -frames:v 1 '" + first.string() + "'"), 0);
@@ -639,16 +676,12 @@ TEST_F(CaptureSetup, SetupOpensTheRecordingFormat) {
   const std::string wizard = OpenFinishPage("Capture full screen");
   // Alt+S is also the mnemonic of "Select a mode automatically...": click.
   X("mousemove --window " + wizard + " 198 286 click 1");
-  std::string format;
-  EXPECT_TRUE(WaitFor(10s, [&] {
-    format = Search("--onlyvisible --name '^Sound$'");
-    return !format.empty();
-  }));
+  const std::string format = Dialog("^Sound$");
   X("windowmove --sync " + format + " 100 100");
   Settle();
   Shot("sound-format-dlg.png");
   X("key Escape");
-  EXPECT_TRUE(WaitFor(10s, [&] { return Search("--onlyvisible --name '^Sound$'").empty(); }));
+  EXPECT_TRUE(WaitFor([&] { return Search("--onlyvisible --name '^Sound$'").empty(); }));
   X("windowfocus --sync " + wizard);
   Settle();
   const std::string armed = FinishAndReadArmed();
@@ -676,8 +709,8 @@ TEST_F(CaptureSetup, ThePresentationAddinRecordsTheSlideShow) {
     p.write_int("config", "ppt_height", 2 * kQuadH);
     p.sync();
   }
-  const std::string main = StartProgram();
-  X("mousemove --window " + main + " 10 300 click 1");  // the splash goes
+  StartProgram();
+  RemoveSplash();
   std::vector<std::unique_ptr<TestClient>> clients;
   for (int i = 0; i < 4; ++i) {
     clients.push_back(std::make_unique<TestClient>(60 + (i % 2) * kQuadW, 60 + (i / 2) * kQuadH, kQuadW, kQuadH,
@@ -687,10 +720,13 @@ TEST_F(CaptureSetup, ThePresentationAddinRecordsTheSlideShow) {
   // The pointer rests on the red quarter of the slide while it records.
   X("mousemove 160 135");
   const std::string peer = std::string(ORV_SOURCE_DIR) + "/tests/support/presentation_peer.py";
+  // The show ends once the recording holds a picture.
+  const fs::path end_show = dir_ / "end-show";
   testsupport::run(env_ + "python3 '" + peer + "' '" + ini.string() + "' --program '" ORV_PROGRAM
-                   "' --delay 0.5 --record 2.5 --timeout 60 > '" + (dir_ / "peer.log").string() + "' 2>&1 &");
+                   "' --delay 0.5 --end-when '" + end_show.string() + "' --timeout " +
+                   std::to_string(testsupport::kHang.count()) + " > '" + (dir_ / "peer.log").string() + "' 2>&1 &");
   std::string tip;
-  ASSERT_TRUE(WaitFor(30s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     tip = Search("--onlyvisible --name '^Orvanto Add-on$'");
     return !tip.empty();
   })) << testsupport::read_file(dir_ / "peer.log").size();
@@ -701,16 +737,18 @@ TEST_F(CaptureSetup, ThePresentationAddinRecordsTheSlideShow) {
   X("windowfocus --sync " + tip);
   X("key --window " + tip + " Return");
   std::string log;
-  ASSERT_TRUE(WaitFor(30s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     const auto bytes = testsupport::read_file(dir_ / "log.txt");
     log.assign(bytes.begin(), bytes.end());
-    return log.find("Hot key 759 (armed)") != std::string::npos;
+    return log.find("Hot key 759 (armed)") != std::string::npos &&
+           log.find("Recording: first frame taken") != std::string::npos;
   })) << log;
   EXPECT_NE(log.find("Slide show reported running"), std::string::npos) << log;
   EXPECT_NE(log.find("rectangle [60,60] - [460,360]"), std::string::npos) << log;
+  std::ofstream(end_show).put('\n');
   const fs::path project = dir_ / "home" / "Documents" / "PowerPoint" / "PPT0" / "PPT0.mvq";
-  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(project); })) << testsupport::read_file(dir_ / "log.txt").size();
-  EXPECT_TRUE(WaitFor(30s, [&] {
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(project); })) << testsupport::read_file(dir_ / "log.txt").size();
+  EXPECT_TRUE(WaitFor([&] {
     const auto bytes = testsupport::read_file(dir_ / "peer.log");
     return std::string(bytes.begin(), bytes.end()).find("the show ended") != std::string::npos;
   }));
@@ -718,7 +756,7 @@ TEST_F(CaptureSetup, ThePresentationAddinRecordsTheSlideShow) {
   X("mousemove 1270 1010");
   int x = 0, y = 0;
   fs::path shown;
-  ASSERT_TRUE(WaitFor(30s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shown = Shot("presentation-opened.png");
     return FindQuadrants(shown, 1000, 700, &x, &y);
   })) << "the recorded slide does not show in the main window";
@@ -745,16 +783,16 @@ TEST_F(CaptureSetup, TheAddinOptionsComeToTheFrontOnItsMessage) {
                    &out);
   pid_ = std::atoi(out.c_str());
   std::string sheet;
-  ASSERT_TRUE(WaitFor(60s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     sheet = Search("--onlyvisible --name '^Orvanto2 Add-On Options$'");
     return !sheet.empty();
   }));
   X("windowmove --sync " + sheet + " 100 100");
-  Settle();
+  Settle(sheet);
   Shot("addin-options.png");
   TestClient cover(0, 0, 1280, 1024, 0x8040C0, "Cover");
   ASSERT_TRUE(cover.ok());
-  EXPECT_TRUE(Near(Pixel(Shot("addin-options-covered.png"), 140, 140), 0x80, 0x40, 0xC0));
+  EXPECT_TRUE(WaitFor([&] { return Near(Pixel(Shot("addin-options-covered.png"), 140, 140), 0x80, 0x40, 0xC0); }));
 
   platform::Profile p(dir_ / "config" / "Belmaric" / "Orvanto.ini");
   EXPECT_EQ(p.get_int("config", "ppt_mode", 0), 1);
@@ -768,7 +806,7 @@ TEST_F(CaptureSetup, TheAddinOptionsComeToTheFrontOnItsMessage) {
   ASSERT_TRUE(link);
   EXPECT_TRUE(link->Send({1825, ""}));
   Rgb c;
-  EXPECT_TRUE(WaitFor(10s, [&] {
+  EXPECT_TRUE(WaitFor([&] {
     c = Pixel(Shot("addin-options-front.png"), 140, 140);
     return !Near(c, 0x80, 0x40, 0xC0);
   })) << Describe(c);
@@ -785,14 +823,14 @@ TEST_F(CaptureSetup, TheAddinOptionsComeToTheFrontOnItsMessage) {
                    &second);
   const int second_pid = std::atoi(second.c_str());
   ASSERT_GT(second_pid, 0);
-  EXPECT_TRUE(WaitFor(60s, [&] {
+  EXPECT_TRUE(WaitFor([&] {
     const auto bytes = testsupport::read_file(dir_ / "log2.txt");
     return std::string(bytes.begin(), bytes.end()).find("Recorder armed:") != std::string::npos;
   })) << [&] {
     const auto bytes = testsupport::read_file(dir_ / "log2.txt");
     return std::string(bytes.begin(), bytes.end());
   }();
-  EXPECT_TRUE(WaitFor(10s, [&] {
+  EXPECT_TRUE(WaitFor([&] {
     p.sync();
     const auto now = ReadRunningInstanceRecord(p);
     return now && now->process_id == static_cast<uint32_t>(second_pid) && now->window_id != 0;
@@ -801,7 +839,7 @@ TEST_F(CaptureSetup, TheAddinOptionsComeToTheFrontOnItsMessage) {
   // Cancel ends the process.
   X("windowfocus --sync " + sheet);
   X("key Escape");
-  EXPECT_TRUE(WaitFor(20s, [&] { return Search("--onlyvisible --name '^Orvanto2 Add-On Options$'").empty(); }));
+  EXPECT_TRUE(WaitFor([&] { return Search("--onlyvisible --name '^Orvanto2 Add-On Options$'").empty(); }));
 }
 
 // The hot keys belong to the other programs until a recording is set up:
@@ -821,7 +859,7 @@ TEST_F(CaptureSetup, TheHotKeysAreLeftToOtherProgramsUntilARecordingIsArmed) {
   ASSERT_TRUE(editor.ok());
   X("windowfocus --sync " + std::to_string(editor.id()));
   X("key alt+s");
-  EXPECT_TRUE(WaitFor(10s, [&] { return editor.Pressed().find("s/8") != std::string::npos; }))
+  EXPECT_TRUE(WaitFor([&] { return editor.Pressed().find("s/8") != std::string::npos; }))
       << "Alt+S never reached the focused window: " << editor.Pressed();
   EXPECT_EQ(Log().find("Hot key 759"), std::string::npos);
 
@@ -830,7 +868,7 @@ TEST_F(CaptureSetup, TheHotKeysAreLeftToOtherProgramsUntilARecordingIsArmed) {
   Settle();
   X("key ctrl+n");
   std::string wizard;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     wizard = Search("--onlyvisible --name 'Create new project'");
     return !wizard.empty();
   }));
@@ -838,14 +876,14 @@ TEST_F(CaptureSetup, TheHotKeysAreLeftToOtherProgramsUntilARecordingIsArmed) {
   Settle();
   X("type demo");
   X("key alt+n");
-  ASSERT_TRUE(WaitFor(10s, [&] { return !Search("--onlyvisible --name 'Choose capture mode'").empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name 'Choose capture mode'").empty(); }));
   X("key alt+n");
-  ASSERT_TRUE(WaitFor(10s, [&] { return !Search("--onlyvisible --name 'Capture full screen'").empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name 'Capture full screen'").empty(); }));
   Settle();
   FinishAndReadArmed();
   X("windowfocus --sync " + std::to_string(editor.id()));
   X("key alt+s");
-  EXPECT_TRUE(WaitForLog("Hot key 759 (armed)", 10s)) << Log();
+  EXPECT_TRUE(WaitForLog("Hot key 759 (armed)")) << Log();
   // Alt itself still reaches the window, the S no more.
   const std::string pressed = editor.Pressed();
   EXPECT_EQ(pressed.find("s/8"), pressed.rfind("s/8")) << pressed;
@@ -864,7 +902,7 @@ TEST_F(CaptureSetup, TheStopKeyEndsARecordingStartedFromTheTray) {
   ASSERT_TRUE(WaitForLog("Capture started")) << Log();
   Shot("tray-started-recording.png");
   X("key ctrl+shift+alt+F7");
-  ASSERT_TRUE(WaitForLog("Hot key 759 (armed)", 10s)) << Log();
+  ASSERT_TRUE(WaitForLog("Hot key 759 (armed)")) << Log();
   const fs::path project = WaitForRecording();
   ASSERT_FALSE(project.empty()) << "the first press of the stop key left the recording running";
   vistrel movie;
@@ -884,12 +922,12 @@ TEST_F(CaptureSetup, TheEngineTestWaitsForTheEndOfARecording) {
   X("key ctrl+shift+alt+F7");
   ASSERT_TRUE(WaitForLog("Capture started")) << Log();
   TrayCommand("p");  // "&Popup Orvanto"
-  ASSERT_TRUE(WaitFor(10s, [&] { return !Search("--onlyvisible --name '\\[demo\\] - Orvanto'").empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name '\\[demo\\] - Orvanto'").empty(); }));
   X("windowfocus --sync " + main_);
   Settle();
   X("key alt+t Up Return");  // Tools > Options..., its last item
   std::string sheet;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     sheet = Search("--onlyvisible --name '^Orvanto2 Options$'");
     return !sheet.empty();
   })) << VisibleWindowCount();
@@ -900,7 +938,7 @@ TEST_F(CaptureSetup, TheEngineTestWaitsForTheEndOfARecording) {
   EXPECT_TRUE(WaitForLog("The capture mode test waits for the end of the recording")) << Log();
   // The message shows over the sheet: the box under the program's name, the sheet under it and " Options".
   std::string named;
-  EXPECT_TRUE(WaitFor(10s, [&] {
+  EXPECT_TRUE(WaitFor([&] {
     testsupport::run("xdotool search --onlyvisible --name '^Orvanto2( Options)?$' 2>/dev/null | wc -l", &named);
     return std::atoi(named.c_str()) == 2;
   })) << named;
@@ -941,7 +979,7 @@ TEST_F(CaptureSetup, ARecordingWhoseCloseFailsStillOpens) {
   EXPECT_NE(Log().find("did not close cleanly"), std::string::npos) << Log();
   clients.clear();
   int x = 0, y = 0;
-  EXPECT_TRUE(WaitFor(30s, [&] { return FindQuadrants(Shot("close-failed-opened.png"), 1000, 700, &x, &y); }))
+  EXPECT_TRUE(WaitFor([&] { return FindQuadrants(Shot("close-failed-opened.png"), 1000, 700, &x, &y); }))
       << "the recording does not show";
 }
 
@@ -960,7 +998,7 @@ TEST_F(CaptureSetup, EveryTypedKeyIsMarked) {
   X("type 'ls -l /'");
   X("key Return");
   // The terminal has them all before the stop key is pressed.
-  ASSERT_TRUE(WaitFor(10s, [&] { return terminal.Pressed().find("Return") != std::string::npos; }))
+  ASSERT_TRUE(WaitFor([&] { return terminal.Pressed().find("Return") != std::string::npos; }))
       << terminal.Pressed();
   X("key ctrl+shift+alt+F7");
   const fs::path project = WaitForRecording();
@@ -986,7 +1024,7 @@ TEST_F(CaptureSetup, ARecordingFormatChosenIsKeptAfterARestart) {
   auto open_format = [&](const std::string& wizard) {
     X("mousemove --window " + wizard + " 198 286 click 1");  // "&Setup..."
     std::string format;
-    EXPECT_TRUE(WaitFor(10s, [&] {
+    EXPECT_TRUE(WaitFor([&] {
       format = Search("--onlyvisible --name '^Sound$'");
       return !format.empty();
     }));
@@ -998,17 +1036,17 @@ TEST_F(CaptureSetup, ARecordingFormatChosenIsKeptAfterARestart) {
   std::string wizard = OpenFinishPage("Capture full screen");
   open_format(wizard);
   for (const auto& at : {eight_bit, rate_11025, ok}) X("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
-  ASSERT_TRUE(WaitFor(10s, [&] { return Search("--onlyvisible --name '^Sound$'").empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return Search("--onlyvisible --name '^Sound$'").empty(); }));
   // No recording is set up: Cancel, then File > Exit.
   X("windowfocus --sync " + wizard);
   X("key Escape");
-  ASSERT_TRUE(WaitFor(10s, [&] { return Search("--onlyvisible --name 'Create new project'").empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return Search("--onlyvisible --name 'Create new project'").empty(); }));
   X("windowfocus --sync " + main_);
   Settle();
   X("key alt+f");
   Settle();
   X("key x");
-  ASSERT_TRUE(WaitFor(30s, [&] { return kill(pid_, 0) != 0; })) << "the program did not end";
+  ASSERT_TRUE(WaitFor([&] { return kill(pid_, 0) != 0; })) << "the program did not end";
   pid_ = 0;
   {
     platform::Profile p(dir_ / "config" / "Belmaric" / "Orvanto.ini");

@@ -10,11 +10,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "test_support.h"
+#include "whole_program_x11.h"
 
 using namespace std::chrono_literals;
 
@@ -56,27 +58,34 @@ class ColourDropDown : public testing::Test {
       for (int i = 0; i < 50 && kill(pid_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
     }
   }
-  // Waits up to 30 s for a file the host writes; its words, or empty.
-  std::vector<int> WaitFor(const std::string& name, bool hex = false) {
-    const auto file = dir_ / name;
-    for (int i = 0; i < 300; ++i) {
-      std::ifstream in(file);
-      std::vector<int> words;
-      std::string word;
-      while (in >> word) words.push_back(static_cast<int>(std::stoul(word, nullptr, hex ? 16 : 10)));
-      if (!words.empty()) return words;
+  // Polls until the condition holds; false once only a hang could still be
+  // keeping it (see testsupport::kHang).
+  bool Until(const std::function<bool()>& condition) {
+    for (auto end = std::chrono::steady_clock::now() + testsupport::kHang; std::chrono::steady_clock::now() < end;) {
+      if (condition()) return true;
       std::this_thread::sleep_for(100ms);
     }
-    return {};
+    return condition();
   }
-  // Waits up to 10 s for the file's last word to be `value`.
+  // The words of a file the host writes (empty while there is none).
+  std::vector<int> Words(const std::string& name, bool hex) {
+    std::ifstream in(dir_ / name);
+    std::vector<int> words;
+    for (std::string word; in >> word;) words.push_back(static_cast<int>(std::stoul(word, nullptr, hex ? 16 : 10)));
+    return words;
+  }
+  // Waits for a file the host writes; its words, or empty.
+  std::vector<int> WaitFor(const std::string& name, bool hex = false) {
+    std::vector<int> words;
+    Until([&] { return !(words = Words(name, hex)).empty(); });
+    return words;
+  }
+  // Waits for the file's last word to be `value`.
   bool WaitForLast(const std::string& name, unsigned value, bool hex = false) {
-    for (int i = 0; i < 100; ++i) {
-      const std::vector<int> words = WaitFor(name, hex);
-      if (!words.empty() && static_cast<unsigned>(words.back()) == value) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
+    return Until([&] {
+      const std::vector<int> words = Words(name, hex);
+      return !words.empty() && static_cast<unsigned>(words.back()) == value;
+    });
   }
   int X(const std::string& args) { return testsupport::run("xdotool " + args); }
   std::filesystem::path Shot(const std::string& name) {
@@ -109,11 +118,12 @@ TEST_F(ColourDropDown, OpensFromTheToolBarAndAPickChangesTheButton) {
   X("mousemove " + std::to_string(bx + bw - 4) + " " + std::to_string(by + bh / 2) + " click 1");
   const std::vector<int> panel = WaitFor("panel.txt");
   ASSERT_EQ(panel.size(), 2u) << "the panel did not open";
-  testsupport::run("xdotool sleep 0.3");
-  const auto open = Shot("colour-drop-down.png");
   // Red is the 14th colour of the default palette: the cell (55, 63) -
   // (72, 80) of the panel; nothing is chosen yet, so the slider shows white.
   const int red_x = panel[0] + 63, red_y = panel[1] + 71;
+  std::filesystem::path open;
+  EXPECT_TRUE(Until([&] { return Near(PixelOf(open = Shot("colour-drop-down.png"), red_x, red_y), 255, 0, 0); }))
+      << "the panel was not drawn";
   EXPECT_TRUE(Near(PixelOf(open, red_x, red_y), 255, 0, 0)) << Describe(PixelOf(open, red_x, red_y));
   EXPECT_TRUE(Near(PixelOf(open, panel[0] + 20, panel[1] + 15), 255, 255, 255))
       << Describe(PixelOf(open, panel[0] + 20, panel[1] + 15));
@@ -126,11 +136,13 @@ TEST_F(ColourDropDown, OpensFromTheToolBarAndAPickChangesTheButton) {
   ASSERT_EQ(picked.size(), 1u);
   EXPECT_EQ(static_cast<unsigned>(picked[0]), 0x0000FFFFu);  // red, shifted up, opaque
   X("mousemove 500 400");
-  testsupport::run("xdotool sleep 0.3");
-  const auto after = Shot("colour-picked.png");
-  EXPECT_TRUE(Near(PixelOf(after, strip_x, strip_y), 255, 0, 0)) << Describe(PixelOf(after, strip_x, strip_y));
-  // The panel is gone: where red was, the project area shows again.
-  EXPECT_FALSE(Near(PixelOf(after, red_x, red_y), 255, 0, 0)) << Describe(PixelOf(after, red_x, red_y));
+  // The strip shows red; the panel is gone: where red was, the project area
+  // shows again.
+  std::filesystem::path after;
+  EXPECT_TRUE(Until([&] {
+    after = Shot("colour-picked.png");
+    return Near(PixelOf(after, strip_x, strip_y), 255, 0, 0) && !Near(PixelOf(after, red_x, red_y), 255, 0, 0);
+  })) << Describe(PixelOf(after, strip_x, strip_y)) << " " << Describe(PixelOf(after, red_x, red_y));
 
   // Dragging the slider (a press alone is no step): the view gets the steps
   // while the button is still down (1 - 26/85 gives 177, 1 - 16/85 207,
@@ -162,10 +174,16 @@ TEST_F(ColourDropDown, OpensFromTheToolBarAndAPickChangesTheButton) {
   ASSERT_EQ(third.size(), 2u);
   X("mousemove " + std::to_string(third[0] + 46) + " " + std::to_string(third[1] + 106) + " click 1");
   std::string dialog;
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Colors$' | head -1", &dialog), 0);
-  testsupport::run("xdotool sleep 0.3");
+  ASSERT_TRUE(Until([&] {
+    dialog.clear();
+    testsupport::run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name '^Colors$' | head -1",
+                     &dialog);
+    return !dialog.empty();
+  })) << "no Colors dialog";
+  dialog = dialog.substr(0, dialog.find('\n'));
+  EXPECT_TRUE(wholeprogram::Handled(dialog));
   Shot("more-colours-from-tool-bar.png");
-  X("key --window " + dialog.substr(0, dialog.find('\n')) + " Return");
+  X("key --window " + dialog + " Return");
   EXPECT_TRUE(WaitForLast("picked.txt", 0x0000FF81u, true));
 }
 

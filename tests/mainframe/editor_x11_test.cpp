@@ -43,7 +43,7 @@ class EditingProgram : public WholeProgram {
  protected:
   void Open(const fs::path& project) { OpenAtPage(project, "opened.png"); }
   bool Gone(const std::string& title) {
-    return WaitFor(20s, [&] {
+    return WaitFor([&] {
       std::string out;
       testsupport::run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null", &out);
       return out.empty();
@@ -64,11 +64,11 @@ class EditingProgram : public WholeProgram {
     X("key Return");
     const fs::path swf = project.parent_path() / (project.stem().string() + ".swf");
     const fs::path page = project.parent_path() / (project.stem().string() + ".html");
-    EXPECT_TRUE(WaitFor(120s, [&] { return fs::exists(swf) && fs::exists(page); })) << "no movie written"
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(swf) && fs::exists(page); })) << "no movie written"
                                                                                    << Shot("export-not-written.png");
     // The preview's web view makes the main window a GL one, which gets a
     // new X window.
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor([&] {
       for (const std::string& id : VisibleWindows())
         if (WindowSize(id).first >= 600) window_ = id;
       return X("getwindowname " + window_ + " >/dev/null 2>&1") == 0;
@@ -79,7 +79,7 @@ class EditingProgram : public WholeProgram {
   QImage Played(const fs::path& swf, uint32_t ms, const std::string& name) {
     auto& player = *testsupport::SwfPlayer::Shared();
     // The exporter may still be closing the file the page already names.
-    EXPECT_TRUE(WaitFor(30s, [&] { return player.Load(swf); })) << player.error();
+    EXPECT_TRUE(WaitFor([&] { return player.Load(swf); })) << player.error();
     EXPECT_TRUE(player.PlayToTime(ms)) << player.error();
     QImage shown = player.Picture();
     const fs::path file = dir_ / name;
@@ -123,7 +123,7 @@ TEST_F(EditingProgram, ANoteDrawnWithTheMousePointsBelowItEverywhere) {
 
   PressAndMove(100, 100, 260, 170);
   Screen shot;
-  const bool shown = WaitFor(10s, [&] {
+  const bool shown = WaitFor([&] {
     shot = ReadScreen(Shot("note-while-dragged.png"));
     return !IsFrame(Page(shot, 180, 135));
   });
@@ -136,7 +136,7 @@ TEST_F(EditingProgram, ANoteDrawnWithTheMousePointsBelowItEverywhere) {
     EXPECT_GT(Covered(95, 172, 150, 218, covered_at), 20) << where << ": no tail below the note";
     EXPECT_EQ(Covered(2, 2, 40, 40, covered_at), 0) << where << ": something at the page's corner";
   };
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("note-placed.png"));
     return !IsFrame(Page(shot, 180, 135));
   }));
@@ -149,7 +149,7 @@ TEST_F(EditingProgram, ANoteDrawnWithTheMousePointsBelowItEverywhere) {
   X("windowfocus --sync " + window_);
   X("key ctrl+s");
   int tip_x = -1, tip_y = -1;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     vistrel saved;
     if (saved.load(project) != 1) return false;
     for (auto& o : saved.objects.objects())
@@ -244,7 +244,7 @@ TEST_F(EditingProgram, ANewButtonHasTheLastButtonsPicturesAndIsExported) {
   X("windowfocus --sync " + window_);
   X("key ctrl+s");
   int with_pictures = 0;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     vistrel m;
     if (m.load(project) != 1) return false;
     with_pictures = 0;
@@ -306,7 +306,7 @@ TEST_F(EditingProgram, APartSplitOffAndMergedBackKeepsItsTimes) {
   // A click at 5.2 s on the strip (152 pixels of names, 6 of margin, 12
   // pixels a tenth of a second): the frame of 5 s shows.
   X("mousemove --sync " + std::to_string(strip_x + 152 + 6 + 624) + " " + std::to_string(strip_y + 12) + " click 1");
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("split-at-5200.png"));
     return Near(Page(shot, 300, 100), 0x33, 0x33, 0xCC, 4);
   })) << Describe(Page(shot, 300, 100));
@@ -331,16 +331,16 @@ TEST_F(EditingProgram, APartSplitOffAndMergedBackKeepsItsTimes) {
   fs::create_directories(documents);
   const size_t windows = VisibleWindows().size();
   X("key alt+b");
-  ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() > windows; })) << VisibleNames();
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() > windows; })) << VisibleNames();
   Settle();
   X("type --delay 20 '" + documents.string() + "'");
   X("key Return");
-  ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() == windows; })) << VisibleNames();
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == windows; })) << VisibleNames();
   Settle();
   Shot("split-dialog-filled.png");
   X("key Return");
   const fs::path late = documents / "late" / "late.mvq";
-  ASSERT_TRUE(WaitFor(30s, [&] { return fs::exists(late); })) << Shot("split-not-saved.png");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(late); })) << Shot("split-not-saved.png");
   ASSERT_TRUE(Gone("Split movie from current position"));
 
   // Tools > Merge: the saved part, at the end.
@@ -352,11 +352,11 @@ TEST_F(EditingProgram, APartSplitOffAndMergedBackKeepsItsTimes) {
             0);
   Settle();
   X("key alt+b");
-  ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() >= 3; })) << VisibleNames();
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() >= 3; })) << VisibleNames();
   Settle();
   X("type --delay 20 '" + late.string() + "'");
   X("key Return");
-  ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() == 2; })) << VisibleNames();
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 2; })) << VisibleNames();
   Shot("merge-dialog-filled.png");
   X("key Return");
   ASSERT_TRUE(Gone("Merge movie"));
@@ -364,7 +364,7 @@ TEST_F(EditingProgram, APartSplitOffAndMergedBackKeepsItsTimes) {
   X("windowfocus --sync " + window_);
   X("key ctrl+s");
   std::vector<uint32_t> times;
-  ASSERT_TRUE(WaitFor(30s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     vistrel merged;
     if (merged.load(project) != 1) return false;
     merged.wait_frames_checked();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <cstdlib>
@@ -60,9 +61,8 @@ TEST_F(WholeProgram, MainWindowAboutBoxAndABarHiddenAcrossARestart) {
 
   // Ctrl+F1: the About box.
   X("key ctrl+F1");
-  std::string about;
-  EXPECT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name 'About' | head -1", &about), 0);
-  EXPECT_FALSE(about.empty());
+  const std::string about = FindWindow("About");
+  EXPECT_FALSE(about.empty()) << "no About box";
   Shot("about-box.png");
   X("key Escape");
   Settle();
@@ -73,10 +73,11 @@ TEST_F(WholeProgram, MainWindowAboutBoxAndABarHiddenAcrossARestart) {
   Settle();
   Shot("view-menu.png");
   X("key e");
-  Settle();
-  const auto hidden = Shot("object-bar-hidden.png");
-  const Rgb gone = Pixel(hidden, kObjectBarX, kObjectBarY);
-  EXPECT_TRUE(Near(gone, 160, 160, 160, 12)) << Describe(gone);
+  Rgb gone;
+  EXPECT_TRUE(WaitFor([&] {
+    gone = Pixel(Shot("object-bar-hidden.png"), kObjectBarX, kObjectBarY);
+    return Near(gone, 160, 160, 160, 12);
+  })) << Describe(gone);
   ASSERT_NO_FATAL_FAILURE(Quit());
 
   ASSERT_NO_FATAL_FAILURE(Start());
@@ -127,12 +128,13 @@ TEST_F(WholeProgram, TwoProjectsInTabsAndOneSavedUnderANewNameOpensAgainEqual) {
 
   // One on the command line, one handed over by a second instance, which ends.
   ASSERT_NO_FATAL_FAILURE(Start("'" + a.string() + "'"));
-  EXPECT_TRUE(Near(Pixel(Shot("project-one.png"), kPageX, kPageY), 0xCC, 0x33, 0x33, 4));
-  EXPECT_EQ(testsupport::run(env_ + "timeout 60 '" ORV_PROGRAM "' '" + b.string() + "' > '" +
+  EXPECT_TRUE(WaitFor([&] { return Near(Pixel(Shot("project-one.png"), kPageX, kPageY), 0xCC, 0x33, 0x33, 4); }));
+  EXPECT_EQ(testsupport::run(env_ + "timeout " + std::to_string(testsupport::kHang.count()) + " '" ORV_PROGRAM "' '" +
+                             b.string() + "' > '" +
                              (dir_ / "second.txt").string() + "' 2>&1"),
             0);
   fs::path two;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     two = Shot("project-two-tabs.png");
     return Near(Pixel(two, kPageX, kPageY), 0x33, 0xAA, 0x33, 4);
   })) << Describe(Pixel(two, kPageX, kPageY));
@@ -146,15 +148,14 @@ TEST_F(WholeProgram, TwoProjectsInTabsAndOneSavedUnderANewNameOpensAgainEqual) {
   X("key alt+f");
   Settle();
   X("key a");
-  std::string dialog;
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Save as' | head -1", &dialog), 0);
-  X("type --delay 40 copy");
+  const std::string dialog = FindWindow("^Save as");
+  ASSERT_FALSE(dialog.empty()) << "no Save as";
   Shot("save-as-dialog.png");
-  X("key Return");
+  ASSERT_TRUE(EnterFileName(dialog, "copy", window_)) << "the dialog stayed";
   const fs::path copy = dir_ / "home" / "Documents" / "copy" / "copy.mvq";
-  ASSERT_TRUE(WaitFor(20s, [&] { return fs::exists(copy); }));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(copy); }));
   fs::path saved;
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     saved = Shot("project-saved-as.png");
     return Near(Pixel(saved, kLongTabX, kTabLineY), kLine, kLine, kLine, 4);  // the tab is "copy" now
   })) << Describe(Pixel(saved, kLongTabX, kTabLineY));
@@ -231,7 +232,7 @@ TEST_F(WholeProgram, AnOpenedProjectShowsItsPictureObjectsPointerAndRulersAtEach
   // Ctrl+Alt+minus: 50 %. The corner stays, the rest halves; the control
   // bar shows below the canvas.
   X("key ctrl+alt+minus");
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("editing-view-50.png"));
     return Near(page(shot, 30, 22), 0, 255, 0, 4);
   })) << Describe(page(shot, 30, 22));
@@ -243,7 +244,7 @@ TEST_F(WholeProgram, AnOpenedProjectShowsItsPictureObjectsPointerAndRulersAtEach
   // Ctrl+Alt+= twice: 100 % and then 200 %.
   X("key ctrl+alt+equal");
   X("key ctrl+alt+equal");
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("editing-view-200.png"));
     return Near(page(shot, 120, 90), 0, 255, 0, 4);
   })) << Describe(page(shot, 120, 90));
@@ -268,18 +269,17 @@ TEST_F(WholeProgram, DocumentPropertiesAreSavedWithTheProject) {
   Settle();
   X("key d");
   std::string dialog;
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Document properties$' | head -1",
-                             &dialog),
-            0);
+  dialog = FindWindow("^Document properties$");
+  ASSERT_FALSE(dialog.empty()) << "no Document properties";
   X("type --delay 40 Ann");
   Settle();
   Shot("document-properties.png");
   X("key Return");
-  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; })) << "the dialog stayed";
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; })) << "the dialog stayed";
   X("windowfocus --sync " + window_);
   X("key ctrl+s");
   std::string author;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     vistrel saved;
     if (saved.load(a) == 1) author = saved.author;
     return author == "Ann";
@@ -306,19 +306,18 @@ TEST_F(WholeProgram, MouseSoundDialogPlacesTheDefaultClickSound) {
   X("windowfocus --sync " + window_);
   X("key ctrl+shift+m");
   std::string dialog;
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Mouse sound dialog$' | head -1",
-                             &dialog),
-            0);
+  dialog = FindWindow("^Mouse sound dialog$");
+  ASSERT_FALSE(dialog.empty()) << "no Mouse sound dialog";
   X("windowfocus --sync " + dialog.substr(0, dialog.find('\n')));
   X("key Down");  // "No Sound" to "Default Sound"
   Settle();
   Shot("mouse-sound-dialog.png");
   X("key Return");
-  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; })) << "the dialog stayed";
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; })) << "the dialog stayed";
   X("windowfocus --sync " + window_);
   X("key ctrl+s");
   std::vector<uint32_t> times;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     vistrel saved;
     times.clear();
     if (saved.load(a) == 1)
@@ -335,7 +334,8 @@ TEST_F(WholeProgram, MouseSoundDialogPlacesTheDefaultClickSound) {
   const fs::path before = Shot("mouse-sheet-before.png");
   X("key ctrl+p");
   std::string sheet;
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Mouse$' | head -1", &sheet), 0);
+  sheet = FindWindow("^Mouse$");
+  ASSERT_FALSE(sheet.empty()) << "no Mouse";
   sheet = sheet.substr(0, sheet.find('\n'));
   Settle();
   std::string geometry;
@@ -352,7 +352,7 @@ TEST_F(WholeProgram, MouseSoundDialogPlacesTheDefaultClickSound) {
   EXPECT_FALSE(under.r == over.r && under.g == over.g && under.b == over.b) << Describe(over);
   X("windowfocus --sync " + sheet);
   X("key Escape");
-  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; })) << "the sheet stayed";
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; })) << "the sheet stayed";
   ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
@@ -385,7 +385,7 @@ TEST_F(WholeProgram, ARectangleDrawnMovedUndoneCopiedPastedAndSaved) {
   // Ctrl+4: the rectangle tool; new rectangles are white.
   X("key ctrl+4");
   drag(100, 100, 200, 160);
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("edit-drawn.png"));
     return white(page(shot, 150, 130));
   })) << Describe(page(shot, 150, 130));
@@ -393,7 +393,7 @@ TEST_F(WholeProgram, ARectangleDrawnMovedUndoneCopiedPastedAndSaved) {
 
   // Moved 50 right and down.
   drag(150, 130, 200, 180);
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("edit-moved.png"));
     return white(page(shot, 240, 195));
   })) << Describe(page(shot, 240, 195));
@@ -401,7 +401,7 @@ TEST_F(WholeProgram, ARectangleDrawnMovedUndoneCopiedPastedAndSaved) {
 
   // Ctrl+Z: back where it was drawn.
   X("key ctrl+z");
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("edit-undone.png"));
     return white(page(shot, 120, 120));
   })) << Describe(page(shot, 120, 120));
@@ -411,7 +411,7 @@ TEST_F(WholeProgram, ARectangleDrawnMovedUndoneCopiedPastedAndSaved) {
   X("key ctrl+c");
   Settle();
   X("key ctrl+v");
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("edit-pasted.png"));
     return white(page(shot, 206, 166));
   })) << Describe(page(shot, 206, 166));
@@ -427,7 +427,7 @@ TEST_F(WholeProgram, ARectangleDrawnMovedUndoneCopiedPastedAndSaved) {
 
   // Opened again: both shown.
   ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("edit-reopened.png"));
     return white(page(shot, 206, 166));
   })) << Describe(page(shot, 206, 166));
@@ -458,8 +458,8 @@ TEST_F(WholeProgram, TheTranslationEditorStoresATranslationTheMenuBarThenShows) 
   X("windowfocus --sync " + window_);
   X("key ctrl+alt+shift+F1");
   std::string editor;
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Translate$' | head -1", &editor),
-            0);
+  editor = FindWindow("^Translate$");
+  ASSERT_FALSE(editor.empty()) << "no Translate";
   while (!editor.empty() && editor.back() == '\n') editor.pop_back();
   X("windowmove --sync " + editor + " 100 100");
   Settle();
@@ -474,7 +474,8 @@ TEST_F(WholeProgram, TheTranslationEditorStoresATranslationTheMenuBarThenShows) 
   X("windowfocus --sync " + editor);
   X("mousemove --window " + editor + " 265 21 click 1");  // "&Search..."
   std::string find;
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Find$' | head -1", &find), 0);
+  find = FindWindow("^Find$");
+  ASSERT_FALSE(find.empty()) << "no Find";
   while (!find.empty() && find.back() == '\n') find.pop_back();
   X("windowfocus --sync " + find);
   X("key ctrl+a");
@@ -490,7 +491,7 @@ TEST_F(WholeProgram, TheTranslationEditorStoresATranslationTheMenuBarThenShows) 
   Settle();
   Shot("translate-editor-typed.png");
   X("key Return");
-  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; })) << "the editor stayed";
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; })) << "the editor stayed";
   Settle();
   Shot("translated-menu-bar.png");
   ASSERT_NO_FATAL_FAILURE(Quit());  // Alt+F still opens the first menu
@@ -570,12 +571,13 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
 
   X("key ctrl+e");
   std::string dialog;
-  ASSERT_EQ(testsupport::run("timeout 30 xdotool search --sync --onlyvisible --name '^Export SWF'", &dialog), 0);
+  dialog = FindWindow("^Export SWF");
+  ASSERT_FALSE(dialog.empty()) << "no Export SWF";
   Shot("export-swf-dialog.png");
   X("key Return");
   const fs::path swf = project.parent_path() / "demo.swf";
   // The page, its script and the web player are written one after another.
-  ASSERT_TRUE(WaitFor(60s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     return fs::exists(project.parent_path() / "demo.html") && fs::exists(project.parent_path() / "demo.js") &&
            fs::exists(project.parent_path() / "ruffle" / "ruffle.js");
   }));
@@ -589,7 +591,7 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
   // The preview page with the movie playing on its stage.
   fs::path shown;
   std::pair<int, int> corner;
-  const bool playing = WaitFor(90s, [&] {
+  const bool playing = WaitFor([&] {
     shown = Shot("export-preview.png");
     corner = PreviewStageCorner(shown, qRgb(0xCC, 0x33, 0x33));
     return corner.first >= 0 && Near(Pixel(shown, corner.first + 160, corner.second + 120), 0xCC, 0x33, 0x33, 12);
@@ -597,7 +599,7 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
   EXPECT_TRUE(playing) << "stage corner " << corner.first << "," << corner.second;
 
   // The web view makes the main window a GL one, which gets a new X window.
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     for (const std::string& id : VisibleWindows())
       if (WindowSize(id).first >= 600) window_ = id;
     return X("getwindowname " + window_ + " >/dev/null 2>&1") == 0;
@@ -614,11 +616,12 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
   X("key alt+f");
   Settle();
   X("key i");
-  ASSERT_EQ(testsupport::run("timeout 30 xdotool search --sync --onlyvisible --name '^Export GIF'", &dialog), 0);
+  dialog = FindWindow("^Export GIF");
+  ASSERT_FALSE(dialog.empty()) << "no Export GIF";
   Shot("export-gif-dialog.png");
   X("key Return");
   const fs::path gif = project.parent_path() / "demo.gif";
-  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(gif) && fs::exists(project.parent_path() / "demo.html"); }))
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(gif) && fs::exists(project.parent_path() / "demo.html"); }))
       << Shot("export-gif-failed.png");
   std::string info;
   EXPECT_EQ(testsupport::run("gifsicle --info '" + gif.string() + "'", &info), 0) << info;
@@ -627,39 +630,34 @@ TEST_F(WholeProgram, ProjectExportedAsSwfGifAndAviAndTheSwfPlaysInThePreview) {
   // colour the GIF's palette gave it.
   const Rgb in_gif = Pixel(gif.string() + "[0]", 160, 120);
   EXPECT_TRUE(Near(in_gif, 0xCC, 0x33, 0x33, 48)) << Describe(in_gif);
-  const bool gif_shown = WaitFor(60s, [&] {
+  const bool gif_shown = WaitFor([&] {
     shown = Shot("export-gif-preview.png");
     corner = PreviewStageCorner(shown, qRgb(in_gif.r, in_gif.g, in_gif.b));
     return corner.first >= 0 && Near(Pixel(shown, corner.first + 160, corner.second + 120), in_gif.r, in_gif.g, in_gif.b, 6);
   });
   EXPECT_TRUE(gif_shown) << "stage corner " << corner.first << "," << corner.second;
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     for (const std::string& id : VisibleWindows())
       if (WindowSize(id).first >= 600) window_ = id;
     return X("getwindowname " + window_ + " >/dev/null 2>&1") == 0;
   }));
 
   // AVI through the File menu, handed to the player when it is complete.
-  // Menu keys typed while a loaded machine is still opening the menu can be
-  // lost; the export is disabled while the preview is active, so the steps
-  // are taken again until the dialog shows.
-  bool avi_dialog = false;
-  for (int attempt = 0; attempt < 4 && !avi_dialog; ++attempt) {
-    if (attempt > 0) X("key Escape Escape");
-    X("windowfocus --sync " + window_);
-    X("key alt+w");
-    Settle();
-    X("key Up Up Return");
-    Settle();
-    X("key alt+f");
-    Settle();
-    X("key v");
-    avi_dialog = testsupport::run("timeout 15 xdotool search --sync --onlyvisible --name '^Export AVI'", &dialog) == 0;
-  }
+  // The export is disabled while the preview is active: the project's
+  // window is made active first.
+  X("windowfocus --sync " + window_);
+  X("key alt+w");
+  Settle();
+  X("key Up Up Return");
+  Settle();
+  X("key alt+f");
+  Settle();
+  X("key v");
+  const bool avi_dialog = !FindWindow("^Export AVI").empty();
   ASSERT_TRUE(avi_dialog) << Shot("export-avi-missing.png");
   X("key Return");
   const fs::path avi = project.parent_path() / "demo.avi";
-  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(opened); }));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(opened); }));
   EXPECT_TRUE(fs::exists(avi));
   std::string probe;
   EXPECT_EQ(testsupport::run("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" +
@@ -706,7 +704,7 @@ TEST_F(WholeProgram, TheTimelineShowsRowsAndABarDraggedAndAStopFlagAreSaved) {
   auto is_bar = [](const Rgb& c) { return Near(c, 255, 255, 64, 4); };
   Screen shot;
   int left = -1, right = -1, top = -1, bottom = -1;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("timeline-rows.png"));
     left = right = top = bottom = -1;
     for (int y = 0; y < shot.height; ++y)
@@ -773,9 +771,8 @@ TEST_F(WholeProgram, AMovieConvertedToAProgramFromTheFileMenu) {
   Settle();
   X("key Up Up Return");
   std::string dialog;
-  ASSERT_EQ(testsupport::run("timeout 30 xdotool search --sync --onlyvisible --name '^Convert SWF to EXE$' | head -1",
-                             &dialog),
-            0);
+  dialog = FindWindow("^Convert SWF to EXE$");
+  ASSERT_FALSE(dialog.empty()) << "no Convert SWF to EXE";
   dialog.erase(dialog.find_last_not_of("\n") + 1);
   const auto [w, h] = WindowSize(dialog);
   EXPECT_GT(w, 300);
@@ -791,12 +788,12 @@ TEST_F(WholeProgram, AMovieConvertedToAProgramFromTheFileMenu) {
   Shot("swf-to-exe-dialog.png");
   X("key Return");
   // "Run this executable file?": No.
-  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(exe); })) << Shot("swf-to-exe-failed.png").string();
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(exe); })) << Shot("swf-to-exe-failed.png").string();
   // The main window, the dialog and the question over it.
-  ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() == 3; }));
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 3; }));
   Shot("swf-to-exe-run-question.png");
   X("key Escape");
-  ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() == 1; })) << "a box or the dialog stayed";
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; })) << "a box or the dialog stayed";
   const auto made = testsupport::read_file(exe);
   const std::vector<uint8_t> record_start = {0x1E, 0, 0, 0, 6, 'D', 'e', 'm', 'o', 0, 0, 'F', 'W', 'S'};
   EXPECT_NE(std::search(made.begin(), made.end(), record_start.begin(), record_start.end()), made.end());
@@ -830,7 +827,7 @@ TEST_F(WholeProgram, AMovieCroppedFromTheToolsMenuIsSavedAtItsNewSize) {
   X("key alt+t");
   Settle();
   X("key c");
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("crop-mode.png"));
     return Near(page(shot, 3, -10), 0, 0, 128, 4);  // the width mark above the frame
   })) << Describe(page(shot, 3, -10));
@@ -839,7 +836,7 @@ TEST_F(WholeProgram, AMovieCroppedFromTheToolsMenuIsSavedAtItsNewSize) {
   X("mousemove --sync " + at(600, 200) + " mousedown 1");
   for (int i = 1; i <= 10; ++i) X("mousemove --sync " + at(600 - 20 * i, 200) + " sleep 0.02");
   X("mouseup 1");
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("crop-overlay.png"));
     return tinted(page(shot, 500, 200));
   })) << Describe(page(shot, 500, 200));
@@ -853,7 +850,7 @@ TEST_F(WholeProgram, AMovieCroppedFromTheToolsMenuIsSavedAtItsNewSize) {
     for (int x = kCropButtonX - 12; x <= kCropButtonX + 12; ++x) tick = tick || Near(shot.at(x, y), 40, 150, 60, 8);
   ASSERT_TRUE(tick) << "no crop bar";
   X("mousemove --sync " + std::to_string(kCropButtonX) + " " + std::to_string(kCropButtonY) + " click 1");
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("cropped.png"));
     return !IsFrame(page(shot, 500, 200)) && !tinted(page(shot, 500, 200));
   })) << Describe(page(shot, 500, 200));
@@ -867,7 +864,7 @@ TEST_F(WholeProgram, AMovieCroppedFromTheToolsMenuIsSavedAtItsNewSize) {
     EXPECT_EQ(saved.canvas_rect.right - saved.canvas_rect.left, 400);
   }
   ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("crop-reopened.png"));
     return IsFrame(page(shot, 300, 200));
   })) << Describe(page(shot, 300, 200));
@@ -907,7 +904,7 @@ TEST_F(WholeProgram, TheMouseTrackSwitchedOffStaysOffAfterSaving) {
   X("key alt+v");
   Settle();
   X("key m");
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("track-off.png"));
     return IsFrame(page(shot, 155, 105));
   })) << Describe(page(shot, 155, 105));
@@ -918,7 +915,7 @@ TEST_F(WholeProgram, TheMouseTrackSwitchedOffStaysOffAfterSaving) {
     EXPECT_EQ(saved.track.show_pointer, 0);
   }
   ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("track-reopened.png"));
     return IsFrame(page(shot, 300, 200));
   }));
@@ -974,6 +971,7 @@ TEST_F(WholeProgram, EnterPlaysUpToTheStopFlagWithTheMoviesSounds) {
        << "ctl.!default { type hw card 99 }\n";
   }
   env_ += "PULSE_SERVER='unix:" + (dir_ / "no-server").string() + "' ";
+  const fs::path program_log = KeepLog();
   ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
   X("windowfocus --sync " + window_);
   Screen shot;
@@ -985,18 +983,21 @@ TEST_F(WholeProgram, EnterPlaysUpToTheStopFlagWithTheMoviesSounds) {
   X("key Return");
   Settle();
   Shot("play-started.png");
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("play-reached-green.png"));
     return green(page(shot, 300, 200));
   })) << Describe(page(shot, 300, 200));
   // It stops at the flag (the Play button shows Play again), and a while
   // later, past the blue frame's time had it gone on, the picture is still
   // the flag's.
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("play-stopped-at-flag.png"));
     return Near(shot.at(kPlayX, kPlayY), 40, 150, 60, 12);
   })) << "Play, not Pause " << Describe(shot.at(kPlayX, kPlayY));
+  // (Time passing is what is checked here: the preview's clock is the
+  // machine's, and the program is then made to catch up with it.)
   std::this_thread::sleep_for(1500ms);
+  Settle();
   shot = ReadScreen(Shot("play-stopped-at-flag.png"));
   EXPECT_TRUE(green(page(shot, 300, 200))) << Describe(page(shot, 300, 200));
   EXPECT_TRUE(green(page(shot, 10, 10))) << Describe(page(shot, 10, 10));
@@ -1011,10 +1012,22 @@ TEST_F(WholeProgram, EnterPlaysUpToTheStopFlagWithTheMoviesSounds) {
   testsupport::keep_artefact(wav, "preview-played.wav");
   const double first = SoundOnset(wav, dir_ / "first", 0);
   const double second = first + 0.2 + SoundOnset(wav, dir_ / "second", first + 0.2);
+  // What was played lacks the time the output had nothing to play: the
+  // program logs each such spell. A quiet machine has none; a loaded one
+  // can starve the mixing, and the sounds after a spell come that much
+  // early in the played stream, however right they were on the clock.
+  double dry = 0;
+  {
+    const auto bytes = testsupport::read_file(program_log);
+    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+    for (std::string line; std::getline(lines, line);)
+      if (int ms = 0; std::sscanf(line.c_str(), "Sound output ran dry for %d ms", &ms) == 1) dry += ms / 1000.0;
+  }
   // A second apart, as on the timeline; the first at its object's time
   // after the output's lead, which the picture waited for (under 0.45 s).
-  EXPECT_NEAR(second - first, 1.0, 0.05) << first << " " << second;
-  EXPECT_GE(first, 0.29);
+  EXPECT_LE(second - first, 1.0 + 0.05) << first << " " << second;
+  EXPECT_GE(second - first, 1.0 - 0.05 - dry) << first << " " << second << ", dry for " << dry << " s";
+  EXPECT_GE(first, 0.29 - dry) << "dry for " << dry << " s";
   EXPECT_LE(first, 0.75);
 }
 
@@ -1064,7 +1077,7 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
   ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
   X("windowfocus --sync " + window_);
   Screen shot;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("movie-size-before.png"));
     return Is(shot.at(100, 150), kQuadrants[0]);
   })) << Describe(shot.at(100, 150));
@@ -1079,7 +1092,8 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
   X("key alt+t");
   Settle();
   X("key v");
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Canvas Size' | head -1", &dialog), 0);
+  dialog = FindWindow("^Canvas Size");
+  ASSERT_FALSE(dialog.empty()) << "no Canvas Size";
   X("key ctrl+a");
   X("type --delay 60 700");
   X("key Tab ctrl+a");
@@ -1087,7 +1101,7 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
   Settle();
   Shot("canvas-size-dialog.png");
   X("key Return");
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("canvas-size-after.png"));
     return Is(shot.at(x0 + 650, y0 + 50), 0xFFFFFF) && Is(shot.at(x0 + 50, y0 + 420), 0xFFFFFF);
   })) << Describe(shot.at(x0 + 650, y0 + 50));
@@ -1103,14 +1117,15 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
   // Ctrl+Alt+Shift+U: "Movie Size" with the width in focus; 300 of 600
   // pixels, the height follows; Enter scales.
   X("key ctrl+alt+shift+u");
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Movie Size' | head -1", &dialog), 0);
+  dialog = FindWindow("^Movie Size");
+  ASSERT_FALSE(dialog.empty()) << "no Movie Size";
   X("key ctrl+a");
   X("type --delay 60 300");
   Settle();
   Shot("movie-size-dialog.png");
   X("key Return");
   // The page is half as large: the bottom-right quadrant now ends at 300, 200.
-  ASSERT_TRUE(WaitFor(30s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("movie-size-after.png"));
     return Is(shot.at(x0 + 225, y0 + 150), kQuadrants[3]) && !Is(shot.at(x0 + 450, y0 + 300), kQuadrants[3]);
   })) << Describe(shot.at(x0 + 225, y0 + 150));
@@ -1121,7 +1136,7 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
   // (No window manager gives the focus back after the dialogs.)
   X("windowfocus --sync " + window_);
   X("key ctrl+s");
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     vistrel saved;
     return saved.load(file) == 1 && saved.capture_rect == platform::Rect{0, 0, 300, 200};
   })) << "not saved at half size";
@@ -1135,8 +1150,7 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
     X("key alt+t");
     Settle();
     X(std::string("key ") + key);
-    ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '" + std::string(caption) +
-                               "' | head -1", &dialog), 0) << caption;
+    ASSERT_FALSE(FindWindow(caption).empty()) << caption;
     Shot(std::string(key) == "s" ? "split-dialog.png" : "merge-dialog.png");
     X("key Escape");
     Settle();
@@ -1144,11 +1158,18 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
   X("windowfocus --sync " + window_);
   X("key alt+t");
   Settle();
+  const std::vector<std::string> before_compress = VisibleWindows();
   X("key o");
-  ASSERT_TRUE(WaitFor(30s, [&] { return VisibleWindows().size() > 1; })) << "no message";
+  // A progress window may come and go before the message.
+  std::string message;
+  ASSERT_TRUE(WaitFor([&] {
+    message = NewWindow(before_compress, 0ms);
+    return !message.empty() && WindowName(message) == "Orvanto";
+  })) << "no message";
+  ASSERT_TRUE(Focused(message));
   Shot("compress-message.png");
   X("key Return");
-  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; }));
   EXPECT_EQ(projectfix::ReadBytes(file), saved_bytes);
   ASSERT_NO_FATAL_FAILURE(Quit());
 
@@ -1167,7 +1188,7 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
 
   // Opened again it shows the half-size page.
   ASSERT_NO_FATAL_FAILURE(Start("'" + file.string() + "'"));
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("movie-size-reopened.png"));
     return Is(shot.at(x0 + 225, y0 + 150), kQuadrants[3]);
   })) << Describe(shot.at(x0 + 225, y0 + 150));
@@ -1203,9 +1224,8 @@ TEST_F(WholeProgram, ALessonFromTheListGetsANoteAndAButtonThatAreSavedAndShownAg
   Settle();
   X("key Down Down Return");
   std::string dialog;
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Open for pupils$' | head -1",
-                             &dialog),
-            0);
+  dialog = FindWindow("^Open for pupils$");
+  ASSERT_FALSE(dialog.empty()) << "no Open for pupils";
   Settle();
   // The 600 x 400 frame fitted into the 240 x 180 preview: 240 x 160.
   Screen list = ReadScreen(Shot("lessons-dialog.png"));
@@ -1215,7 +1235,7 @@ TEST_F(WholeProgram, ALessonFromTheListGetsANoteAndAButtonThatAreSavedAndShownAg
   EXPECT_NEAR(red, 240 * 160, 240 * 4) << "preview pixels";
   // A dialog is gone when no visible window has its title.
   auto gone = [&](const std::string& title) {
-    return WaitFor(20s, [&] {
+    return WaitFor([&] {
       std::string out;
       testsupport::run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null", &out);
       return out.empty();
@@ -1227,7 +1247,7 @@ TEST_F(WholeProgram, ALessonFromTheListGetsANoteAndAButtonThatAreSavedAndShownAg
   // Looked for left of where the dialog was, whose picture stays on the
   // screen until the window under it has painted.
   Screen shot;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("lesson-opened.png"));
     return IsFrame(shot.at(100, 400));
   })) << Describe(shot.at(100, 400));
@@ -1246,9 +1266,8 @@ TEST_F(WholeProgram, ALessonFromTheListGetsANoteAndAButtonThatAreSavedAndShownAg
   // text, which keeps its tabs), then the note drawn on the page.
   X("windowfocus --sync " + window_);
   X("key ctrl+1");
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Note Properties$' | head -1",
-                             &dialog),
-            0);
+  dialog = FindWindow("^Note Properties$");
+  ASSERT_FALSE(dialog.empty()) << "no Note Properties";
   Settle();
   X("type --delay 40 'Hello note'");
   Settle();
@@ -1260,7 +1279,8 @@ TEST_F(WholeProgram, ALessonFromTheListGetsANoteAndAButtonThatAreSavedAndShownAg
   // Ctrl+2: the button wizard, finished with its defaults, then drawn.
   X("windowfocus --sync " + window_);
   X("key ctrl+2");
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Button$' | head -1", &dialog), 0);
+  dialog = FindWindow("^Button$");
+  ASSERT_FALSE(dialog.empty()) << "no Button";
   Settle();
   Shot("button-wizard.png");
   // Next twice (a simple button) to the action list editor, where Add
@@ -1284,10 +1304,8 @@ TEST_F(WholeProgram, ALessonFromTheListGetsANoteAndAButtonThatAreSavedAndShownAg
   X("windowfocus --sync " + window_);
   X("key ctrl+0");
   dialog.clear();
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Colorful Note Properties$' | "
-                             "head -1",
-                             &dialog),
-            0);
+  dialog = FindWindow("^Colorful Note Properties$");
+  ASSERT_FALSE(dialog.empty()) << "no Colorful Note Properties";
   while (!dialog.empty() && dialog.back() == '\n') dialog.pop_back();
   // A dialog is centred over its owner after it is shown: wait until it
   // stays where it is.
@@ -1297,7 +1315,7 @@ TEST_F(WholeProgram, ALessonFromTheListGetsANoteAndAButtonThatAreSavedAndShownAg
     return out;
   };
   std::string where = place(dialog), before;
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     Settle();
     before = where;
     where = place(dialog);
@@ -1321,7 +1339,7 @@ TEST_F(WholeProgram, ALessonFromTheListGetsANoteAndAButtonThatAreSavedAndShownAg
   std::string note_text;
   std::vector<int> button_actions;
   std::string rich_text;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     vistrel saved;
     types.clear();
     if (saved.load(lesson) != 1) return false;
@@ -1347,7 +1365,7 @@ TEST_F(WholeProgram, ALessonFromTheListGetsANoteAndAButtonThatAreSavedAndShownAg
 
   // Opened again: the note and the button cover the recording where they were put.
   ASSERT_NO_FATAL_FAILURE(Start("'" + lesson.string() + "'"));
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("lesson-reopened.png"));
     return IsFrame(shot.at(x0 + 500, y0 + 350));
   })) << Describe(shot.at(x0 + 500, y0 + 350));

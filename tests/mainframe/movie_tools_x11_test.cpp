@@ -80,7 +80,7 @@ TEST_F(WholeProgram, AGroupKeptInTheLibraryIsListedThereAndPlacedAgain) {
   X("type --delay 40 'two boxes'");
   Shot("group-name-dialog.png");
   X("key Return");
-  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(library_file) != empty_written; }))
+  ASSERT_TRUE(WaitFor([&] { return fs::last_write_time(library_file) != empty_written; }))
       << "the library was not written: " << VisibleNames();
 
   X("windowfocus --sync " + window_);
@@ -93,7 +93,7 @@ TEST_F(WholeProgram, AGroupKeptInTheLibraryIsListedThereAndPlacedAgain) {
   Settle();
   // The one entry is listed and chosen: its row shows the selection's colour.
   int chosen = 0;
-  EXPECT_TRUE(WaitFor(10s, [&] {
+  EXPECT_TRUE(WaitFor([&] {
     const Screen listed = ReadScreen(Shot("group-library-dialog.png"));
     chosen = 0;
     for (int y = 100; y < 260; ++y)
@@ -101,9 +101,9 @@ TEST_F(WholeProgram, AGroupKeptInTheLibraryIsListedThereAndPlacedAgain) {
     return chosen > 200;
   })) << chosen;
   X("key Return");
-  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; })) << "the library stayed: " << VisibleNames();
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; })) << "the library stayed: " << VisibleNames();
   X("mousemove --sync " + std::to_string(x0 + kPlaceX) + " " + std::to_string(y0 + kPlaceY) + " click 1");
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("group-placed.png"));
     return IsBox(shot.at(x0 + kPlaceX + 20, y0 + kPlaceY + 15));
   })) << Describe(shot.at(x0 + kPlaceX + 20, y0 + kPlaceY + 15));
@@ -164,7 +164,7 @@ TEST_F(WholeProgram, AMovieSplitAtAFlagAndTheCutPartMergedBackAtItsEnd) {
   ASSERT_TRUE(WaitForProject("split-opened.png", &shot)) << Describe(shot.at(500, 300));
   const auto [x0, y0] = PageCorner(shot);
   X("key ctrl+l");
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("split-at-flag.png"));
     return IsGreen(shot.at(x0 + 300, y0 + 200));
   })) << Describe(shot.at(x0 + 300, y0 + 200));
@@ -181,12 +181,12 @@ TEST_F(WholeProgram, AMovieSplitAtAFlagAndTheCutPartMergedBackAtItsEnd) {
   Shot("split-dialog.png");
   X("key Return");
   const fs::path cut = dir_ / "home" / "Documents" / "latter" / "latter.mvq";
-  ASSERT_TRUE(WaitFor(30s, [&] { return fs::exists(cut) && VisibleWindows().size() == 1; })) << "no cut part: " << VisibleNames();
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(cut) && VisibleWindows().size() == 1; })) << "no cut part: " << VisibleNames();
   Settle();
   const auto written = fs::last_write_time(file);
   X("windowfocus --sync " + window_);
   X("key ctrl+s");
-  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(file) != written; }));
+  ASSERT_TRUE(WaitFor([&] { return fs::last_write_time(file) != written; }));
   {
     vistrel first, second;
     ASSERT_EQ(first.load(file), 1);
@@ -207,16 +207,14 @@ TEST_F(WholeProgram, AMovieSplitAtAFlagAndTheCutPartMergedBackAtItsEnd) {
   X("key alt+b");
   const std::string chooser = NewWindow(before_browse);
   ASSERT_FALSE(chooser.empty()) << "no file chooser";
-  Settle();
-  X("type --delay 20 '" + cut.string() + "'");
-  X("key Return");
-  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 2; })) << "the chooser stayed: " << VisibleNames();
+  ASSERT_TRUE(EnterFileName(chooser, cut.string(), window_)) << "the chooser stayed: " << VisibleNames();
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 2; })) << "the chooser stayed: " << VisibleNames();
   Settle();
   Shot("merge-dialog.png");
   // The focus is back in the file's field: Return is OK's.
   X("windowfocus --sync " + merge);
   X("key Return");
-  ASSERT_TRUE(WaitFor(30s, [&] { return VisibleWindows().size() == 1; }))
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; }))
       << "the merge dialog stayed: " << VisibleNames();
   Settle();
   Shot("merged.png");
@@ -232,7 +230,7 @@ TEST_F(WholeProgram, AMovieSplitAtAFlagAndTheCutPartMergedBackAtItsEnd) {
 
   // The cut part opens in the program: its page is the green of 2 s.
   ASSERT_NO_FATAL_FAILURE(Start("'" + cut.string() + "'"));
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("split-part-opened.png"));
     return IsGreen(shot.at(500, 300));
   })) << Describe(shot.at(500, 300));
@@ -287,8 +285,8 @@ TEST_F(WholeProgram, CompressTellsTheSizesBeforeAndAfterAndTheSavedProjectHasThe
   X("key o");
   // The progress window comes and goes; the message stays until answered.
   std::string message;
-  ASSERT_TRUE(WaitFor(30s, [&] {
-    message = NewWindow(before, 1s);
+  ASSERT_TRUE(WaitFor([&] {
+    message = NewWindow(before, 0ms);
     return !message.empty() && WindowName(message) == "Orvanto2";
   })) << "no message";
   Settle();
@@ -299,7 +297,7 @@ TEST_F(WholeProgram, CompressTellsTheSizesBeforeAndAfterAndTheSavedProjectHasThe
   X("mousemove --window " + message + " " + std::to_string(WindowSize(message).first / 2) + " 18 click 1");
   X("key ctrl+a ctrl+c");
   std::string text;
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     text = ClipboardText();
     return !text.empty();
   })) << "nothing copied from the message";
@@ -308,7 +306,7 @@ TEST_F(WholeProgram, CompressTellsTheSizesBeforeAndAfterAndTheSavedProjectHasThe
   EXPECT_GT(said_after, 0) << text;
   EXPECT_LT(said_after, said_before) << text;
   X("key Return");
-  ASSERT_TRUE(WaitFor(10s, [&] { return VisibleWindows().size() == 1; })) << "the message stayed: " << VisibleNames();
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; })) << "the message stayed: " << VisibleNames();
 
   X("windowfocus --sync " + window_);
   ASSERT_NO_FATAL_FAILURE(SaveAndQuit(file));

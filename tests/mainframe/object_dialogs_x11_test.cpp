@@ -61,7 +61,7 @@ class ObjectDialogs : public WholeProgram {
       return out;
     };
     std::string where = place(), before;
-    WaitFor(10s, [&] {
+    WaitFor([&] {
       Settle();
       before = where;
       where = place();
@@ -70,7 +70,7 @@ class ObjectDialogs : public WholeProgram {
     return id;
   }
   bool Gone(const std::string& title) {
-    return WaitFor(20s, [&] {
+    return WaitFor([&] {
       std::string out;
       testsupport::run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null", &out);
       return out.empty();
@@ -78,7 +78,7 @@ class ObjectDialogs : public WholeProgram {
   }
   // Waits until the saved project satisfies `check`.
   bool SavedProject(const fs::path& file, const std::function<bool(vistrel&)>& check) {
-    return WaitFor(20s, [&] {
+    return WaitFor([&] {
       vistrel saved;
       return saved.load(file) == 1 && check(saved);
     });
@@ -92,7 +92,7 @@ TEST_F(ObjectDialogs, TextCopiedElsewhereIsPastedAsANote) {
   const fs::path file = Project(dir_.path(), "paste", [](vistrel&) {});
   ASSERT_NO_FATAL_FAILURE(OpenAtPage(file, "paste-opened.png"));
   ClipboardOwner terminal("Hello from the terminal");
-  ASSERT_TRUE(WaitFor(10s, [&] { return terminal.owning(); })) << "the clipboard was not taken";
+  ASSERT_TRUE(WaitFor([&] { return terminal.owning(); })) << "the clipboard was not taken";
 
   X("mousemove --sync " + At(500, 350) + " click 1");
   X("key ctrl+v");
@@ -112,7 +112,7 @@ TEST_F(ObjectDialogs, TextCopiedElsewhereIsPastedAsANote) {
   ASSERT_TRUE(Gone("Note Properties")) << "the note dialog stayed";
   DragOnPage(100, 100, 300, 180);
   Screen placed;
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     placed = ReadScreen(Shot("paste-note-placed.png"));
     return !IsFrame(Page(placed, 200, 140));
   })) << Describe(Page(placed, 200, 140));
@@ -166,17 +166,15 @@ TEST_F(ObjectDialogs, ACustomButtonGetsItsThreePicturesThroughBrowse) {
     ASSERT_FALSE(image.empty()) << "slot " << slot << ": " << VisibleNames();
     X("key alt+b");
     std::string chooser;
-    ASSERT_TRUE(WaitFor(20s, [&] {
+    ASSERT_TRUE(WaitFor([&] {
       for (const std::string& id : VisibleWindows()) {
         const std::string name = WindowName(id);
         if (name != "Image" && name != "Custom Button" && id != window_) chooser = id;
       }
       return !chooser.empty();
     })) << VisibleNames();
-    Settle();
-    X("type --delay 20 '" + files[slot] + "'");
-    X("key Return");
-    ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() == 3; })) << VisibleNames();
+    ASSERT_TRUE(EnterFileName(chooser, files[slot], window_)) << "the file dialog stayed: " << VisibleNames();
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 3; })) << VisibleNames();
     Settle();
     Shot("custom-image-dialog-" + std::to_string(slot) + ".png");
     // The file dialog gone, the keys go to the image dialog again.
@@ -202,7 +200,7 @@ TEST_F(ObjectDialogs, ACustomButtonGetsItsThreePicturesThroughBrowse) {
   ASSERT_TRUE(Gone("Event")) << "the wizard stayed";
   DragOnPage(200, 150, 320, 190);
   Screen placed;
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     placed = ReadScreen(Shot("custom-button-placed.png"));
     return Near(Page(placed, 250, 170), qRed(colours[0]), qGreen(colours[0]), qBlue(colours[0]), 8);
   })) << Describe(Page(placed, 250, 170));
@@ -237,7 +235,7 @@ TEST_F(ObjectDialogs, ATimedActionNamesTheMoviesVariable) {
   ASSERT_NO_FATAL_FAILURE(OpenAtPage(file, "timed-opened.png"));
   X("key ctrl+a");
   std::string sheet;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     for (const std::string& id : VisibleWindows())
       if (id != window_) sheet = id;
     return !sheet.empty();
@@ -251,7 +249,7 @@ TEST_F(ObjectDialogs, ATimedActionNamesTheMoviesVariable) {
   Settle();
   Shot("timed-action-sheet.png");
   X("key alt+f");
-  ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() == 1; })) << VisibleNames();
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; })) << VisibleNames();
 
   X("windowfocus --sync " + window_);
   X("key ctrl+s");
@@ -304,7 +302,7 @@ TEST_F(ObjectDialogs, TheTextBoxDialogKeepsTheFaceAndTakesTheSize) {
   // The editor draws the text at the size chosen: its dark rows span more
   // than a 12-point line could.
   int top = 1 << 20, bottom = -1;
-  ASSERT_TRUE(WaitFor(10s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     const Screen after = ReadScreen(Shot("textbox-after.png"));
     top = 1 << 20, bottom = -1;
     for (int y = 42; y < 198; ++y)

@@ -31,26 +31,20 @@ class SwfExport : public WholeProgram {
     if (HasFatalFailure()) return {};
     Screen shot;
     EXPECT_TRUE(WaitForProject("swf-bar-project.png", &shot));
-    // Menu keys typed while a loaded machine is still opening the menu can
-    // be lost: the steps are taken again until the dialog shows.
-    std::string dialog;
-    for (int attempt = 0; attempt < 4 && dialog.empty(); ++attempt) {
-      if (attempt > 0) X("key Escape Escape");
-      X("windowfocus --sync " + window_);
-      X("key alt+t");
-      Settle();
-      X("key p");
-      dialog = FindWindow("^Control bar$", 10);
-    }
+    X("windowfocus --sync " + window_);
+    X("key alt+t");
+    Settle();
+    X("key p");
+    const std::string dialog = FindWindow("^Control bar$");
     EXPECT_FALSE(dialog.empty()) << Shot("swf-bar-dialog-missing.png");
     if (dialog.empty()) return {};
     // The style list has the focus; each step down is the next style.
     for (int i = 0; i < style; ++i) X("key Down");
     Shot("swf-bar-dialog.png");
     X("key Return");
-    EXPECT_TRUE(WaitFor(20s, [&] { return WindowName(dialog).empty(); })) << "the dialog stayed";
+    EXPECT_TRUE(WaitFor([&] { return WindowName(dialog).empty(); })) << "the dialog stayed";
     // The editor with the bar below the page.
-    EXPECT_TRUE(WaitFor(20s, [&] {
+    EXPECT_TRUE(WaitFor([&] {
       editor_ = ReadScreen(Shot("swf-bar-editor.png"));
       const auto corner = PageCorner(editor_);
       return IsFrame(editor_.at(corner.first + 10, corner.second + 10)) &&
@@ -59,11 +53,11 @@ class SwfExport : public WholeProgram {
     page_corner_ = PageCorner(editor_);
     X("windowfocus --sync " + window_);
     X("key ctrl+e");
-    EXPECT_FALSE(FindWindow("^Export SWF", 30).empty()) << Shot("swf-bar-export-missing.png");
+    EXPECT_FALSE(FindWindow("^Export SWF").empty()) << Shot("swf-bar-export-missing.png");
     X("key Return");
     const fs::path folder = project.parent_path();
     const fs::path swf = folder / (project.stem().string() + ".swf");
-    EXPECT_TRUE(WaitFor(60s, [&] { return fs::exists(swf) && fs::exists(folder / (project.stem().string() + ".html")); }))
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(swf) && fs::exists(folder / (project.stem().string() + ".html")); }))
         << Shot("swf-bar-export-failed.png");
     testsupport::keep_artefact(swf, "swf-with-control-bar.swf");
     return swf;

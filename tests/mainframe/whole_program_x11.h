@@ -16,12 +16,14 @@
 #include <tuple>
 #include <vector>
 
+#include "hang.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
 #include "movie/vistrel.h"
 #include "platform/rect.h"
 #include "project_fixture.h"
 #include "test_support.h"
+#include "x11_sync.h"
 
 namespace wholeprogram {
 
@@ -58,6 +60,29 @@ inline std::string Describe(const Rgb& c) {
 // The text on the display's clipboard (UTF-8), asked of its owner; empty
 // when there is none or the owner gives none within a few seconds.
 std::string ClipboardText();
+
+using testsupport::Handled;
+using testsupport::HasFocus;
+using testsupport::Shown;
+
+// Types `name` into the file name of the file dialog `dialog` and presses
+// Return until the dialog has gone, each step once the program (through its
+// window `main`) has handled the one before: the completion list that
+// typing a path may open takes the first Return, and a dialog still reading
+// its folder may clear what was typed before it was done, so a Return that
+// leaves the dialog is followed by another, then by typing anew.
+inline bool EnterFileName(const std::string& dialog, const std::string& name, const std::string& main) {
+  for (const auto end = std::chrono::steady_clock::now() + testsupport::kHang;
+       std::chrono::steady_clock::now() < end;) {
+    for (bool type : {true, false}) {
+      if (!Shown(dialog)) return true;
+      if (type) testsupport::run("xdotool windowfocus --sync " + dialog + " key ctrl+a type --delay 20 '" + name + "'");
+      testsupport::run("xdotool key Return");
+      if (!Handled(main)) return false;
+    }
+  }
+  return !Shown(dialog);
+}
 
 // A whole screenshot read once (ImageMagick writes it as raw bytes).
 struct Screen {
@@ -119,23 +144,29 @@ class WholeProgram : public testing::Test {
     ASSERT_GT(pid_, 0);
     // The splash is the picture's size, the main window much larger.
     window_.clear();
-    std::string splash;
-    ASSERT_TRUE(WaitFor(60s, [&] {
-      for (const std::string& id : VisibleWindows()) {
-        const auto [w, h] = WindowSize(id);
-        if (w >= 600) window_ = id;
-        else if (w == kSplashW && h == kSplashH) splash = id;
-      }
+    ASSERT_TRUE(WaitFor([&] {
+      for (const std::string& id : VisibleWindows())
+        if (WindowSize(id).first >= 600) window_ = id;
       return !window_.empty();
-    }));
-    // Both are shown before the program looks at its first event.
-    if (splash.empty()) WaitFor(3s, [&] { return VisibleWindows().size() > 1; });
+    })) << "no main window";
+    // Once the program has handled a message sent after the main window
+    // showed, it has shown the splash too: the click below removes it, or
+    // its own time does, however late it showed.
+    ASSERT_TRUE(Handled(window_)) << "the program does not answer";
     X("windowmove --sync " + window_ + " 0 0");
     X("windowsize --sync " + window_ + " 1000 700");
     X("windowfocus --sync " + window_);
     X("mousemove --window " + window_ + " 10 300 click 1");
-    ASSERT_TRUE(WaitFor(20s, [&] { return VisibleWindows().size() == 1; })) << "the splash stayed";
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; })) << "the splash stayed";
     Settle();
+  }
+  // Has the program write its log (which it does as it ends) into this
+  // check's data folder, not the build's program folder; returns the file.
+  std::filesystem::path KeepLog() {
+    const auto log = dir_ / "data" / "Belmaric" / "Orvanto" / "orvanto.log";
+    std::filesystem::create_directories(log.parent_path());
+    testsupport::write_file(log, {});
+    return log;
   }
   std::vector<std::string> VisibleWindows() {
     std::string out;
@@ -156,6 +187,11 @@ class WholeProgram : public testing::Test {
     }
     return {w, h};
   }
+  // Polls until the condition holds; false once only a hang could still be
+  // keeping it (see testsupport::kHang).
+  bool WaitFor(const std::function<bool()>& condition) { return WaitFor(testsupport::kHang, condition); }
+  // The same with a bound of the caller's: only for what may rightly never
+  // come (a wait for what must come uses the one above).
   bool WaitFor(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
     for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
       if (condition()) return true;
@@ -166,7 +202,7 @@ class WholeProgram : public testing::Test {
   // Waits for the opened project's frame to show (the grey around the page
   // at 500,300), keeping each screenshot as `shot_name`.
   bool WaitForProject(const std::string& shot_name, Screen* shot) {
-    return WaitFor(20s, [&] {
+    return WaitFor([&] {
       *shot = ReadScreen(Shot(shot_name));
       return IsFrame(shot->at(500, 300));
     });
@@ -177,8 +213,7 @@ class WholeProgram : public testing::Test {
     X("key alt+f");
     Settle();
     X("key x");
-    for (int i = 0; i < 300 && pid_ > 0 && kill(pid_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
-    ASSERT_NE(kill(pid_, 0), 0) << "the program did not end";
+    ASSERT_TRUE(WaitFor([&] { return pid_ <= 0 || kill(pid_, 0) != 0; })) << "the program did not end";
     pid_ = 0;
   }
   // Saves the project of the focused window and quits once `file` has been
@@ -186,7 +221,7 @@ class WholeProgram : public testing::Test {
   void SaveAndQuit(const std::filesystem::path& file) {
     const auto before = std::filesystem::last_write_time(file);
     X("key ctrl+s");
-    ASSERT_TRUE(WaitFor(20s, [&] { return std::filesystem::last_write_time(file) != before; })) << "not saved";
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::last_write_time(file) != before; })) << "not saved";
     ASSERT_NO_FATAL_FAILURE(Quit());
   }
   void Stop() {
@@ -199,10 +234,14 @@ class WholeProgram : public testing::Test {
     pid_ = 0;
   }
   int X(const std::string& args) { return testsupport::run("xdotool " + args); }
-  // Lets the program handle what was sent (a round trip to the server and a
-  // short pause for repainting).
-  void Settle() {
-    testsupport::run("xdotool sleep 0.5");
+  // Waits until the program has handled what was sent to it and painted
+  // what that changed.
+  void Settle() { EXPECT_TRUE(Handled(window_)) << "the program does not answer"; }
+  // Gives `window` the keyboard (no window manager does), so that what is
+  // typed next reaches it; false when it does not take it.
+  bool Focused(const std::string& id) {
+    X("windowfocus --sync " + id);
+    return WaitFor([&] { return HasFocus(id); });
   }
   std::filesystem::path Shot(const std::string& name) {
     const auto file = dir_ / name;
@@ -212,13 +251,15 @@ class WholeProgram : public testing::Test {
   }
 
   // A window of the program whose name matches `pattern` (a regular
-  // expression), once it is shown; empty when none comes within `seconds`.
-  std::string FindWindow(const std::string& pattern, int seconds = 20) {
+  // expression), once it is shown, given the keyboard (what is typed next
+  // reaches it); empty when none comes within `seconds`.
+  std::string FindWindow(const std::string& pattern, int seconds = int(testsupport::kHang.count())) {
     std::string id;
     testsupport::run("timeout " + std::to_string(seconds) + " xdotool search --all --sync --onlyvisible --pid " +
                          std::to_string(pid_) + " --name '" + pattern + "' 2>/dev/null | head -1",
                      &id);
     while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    if (!id.empty()) Focused(id);
     return id;
   }
   std::string WindowName(const std::string& id) {
@@ -235,7 +276,7 @@ class WholeProgram : public testing::Test {
   }
   // The first window of the program shown that is not among `before` (a
   // message box, a dialog); empty when none comes within `limit`.
-  std::string NewWindow(const std::vector<std::string>& before, std::chrono::milliseconds limit = 20s) {
+  std::string NewWindow(const std::vector<std::string>& before, std::chrono::milliseconds limit = testsupport::kHang) {
     std::string found;
     WaitFor(limit, [&] {
       for (const std::string& id : VisibleWindows())

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "hang.h"
 #include "hook/cursor_id.h"
 #include "movie/mouse_track.h"
 #include "movie/vistrel.h"
@@ -225,11 +226,16 @@ TEST_F(CursorSourceX11, PointerPositionsCursorImagesAndClicksLandInTheMouseTrack
   platform::set_app_folder(TARNHOOK_DIR);
   ASSERT_EQ(LoadHookLibrary(receiver.window()), 6);
   ASSERT_EQ(testsupport::run("xdotool sleep 0.1 mousemove 150 650 sleep 0.1 click 1 sleep 0.1 mousemove 350 650 "
-                             "sleep 0.1 key x sleep 0.6 click 1 sleep 0.15 click 1 sleep 0.1 mousemove 360 660 "
-                             "sleep 0.3"),
+                             "sleep 0.1 key x sleep 0.6 click 1 sleep 0.15 click 1 sleep 0.1 mousemove 360 660"),
             0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (rec.reports < 4 && std::chrono::steady_clock::now() < deadline)
+  // Every report in, and a grab has found the pointer at its last place.
+  auto at_last_place = [&] {
+    for (const track_point& p : recorded_points(rec.movie.track))
+      if (p.kind == TRACK_MOVE && p.x == 360 && p.y == 660) return true;
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + testsupport::kHang;
+  while ((rec.reports < 4 || !at_last_place()) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   rec.stop();
   const uint32_t end = platform::GetTickCount();

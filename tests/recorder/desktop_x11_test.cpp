@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "hang.h"
 #include "platform/x11/hot_keys.h"
 #include "platform/x11/window_tree.h"
 #include "test_support.h"
@@ -111,7 +112,7 @@ TEST_F(Desktop, AHotKeyFiresOnItsCombinationOnly) {
     // Wait for the event of the key itself; a key that fires nothing is
     // checked after a round trip with a marker key that does fire.
     testsupport::run("xdotool key ctrl+alt+k");
-    for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + testsupport::kHang; std::chrono::steady_clock::now() < end;) {
       for (int id : keys.ReadPressed()) ids.push_back(id);
       if (!ids.empty() && ids.back() == 758) break;
       std::this_thread::sleep_for(20ms);

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include "hang.h"
 #include "recorder/audio_capture.h"
 #include "sound_fixture.h"
+#include "test_support.h"
 
 using namespace std::chrono_literals;
 
@@ -22,7 +24,10 @@ TEST(SoundRecorderThreads, OwnerAndDeviceThreadMeetCleanly) {
     (void)capture.recorder().recorded_frames();
     ASSERT_TRUE(capture.resume());
   }
-  std::this_thread::sleep_for(100ms);
+  // Stopped once the device thread has handed back recorded frames.
+  const auto give_up = std::chrono::steady_clock::now() + testsupport::kHang;
+  while (capture.recorder().recorded_frames() == 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(10ms);
   capture.stop();
   const auto path = sound.dir() / "t.wav";
   ASSERT_EQ(capture.save(path), 1);

@@ -5,7 +5,7 @@ It plays the peer's side of the presentation recording contract
 (docs/PRESENTATION.md): optionally starts the program with "-ppbeginrecord",
 waits for "ppt_run" = 1 in the [config] section of the profile, answers with
 "ppt_record" = 1 (the show runs), and optionally ends the recording with
-"-ppendrecord" after a while. The profile is edited line by line and
+"-ppendrecord" after a while or once a file the caller makes exists. The profile is edited line by line and
 replaced in one rename, as a peer must.
 """
 import argparse
@@ -72,6 +72,7 @@ def main():
     p.add_argument("--program", help="start it with -ppbeginrecord first, -ppendrecord last")
     p.add_argument("--delay", type=float, default=0.3, help="seconds before the show 'runs'")
     p.add_argument("--record", type=float, default=0.0, help="seconds of show before -ppendrecord")
+    p.add_argument("--end-when", help="a file: -ppendrecord once it exists (instead of --record)")
     p.add_argument("--timeout", type=float, default=60.0)
     a = p.parse_args()
     if a.program:
@@ -88,7 +89,11 @@ def main():
     write_value(a.ini, "ppt_run", 0)
     print("peer: the show runs", flush=True)
     if a.program:
-        time.sleep(a.record)
+        if a.end_when:
+            if not wait_for(lambda: os.path.exists(a.end_when), a.timeout):
+                print("peer: never told to end the show", file=sys.stderr)
+        else:
+            time.sleep(a.record)
         subprocess.run([a.program, "-ppendrecord"], check=False, timeout=a.timeout)
         print("peer: the show ended", flush=True)
     return 0
