@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/crash_handler.h"
+#include "movie/mouse_track.h"
 #include "platform/clock.h"
 #include "platform/message_service.h"
 #include "platform/profile.h"
@@ -153,6 +154,7 @@ void RecorderControl::StartRecording() {
   f_.capture_stopped = false;
   start_failed_ = false;
   stopping_ = false;
+  key_marked_ = false;
   // An absurd rate from the profile would make the grab interval zero or
   // negative: it stays within what the options page offers.
   f_.capture_rate = ClampedRate(f_.capture_rate);
@@ -219,6 +221,11 @@ void RecorderControl::OnInputEvent(const InputEvent& event) {
   // reports would reach a track that is being classified and saved).
   if (f_.recorder_state != kRecorderRecording || f_.capture_stopped) return;
   engine_.RecordInput(event);
+  // A mark that a look at the log can wait for (like the first frame's).
+  if (event.kind == TRACK_KEY && !key_marked_) {
+    key_marked_ = true;
+    platform::log_line("Recording: first key marked");
+  }
 }
 
 // --- the capture thread

@@ -195,6 +195,7 @@ class RecorderControl {
   std::atomic<bool> loop_running_{false};
   bool capture_exists_ = false;  // capture_thread_ runs or waits to be joined
   bool stopping_ = false;        // StopRecording has started the wait thread
+  bool key_marked_ = false;      // the recording's first key mark was logged
   std::atomic<bool> start_failed_{false};  // the running capture never started
   uint32_t pause_start_ = 0;
   std::string recording_path_;

@@ -240,9 +240,16 @@ class CaptureSetup : public testing::Test {
     const std::string main = StartProgram();
     // A click removes the splash; then Ctrl+N.
     RemoveSplash();
-    X("windowfocus --sync " + main);
-    Settle();
-    X("key ctrl+n");
+    // A tray icon docking meanwhile can take the keyboard from the main
+    // window for a moment; once the program has handled the key, the
+    // wizard exists or the key went elsewhere and is pressed again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      X("windowfocus --sync " + main);
+      Settle();
+      X("key ctrl+n");
+      Settle();
+      if (!Search("--name 'Create new project'").empty()) break;
+    }
     std::string wizard;
     EXPECT_TRUE(WaitFor([&] {
       wizard = Search("--onlyvisible --name 'Create new project'");
@@ -263,8 +270,21 @@ class CaptureSetup : public testing::Test {
   // A click in the main window removes the splash over it.
   void RemoveSplash() {
     X("mousemove --window " + main_ + " 10 300 click 1");
-    EXPECT_TRUE(WaitFor([&] { return Search("--onlyvisible --pid " + std::to_string(pid_) + " | wc -l") == "1"; }))
-        << "the splash stayed";
+    // Gone when no window of the program's on the screen has the picture's
+    // size (a docked tray icon is a window of the program too).
+    EXPECT_TRUE(WaitFor([&] {
+      std::string ids;
+      testsupport::run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null", &ids);
+      std::istringstream in(ids);
+      for (std::string id; in >> id;) {
+        std::string geometry;
+        testsupport::run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null | grep -E '^(WIDTH|HEIGHT)='",
+                         &geometry);
+        if (geometry.find("WIDTH=480\n") != std::string::npos && geometry.find("HEIGHT=300") != std::string::npos)
+          return false;
+      }
+      return true;
+    })) << "the splash stayed";
   }
   // Starts the program and waits for its main window (moved to 0,0 and
   // sized 1000 x 700); returns its id.
@@ -590,7 +610,9 @@ TEST_F(CaptureSetup, TheHotKeysRecordAndTheRecordingOpens) {
   EXPECT_NE(log.find("Hot key 759 (armed)"), std::string::npos) << log;
   X("mousemove 160 135 click 1");
   X("key a");
-  std::this_thread::sleep_for(500ms);
+  // The click reaches the track before the key (one queue carries both);
+  // the stop key comes by another road, so it waits for the key's mark.
+  ASSERT_TRUE(WaitForLog("Recording: first key marked")) << Log();
   Shot("recording-screen.png");
   X("key ctrl+shift+alt+s");
   fs::path project;

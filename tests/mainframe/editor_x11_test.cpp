@@ -55,10 +55,8 @@ class EditingProgram : public WholeProgram {
     X("windowfocus --sync " + window_);
     X("key ctrl+e");
     std::string dialog;
-    EXPECT_EQ(testsupport::run("timeout 30 xdotool search --sync --onlyvisible --name '^Export SWF' | head -1", &dialog),
-              0);
-    while (!dialog.empty() && dialog.back() == '\n') dialog.pop_back();
-    X("windowfocus --sync " + dialog);
+    dialog = FindWindow("^Export SWF");
+    EXPECT_FALSE(dialog.empty()) << "no Export SWF";
     Settle();
     Shot("export-swf-dialog.png");
     X("key Return");
@@ -113,9 +111,8 @@ TEST_F(EditingProgram, ANoteDrawnWithTheMousePointsBelowItEverywhere) {
   ASSERT_NO_FATAL_FAILURE(Open(project));
   X("key ctrl+1");
   std::string dialog;
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Note Properties$' | head -1",
-                             &dialog),
-            0);
+  dialog = FindWindow("^Note Properties$");
+  ASSERT_FALSE(dialog.empty()) << "no Note Properties";
   Settle();
   X("type --delay 40 'Tail'");
   X("key shift+Tab shift+Tab space");
@@ -194,10 +191,8 @@ TEST_F(EditingProgram, AGroupedObjectsPropertiesOpenFromItsGroup) {
     X("windowfocus --sync " + window_);
     X("mousemove --sync " + At(c.x, c.y) + " click --repeat 2 --delay 80 1");
     std::string dialog;
-    EXPECT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^" + std::string(c.title) +
-                                   "$' | head -1",
-                               &dialog),
-              0)
+    dialog = FindWindow("^" + std::string(c.title) + "$");
+    EXPECT_FALSE(dialog.empty())
         << c.title << " not opened; windows: " << VisibleNames();
     Shot(std::string("group-child-") + c.title + ".png");
     X("key Escape");
@@ -218,8 +213,8 @@ TEST_F(EditingProgram, ANewButtonHasTheLastButtonsPicturesAndIsExported) {
     X("windowfocus --sync " + window_);
     X("key ctrl+2");
     std::string dialog;
-    ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Button$' | head -1", &dialog),
-              0);
+    dialog = FindWindow("^Button$");
+    ASSERT_FALSE(dialog.empty()) << "no Button";
     Settle();
     if (choose_pictures) X("key Down");  // "Special Button": the stock pictures
     for (int page = 0; page < 3; ++page) {
@@ -317,8 +312,8 @@ TEST_F(EditingProgram, APartSplitOffAndMergedBackKeepsItsTimes) {
   Settle();
   X("key s");
   std::string dialog;
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Split movie' | head -1", &dialog),
-            0);
+  dialog = FindWindow("^Split movie");
+  ASSERT_FALSE(dialog.empty()) << "no Split movie";
   Settle();
   // "Save as..." (30, 140 into the dialog) puts the focus in the name; the
   // folder comes through Browse.
@@ -348,8 +343,8 @@ TEST_F(EditingProgram, APartSplitOffAndMergedBackKeepsItsTimes) {
   X("key alt+t");
   Settle();
   X("key m");
-  ASSERT_EQ(testsupport::run("timeout 20 xdotool search --sync --onlyvisible --name '^Merge movie' | head -1", &dialog),
-            0);
+  dialog = FindWindow("^Merge movie");
+  ASSERT_FALSE(dialog.empty()) << "no Merge movie";
   Settle();
   X("key alt+b");
   ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() >= 3; })) << VisibleNames();

@@ -94,10 +94,10 @@ TEST_F(WholeProgram, AWavFileFfmpegMadeIsHeardInTheExportedSwf) {
   ASSERT_TRUE(WaitForProject("swf-sound-opened.png", &shot)) << Describe(shot.at(500, 300));
 
   X("key ctrl+e");
-  ASSERT_FALSE(FindWindow("^Export SWF", 30).empty()) << VisibleNames();
+  ASSERT_FALSE(FindWindow("^Export SWF").empty()) << VisibleNames();
   X("key Return");
   const fs::path swf = folder / "demo.swf";
-  ASSERT_TRUE(WaitFor(120s, [&] { return fs::exists(swf) && fs::exists(folder / "demo.html"); }))
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(swf) && fs::exists(folder / "demo.html"); }))
       << Shot("swf-sound-failed.png");
   testsupport::keep_artefact(swf, "ffmpeg-wav-in-swf.swf");
 
@@ -131,12 +131,12 @@ TEST_F(WholeProgram, CancelDuringALongSoundEncodingIsAnsweredAtOnce) {
   ASSERT_TRUE(WaitForProject("cancel-opened.png", &shot)) << Describe(shot.at(500, 300));
 
   X("key ctrl+e");
-  ASSERT_FALSE(FindWindow("^Export SWF", 30).empty()) << VisibleNames();
+  ASSERT_FALSE(FindWindow("^Export SWF").empty()) << VisibleNames();
   X("key Return");
-  const std::string progress = FindWindow("^Building movie", 60);
+  const std::string progress = FindWindow("^Building movie");
   ASSERT_FALSE(progress.empty()) << VisibleNames();
   // The sound's MP3 is being written beside it: the encoding runs.
-  ASSERT_TRUE(WaitFor(120s, [&] { return WritingIn(pid_, folder); })) << Shot("cancel-no-encoding.png");
+  ASSERT_TRUE(WaitFor([&] { return WritingIn(pid_, folder); })) << Shot("cancel-no-encoding.png");
   Shot("cancel-encoding.png");
 
   const auto pressed = std::chrono::steady_clock::now();
@@ -149,11 +149,11 @@ TEST_F(WholeProgram, CancelDuringALongSoundEncodingIsAnsweredAtOnce) {
                      &out);
     return out.find_first_of("0123456789") != std::string::npos;
   };
-  ASSERT_TRUE(WaitFor(120s, [&] { return !progress_shown(); }));
+  ASSERT_TRUE(WaitFor([&] { return !progress_shown(); }));
   const std::vector<std::string> before = VisibleWindows();
   X("windowfocus --sync " + window_);
   X("key alt+f");
-  const std::string menu = NewWindow(before, 120s);
+  const std::string menu = NewWindow(before);
   const auto answered = std::chrono::steady_clock::now();
   Shot("cancel-answered.png");
   ASSERT_FALSE(menu.empty()) << "the File menu never opened";
@@ -193,10 +193,10 @@ TEST_F(WholeProgram, ASeeThroughFillShowsInTheGifAsInTheEditor) {
   X("key alt+f");
   Settle();
   X("key i");
-  ASSERT_FALSE(FindWindow("^Export GIF", 30).empty()) << VisibleNames();
+  ASSERT_FALSE(FindWindow("^Export GIF").empty()) << VisibleNames();
   X("key Return");
   const fs::path gif = folder / "demo.gif";
-  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(gif) && fs::exists(folder / "demo.html"); }))
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(gif) && fs::exists(folder / "demo.html"); }))
       << Shot("gif-fill-failed.png");
   testsupport::keep_artefact(gif, "gif-see-through-fill.gif");
   const Rgb in_gif = Pixel(gif.string() + "[0]", 125, 100);

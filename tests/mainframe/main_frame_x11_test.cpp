@@ -1108,7 +1108,7 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
   EXPECT_TRUE(Is(shot.at(x0 + 100, y0 + 100), kQuadrants[0]));
   // The new canvas is a change to save: the title marks the project.
   std::string title;
-  EXPECT_TRUE(WaitFor(10s, [&] {
+  EXPECT_TRUE(WaitFor([&] {
     title = WindowName(window_);
     return title.find("half*") != std::string::npos;
   })) << title;
@@ -1164,7 +1164,7 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
   std::string message;
   ASSERT_TRUE(WaitFor([&] {
     message = NewWindow(before_compress, 0ms);
-    return !message.empty() && WindowName(message) == "Orvanto";
+    return !message.empty() && WindowName(message) == "Orvanto2";
   })) << "no message";
   ASSERT_TRUE(Focused(message));
   Shot("compress-message.png");

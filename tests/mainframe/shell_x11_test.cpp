@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,7 +42,7 @@ class ShellX11 : public WholeProgram {
     testsupport::run("openbox --sm-disable > '" + (dir_ / "openbox.txt").string() + "' 2>&1 & echo $!", &out);
     wm_ = std::atoi(out.c_str());
     ASSERT_GT(wm_, 0);
-    ASSERT_TRUE(WaitFor(30s, [&] {
+    ASSERT_TRUE(WaitFor([&] {
       std::string check;
       testsupport::run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", &check);
       return check.find("window id") != std::string::npos;
@@ -50,7 +51,7 @@ class ShellX11 : public WholeProgram {
   void TearDown() override {
     WholeProgram::TearDown();
     if (wm_ > 0 && kill(wm_, SIGTERM) == 0)
-      WaitFor(10s, [&] { return kill(wm_, 0) != 0; });
+      WaitFor([&] { return kill(wm_, 0) != 0; });
     wm_ = 0;
   }
 
@@ -79,15 +80,6 @@ class ShellX11 : public WholeProgram {
   std::string ProgramOutput() {
     std::ifstream in(dir_ / "log.txt");
     return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  // The main window again after it was made anew (the web view makes it a
-  // GL window) or shown again.
-  bool FindMainWindow() {
-    return WaitFor(20s, [&] {
-      for (const std::string& id : VisibleWindows())
-        if (WindowSize(id).first >= 600) window_ = id;
-      return X("getwindowname " + window_ + " >/dev/null 2>&1") == 0;
-    });
   }
   // A recorded 600 x 400 project of the checks' colour, opened at start.
   fs::path StartWithProject(const std::string& name = "demo") {
@@ -119,7 +111,7 @@ TEST_F(ShellX11, TheLoadingScreenIsEditedFromTheToolsMenuAndExported) {
   X("key l");
   // The page is the loading screen: white, with a one-pixel black border.
   Screen loading;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     loading = ReadScreen(Shot("loading-screen.png"));
     return Near(loading.at(left + 20, top + 20), 255, 255, 255, 4);
   })) << Describe(loading.at(left + 20, top + 20));
@@ -144,7 +136,9 @@ TEST_F(ShellX11, TheLoadingScreenIsEditedFromTheToolsMenuAndExported) {
   for (int dy : {10, 6, 14, 18}) {
     bar_y = bar_bottom - dy;
     X("mousemove " + std::to_string(g.x + 26) + " " + std::to_string(bar_y) + " click 1");
-    dialog = FindWindow("^Loading screen$", 3);
+    // Once the click is handled, a dialog it opened is on its way to the screen.
+    Settle();
+    dialog = FindWindow("^Loading screen$", 10);
     if (!dialog.empty()) break;
   }
   ASSERT_FALSE(dialog.empty()) << "the bar's settings did not open";
@@ -152,10 +146,10 @@ TEST_F(ShellX11, TheLoadingScreenIsEditedFromTheToolsMenuAndExported) {
   // The border width is the first field: two steps wider.
   X("key Down Down");
   X("key Return");
-  ASSERT_TRUE(WaitFor(20s, [&] { return X("getwindowname " + dialog + " >/dev/null 2>&1") != 0 ||
+  ASSERT_TRUE(WaitFor([&] { return X("getwindowname " + dialog + " >/dev/null 2>&1") != 0 ||
                                         VisibleWindows().size() == 1; }));
   Screen wider;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     wider = ReadScreen(Shot("loading-screen-edited.png"));
     return Near(wider.at(left + 2, top + 30), 0, 0, 0, 40);
   })) << Describe(wider.at(left + 2, top + 30));
@@ -163,18 +157,18 @@ TEST_F(ShellX11, TheLoadingScreenIsEditedFromTheToolsMenuAndExported) {
   // The bar's second button leaves the loading screen; saved, then exported
   // as SWF from the File menu's key.
   X("mousemove " + std::to_string(g.x + 26 + 30) + " " + std::to_string(bar_y) + " click 1");
-  ASSERT_TRUE(WaitFor(20s, [&] { return WindowName(window_).find("Loading screen") == std::string::npos; }))
+  ASSERT_TRUE(WaitFor([&] { return WindowName(window_).find("Loading screen") == std::string::npos; }))
       << WindowName(window_);
   X("windowfocus --sync " + window_);
   const auto saved_at = fs::last_write_time(project);
   X("key ctrl+s");
-  ASSERT_TRUE(WaitFor(20s, [&] { return fs::last_write_time(project) != saved_at; })) << "not saved";
+  ASSERT_TRUE(WaitFor([&] { return fs::last_write_time(project) != saved_at; })) << "not saved";
   X("key ctrl+e");
   ASSERT_FALSE(FindWindow("^Export SWF").empty());
   X("key Return");
   const fs::path swf = project.parent_path() / "demo.swf";
-  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(swf) && fs::file_size(swf) > 0; }));
-  ASSERT_TRUE(WaitFor(60s, [&] { return fs::exists(project.parent_path() / "demo.html"); }));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(swf) && fs::file_size(swf) > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(project.parent_path() / "demo.html"); }));
   testsupport::keep_artefact(swf, "loading-screen-movie.swf");
   const fs::path first = dir_ / "swf-first-frame.png";
   EXPECT_EQ(testsupport::run("ffmpeg -v error -y -i '" + swf.string() + "' -frames:v 1 '" + first.string() + "'"), 0);
@@ -202,9 +196,9 @@ TEST_F(ShellX11, ARequestToEndKeepsTheUnsavedChangesAndEnds) {
   X("key alt+t");
   Settle();
   X("key l");
-  ASSERT_TRUE(WaitFor(20s, [&] { return WindowName(window_).find("Loading screen") != std::string::npos; }));
+  ASSERT_TRUE(WaitFor([&] { return WindowName(window_).find("Loading screen") != std::string::npos; }));
   ASSERT_EQ(kill(pid_, SIGTERM), 0);
-  ASSERT_TRUE(WaitFor(60s, [&] { return !Running(); })) << "the program kept running: " << VisibleNames();
+  ASSERT_TRUE(WaitFor([&] { return !Running(); })) << "the program kept running: " << VisibleNames();
   pid_ = 0;
 
   const fs::path kept = dir_ / "data" / "Belmaric" / "Orvanto" / "unsaved" / "demo" / "demo.mvq";
@@ -232,20 +226,20 @@ TEST_F(ShellX11, ARequestToEndKeepsTheUnsavedChangesAndEnds) {
 TEST_F(ShellX11, ASecondStartBringsTheRunningProgramToTheFront) {
   ASSERT_NO_FATAL_FAILURE(Start());
   X("windowminimize --sync " + window_);
-  ASSERT_TRUE(WaitFor(20s, [&] { return Property(window_, "WM_STATE").find("Iconic") != std::string::npos; }));
+  ASSERT_TRUE(WaitFor([&] { return Property(window_, "WM_STATE").find("Iconic") != std::string::npos; }));
   std::string out;
   testsupport::run(env_ + "'" ORV_PROGRAM "' -style Fusion > '" + (dir_ / "second.txt").string() +
                        "' 2>&1 & echo $!",
                    &out);
   const int second = std::atoi(out.c_str());
   ASSERT_GT(second, 0);
-  const bool ended = WaitFor(60s, [&] { return kill(second, 0) != 0; });
+  const bool ended = WaitFor([&] { return kill(second, 0) != 0; });
   if (!ended) kill(second, SIGKILL);
   EXPECT_TRUE(ended) << "a second program runs";
-  EXPECT_TRUE(WaitFor(20s, [&] { return Property(window_, "WM_STATE").find("Normal") != std::string::npos; }))
+  EXPECT_TRUE(WaitFor([&] { return Property(window_, "WM_STATE").find("Normal") != std::string::npos; }))
       << Property(window_, "WM_STATE");
   std::string active;
-  EXPECT_TRUE(WaitFor(20s, [&] {
+  EXPECT_TRUE(WaitFor([&] {
     testsupport::run("xdotool getactivewindow 2>/dev/null", &active);
     return std::atol(active.c_str()) == std::atol(window_.c_str());
   })) << active << " " << window_;
@@ -275,14 +269,14 @@ TEST_F(ShellX11, TheControlMenuOffersPlayAfterAPreviewEnded) {
     const Rgb c = ReadScreen(Shot("control-play-button.png")).at(play_x, play_y);
     return c.g > c.r + 40 && c.g > c.b + 40;
   };
-  ASSERT_TRUE(WaitFor(20s, offers_play)) << "no green Play button";
+  ASSERT_TRUE(WaitFor(offers_play)) << "no green Play button";
   X("windowfocus --sync " + window_);
   X("key alt+c");
   Settle();
   X("key p");
-  ASSERT_TRUE(WaitFor(20s, [&] { return !offers_play(); })) << "it did not play";
+  ASSERT_TRUE(WaitFor([&] { return !offers_play(); })) << "it did not play";
   // Played to the end: the button offers Play again.
-  ASSERT_TRUE(WaitFor(60s, offers_play));
+  ASSERT_TRUE(WaitFor(offers_play));
   // Back to the beginning, then Control > Play (its key is that of Play).
   X("key alt+c");
   Settle();
@@ -292,7 +286,7 @@ TEST_F(ShellX11, TheControlMenuOffersPlayAfterAPreviewEnded) {
   X("key alt+c");
   Settle();
   X("key p");
-  EXPECT_TRUE(WaitFor(30s, [&] { return !offers_play(); })) << "Control > Play did not play again";
+  EXPECT_TRUE(WaitFor([&] { return !offers_play(); })) << "Control > Play did not play again";
   ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
@@ -302,7 +296,7 @@ TEST_F(ShellX11, TheWindowKeepsItsSizeAndPlace) {
   X("windowsize --sync " + window_ + " 880 620");
   X("windowmove --sync " + window_ + " 130 90");
   Geometry left;
-  ASSERT_TRUE(WaitFor(20s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     left = WindowGeometry(window_);
     return left.w == 880 && left.h == 620;
   }));
@@ -315,13 +309,13 @@ TEST_F(ShellX11, TheWindowKeepsItsSizeAndPlace) {
   pid_ = std::atoi(out.c_str());
   ASSERT_GT(pid_, 0);
   window_.clear();
-  ASSERT_TRUE(WaitFor(60s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     for (const std::string& id : VisibleWindows())
       if (WindowSize(id).first >= 600) window_ = id;
     return !window_.empty();
   }));
   Geometry again;
-  const bool same = WaitFor(20s, [&] {
+  const bool same = WaitFor([&] {
     again = WindowGeometry(window_);
     return again.w == left.w && again.h == left.h && std::abs(again.x - left.x) <= 2 && std::abs(again.y - left.y) <= 2;
   });
@@ -330,6 +324,57 @@ TEST_F(ShellX11, TheWindowKeepsItsSizeAndPlace) {
                     << left.y << " " << left.w << "x" << left.h;
   X("mousemove --window " + window_ + " 10 300 click 1");
   ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// The window manager places the main window after the program asked to
+// show it; the splash ends up centred over the window where it was placed,
+// frame included.
+TEST_F(ShellX11, TheSplashIsCentredOverTheMainWindowWhereItWasPlaced) {
+  // The splash leaves by itself five seconds after it is drawn; a machine
+  // too busy to look within them starts the program again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string out;
+    testsupport::run(env_ + "'" ORV_PROGRAM "' -style Fusion > '" + (dir_ / "log.txt").string() + "' 2>&1 & echo $!",
+                     &out);
+    pid_ = std::atoi(out.c_str());
+    ASSERT_GT(pid_, 0);
+    std::string splash;
+    window_.clear();
+    ASSERT_TRUE(WaitFor([&] {
+      for (const std::string& id : VisibleWindows()) {
+        const auto [w, h] = WindowSize(id);
+        if (w == kSplashW && h == kSplashH) splash = id;
+        else if (w >= 600) window_ = id;
+      }
+      return !window_.empty() && !splash.empty();
+    })) << "no main window and splash";
+    Geometry main, shown, expected;
+    bool gone = false;
+    const bool centred = WaitFor([&] {
+      if (!testsupport::Shown(splash)) return gone = true;
+      main = WindowGeometry(window_);
+      shown = WindowGeometry(splash);
+      // The frame the window manager put round the main window.
+      int left = 0, right = 0, top = 0, bottom = 0;
+      const std::string extents = Property(window_, "_NET_FRAME_EXTENTS");
+      if (const size_t eq = extents.find('='); eq != std::string::npos)
+        std::sscanf(extents.c_str() + eq + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
+      expected.x = main.x - left + (main.w + left + right - kSplashW) / 2;
+      expected.y = main.y - top + (main.h + top + bottom - kSplashH) / 2;
+      return shown.x == expected.x && shown.y == expected.y;
+    });
+    Shot("splash-under-window-manager.png");
+    if (gone) {
+      Quit();
+      continue;
+    }
+    EXPECT_TRUE(centred) << shown.x << "," << shown.y << " against " << expected.x << "," << expected.y
+                         << " over the window at " << main.x << "," << main.y << " " << main.w << "x" << main.h;
+    X("mousemove --window " + window_ + " 10 300 click 1");
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    return;
+  }
+  FAIL() << "the splash was gone by its own time every time before it was looked at";
 }
 
 // In German the Language menu holds English once: its second item is
@@ -377,11 +422,11 @@ TEST_F(ShellX11, ClosingTheLastProjectClearsTitleAndTimeline) {
   X("key alt+f");
   Settle();
   X("key c");
-  EXPECT_TRUE(WaitFor(20s, [&] { return WindowName(window_) == "Orvanto2"; })) << WindowName(window_);
+  EXPECT_TRUE(WaitFor([&] { return WindowName(window_) == "Orvanto2"; })) << WindowName(window_);
   // The timeline as at start: the window colour where the rows were.
   const Geometry g = WindowGeometry(window_);
   Screen closed;
-  EXPECT_TRUE(WaitFor(20s, [&] {
+  EXPECT_TRUE(WaitFor([&] {
     closed = ReadScreen(Shot("timeline-after-close.png"));
     for (int x = 150; x < 600; x += 50)
       if (!Near(closed.at(g.x + x, g.y + 600), 255, 255, 255, 4)) return false;
@@ -425,7 +470,7 @@ TEST_F(ShellX11, WithoutATrayNewKeepsTheWindowReachableAndNamesTheKey) {
   ASSERT_FALSE(FindWindow("Capture full screen").empty());
   X("key alt+f");
 
-  EXPECT_TRUE(WaitFor(20s, [&] { return Property(window_, "WM_STATE").find("Iconic") != std::string::npos; }))
+  EXPECT_TRUE(WaitFor([&] { return Property(window_, "WM_STATE").find("Iconic") != std::string::npos; }))
       << Property(window_, "WM_STATE");
   const std::string hint = FindWindow("^Start/Stop capture$");
   EXPECT_FALSE(hint.empty()) << "no hint: " << VisibleNames();
@@ -433,10 +478,10 @@ TEST_F(ShellX11, WithoutATrayNewKeepsTheWindowReachableAndNamesTheKey) {
 
   // The key records; the recording opens in the window, shown again.
   X("key ctrl+shift+alt+F7");
-  ASSERT_TRUE(WaitFor(20s, [&] { return ProgramOutput().find("Hot key 759 (armed)") != std::string::npos; }))
+  ASSERT_TRUE(WaitFor([&] { return ProgramOutput().find("Hot key 759 (armed)") != std::string::npos; }))
       << ProgramOutput();
   X("key ctrl+shift+alt+F7");
-  ASSERT_TRUE(WaitFor(60s, [&] {
+  ASSERT_TRUE(WaitFor([&] {
     return Property(window_, "WM_STATE").find("Normal") != std::string::npos &&
            WindowName(window_).find("demo") != std::string::npos;
   })) << WindowName(window_);
@@ -456,7 +501,7 @@ TEST_F(ShellX11, WithoutATrayNewKeepsTheWindowReachableAndNamesTheKey) {
   ASSERT_FALSE(box.empty()) << "no question";
   Shot("close-fresh-recording.png");
   ASSERT_EQ(kill(pid_, SIGTERM), 0);
-  ASSERT_TRUE(WaitFor(60s, [&] { return !Running(); }));
+  ASSERT_TRUE(WaitFor([&] { return !Running(); }));
   pid_ = 0;
   const std::string output = ProgramOutput();
   EXPECT_NE(output.find("Message box: Save the new recording \"demo\" before closing?\nNo deletes the recording and "

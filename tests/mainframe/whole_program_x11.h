@@ -236,7 +236,21 @@ class WholeProgram : public testing::Test {
   int X(const std::string& args) { return testsupport::run("xdotool " + args); }
   // Waits until the program has handled what was sent to it and painted
   // what that changed.
-  void Settle() { EXPECT_TRUE(Handled(window_)) << "the program does not answer"; }
+  void Settle() {
+    if (Handled(window_)) return;
+    // The preview's web view makes the main window a GL one, which gets a
+    // new X window: the old one is gone, not silent.
+    if (X("getwindowname " + window_ + " >/dev/null 2>&1") != 0 && FindMainWindow() && Handled(window_)) return;
+    ADD_FAILURE() << "the program does not answer";
+  }
+  // The main window again after it was made anew or shown again.
+  bool FindMainWindow() {
+    return WaitFor([&] {
+      for (const std::string& id : VisibleWindows())
+        if (WindowSize(id).first >= 600) window_ = id;
+      return X("getwindowname " + window_ + " >/dev/null 2>&1") == 0;
+    });
+  }
   // Gives `window` the keyboard (no window manager does), so that what is
   // typed next reaches it; false when it does not take it.
   bool Focused(const std::string& id) {

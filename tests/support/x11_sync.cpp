@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "hang.h"
 #include "test_support.h"
@@ -49,6 +50,10 @@ bool Handled(const std::string& id) {
   static std::atomic<long> pings{1};
   bool answered = true;
   for (int pass = 0; pass < 2 && answered; ++pass) {
+    // A button pressed by its mnemonic clicks only after 100 ms of the
+    // program's own timer (Qt shows it pressed meanwhile): the second ping
+    // is sent once that timer is due, so it comes back after the click.
+    if (pass == 1) std::this_thread::sleep_for(std::chrono::milliseconds(120));
     const long stamp = pings++;
     XEvent e{};
     e.xclient.type = ClientMessage;

@@ -9,8 +9,8 @@ namespace testsupport {
 // prints it) has handled every event sent to it before this call and the
 // paint those asked for: a ping of the window manager's protocol goes
 // through its event loop twice (each answer comes after the events before
-// it; the second after the pass that painted). False when it gives no
-// answer before the hang bound.
+// it; the second after the pass that painted, and after a button's
+// deferred click). False when it gives no answer before the hang bound.
 bool Handled(const std::string& window);
 
 // True when the keyboard focus is in `window` (or a window inside it).
