@@ -1,5 +1,6 @@
 #include "app/ui/splash_wnd.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -25,6 +26,7 @@ CSplashWnd::CSplashWnd(QWidget* parent, std::unique_ptr<Bitmap> picture)
   if (picture_) image_ = BitmapToImage(*picture_);
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &CSplashWnd::OnTimer);
+  if (parent) parent->installEventFilter(this);
 }
 
 CSplashWnd::~CSplashWnd() = default;
@@ -37,13 +39,21 @@ QPoint CSplashWnd::SplashPosition(const QRect& parent, const QSize& picture) {
 void CSplashWnd::Create() {
   alive_ = true;
   timed_ = false;
-  const QWidget* owner = parentWidget();
-  const QRect over = owner ? owner->frameGeometry() : QRect();
-  const QSize size = image_.size();
-  setFixedSize(size);
-  move(SplashPosition(over, size));
+  setFixedSize(image_.size());
+  CentreOverParent();
   show();
   raise();
+}
+
+void CSplashWnd::CentreOverParent() {
+  const QWidget* owner = parentWidget();
+  move(SplashPosition(owner ? owner->frameGeometry() : QRect(), image_.size()));
+}
+
+bool CSplashWnd::eventFilter(QObject* watched, QEvent* event) {
+  if (alive_ && watched == parentWidget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    CentreOverParent();
+  return QWidget::eventFilter(watched, event);
 }
 
 void CSplashWnd::DestroyWindow() {

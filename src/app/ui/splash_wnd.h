@@ -25,7 +25,9 @@ class CSplashWnd : public QWidget {
   ~CSplashWnd() override;
 
   // Places the window over the parent, sized to the picture, and shows it;
-  // the timer starts when the picture is first drawn.
+  // the timer starts when the picture is first drawn. While it shows, it
+  // stays over the parent when that moves or changes size: a window manager
+  // places the main window only after it was asked to show it.
   void Create();
   // Left and top: parent left + (parent width - picture width) / 2, the
   // same for top and height (integer division; a picture larger than the
@@ -43,8 +45,11 @@ class CSplashWnd : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void CentreOverParent();
+
   std::unique_ptr<Bitmap> picture_;
   QImage image_;
   QTimer timer_;
