@@ -442,6 +442,9 @@ TEST_F(GifExportTest, ShapeObjectsDrawThroughTheVectorCanvasOutlinesIncluded) {
   rect->fill_color = make_colour_word(0x0000FF, 255);  // red
   rect->line_color = make_colour_word(0xFF0000, 255);  // blue
   rect->line_width = 2;
+  // Square corners: a new rectangle takes the last one's corners from the
+  // settings, which other checks of the run may have made round.
+  rect->corner_kind = 0;
   movie->objects.append_object(ObjectPtr(rect.release()));
   ASSERT_EQ(ExportGifFile(Out(), movie.get(), nullptr, 0), 1);
   const std::vector<Picture> frames = Frames(Out(), dir_.path());
