@@ -63,6 +63,19 @@ class Splash : public ::testing::Test {
   std::unique_ptr<CSplashWnd> splash_;
 };
 
+// A window manager places the main window after it was shown: the splash
+// follows it while it shows, and stays put once it is gone.
+TEST_F(Splash, FollowsTheMainWindowWhileItShows) {
+  main_.setGeometry(300, 200, 600, 500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main_.pos() != QPoint(100, 120) || main_.width() == 600; }));
+  EXPECT_EQ(splash_->pos(), CSplashWnd::SplashPosition(main_.frameGeometry(), {400, 300}));
+  splash_->DestroyWindow();
+  const QPoint left = splash_->pos();
+  main_.move(10, 10);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(splash_->pos(), left);
+}
+
 TEST_F(Splash, ShowsThePictureOverTheMainWindowForFiveSeconds) {
   EXPECT_TRUE(splash_->IsWindow());
   EXPECT_TRUE(splash_->isVisible());

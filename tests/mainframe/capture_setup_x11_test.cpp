@@ -273,18 +273,29 @@ class CaptureSetup : public testing::Test {
     // Gone when no window of the program's on the screen has the picture's
     // size (a docked tray icon is a window of the program too).
     EXPECT_TRUE(WaitFor([&] {
-      std::string ids;
-      testsupport::run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null", &ids);
-      std::istringstream in(ids);
-      for (std::string id; in >> id;) {
-        std::string geometry;
-        testsupport::run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null | grep -E '^(WIDTH|HEIGHT)='",
-                         &geometry);
-        if (geometry.find("WIDTH=480\n") != std::string::npos && geometry.find("HEIGHT=300") != std::string::npos)
-          return false;
-      }
+      for (const auto& [id, size] : ShownWindows())
+        if (size == std::pair{wholeprogram::kSplashW, wholeprogram::kSplashH}) return false;
       return true;
     })) << "the splash stayed";
+  }
+  // The program's windows on the screen, each with its width and height.
+  std::vector<std::pair<std::string, std::pair<int, int>>> ShownWindows() {
+    std::string ids;
+    testsupport::run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null", &ids);
+    std::vector<std::pair<std::string, std::pair<int, int>>> shown;
+    std::istringstream in(ids);
+    for (std::string id; in >> id;) {
+      std::string geometry;
+      testsupport::run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null", &geometry);
+      int w = 0, h = 0;
+      std::istringstream lines(geometry);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
+        if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
+      }
+      shown.push_back({id, {w, h}});
+    }
+    return shown;
   }
   // Starts the program and waits for its main window (moved to 0,0 and
   // sized 1000 x 700); returns its id.
@@ -297,14 +308,8 @@ class CaptureSetup : public testing::Test {
     // The main window, not the splash (480 x 300) over it.
     std::string main;
     EXPECT_TRUE(WaitFor([&] {
-      std::string ids;
-      testsupport::run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null", &ids);
-      std::istringstream in(ids);
-      for (std::string id; in >> id;) {
-        std::string geometry;
-        testsupport::run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null | grep WIDTH", &geometry);
-        if (std::atoi(geometry.c_str() + 6) >= 600) main = id;
-      }
+      for (const auto& [id, size] : ShownWindows())
+        if (size.first >= 600) main = id;
       return !main.empty();
     }));
     // Once the program has handled a message sent after the main window

@@ -304,17 +304,7 @@ TEST_F(ShellX11, TheWindowKeepsItsSizeAndPlace) {
   ASSERT_NO_FATAL_FAILURE(Quit());
 
   // Started again without moving it.
-  std::string out;
-  testsupport::run(env_ + "'" ORV_PROGRAM "' -style Fusion > '" + (dir_ / "log2.txt").string() + "' 2>&1 & echo $!",
-                   &out);
-  pid_ = std::atoi(out.c_str());
-  ASSERT_GT(pid_, 0);
-  window_.clear();
-  ASSERT_TRUE(WaitFor([&] {
-    for (const std::string& id : VisibleWindows())
-      if (WindowSize(id).first >= 600) window_ = id;
-    return !window_.empty();
-  }));
+  ASSERT_NO_FATAL_FAILURE(Launch({}, "log2.txt"));
   Geometry again;
   const bool same = WaitFor([&] {
     again = WindowGeometry(window_);
@@ -334,21 +324,13 @@ TEST_F(ShellX11, TheSplashIsCentredOverTheMainWindowWhereItWasPlaced) {
   // too busy to look within them starts the program again.
   std::string last;  // where the splash was when last looked at
   for (int attempt = 0; attempt < 3; ++attempt) {
-    std::string out;
-    testsupport::run(env_ + "'" ORV_PROGRAM "' -style Fusion > '" + (dir_ / "log.txt").string() + "' 2>&1 & echo $!",
-                     &out);
-    pid_ = std::atoi(out.c_str());
-    ASSERT_GT(pid_, 0);
+    ASSERT_NO_FATAL_FAILURE(Launch());
     std::string splash;
-    window_.clear();
     ASSERT_TRUE(WaitFor([&] {
-      for (const std::string& id : VisibleWindows()) {
-        const auto [w, h] = WindowSize(id);
-        if (w == kSplashW && h == kSplashH) splash = id;
-        else if (w >= 600) window_ = id;
-      }
-      return !window_.empty() && !splash.empty();
-    })) << "no main window and splash";
+      for (const std::string& id : VisibleWindows())
+        if (WindowSize(id) == std::pair{kSplashW, kSplashH}) splash = id;
+      return !splash.empty();
+    })) << "no splash";
     Geometry main, shown, expected;
     bool gone = false;
     const bool centred = WaitFor([&] {

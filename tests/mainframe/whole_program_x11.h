@@ -136,8 +136,24 @@ class WholeProgram : public testing::Test {
   // waits for its main window, placed at 0,0, with the splash removed by a
   // click in the main window.
   void Start(const std::string& args = {}) {
+    ASSERT_NO_FATAL_FAILURE(Launch(args));
+    // Once the program has handled a message sent after the main window
+    // showed, it has shown the splash too: the click below removes it, or
+    // its own time does, however late it showed.
+    ASSERT_TRUE(Handled(window_)) << "the program does not answer";
+    X("windowmove --sync " + window_ + " 0 0");
+    X("windowsize --sync " + window_ + " 1000 700");
+    X("windowfocus --sync " + window_);
+    X("mousemove --window " + window_ + " 10 300 click 1");
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; })) << "the splash stayed";
+    Settle();
+  }
+  // Starts the program (its output into `log_name` of the check's folder)
+  // and waits for its main window, leaving it where it was put and the
+  // splash over it.
+  void Launch(const std::string& args = {}, const std::string& log_name = "log.txt") {
     std::string out;
-    testsupport::run(env_ + "'" ORV_PROGRAM "' -style Fusion " + args + " > '" + (dir_ / "log.txt").string() +
+    testsupport::run(env_ + "'" ORV_PROGRAM "' -style Fusion " + args + " > '" + (dir_ / log_name).string() +
                          "' 2>&1 & echo $!",
                      &out);
     pid_ = std::atoi(out.c_str());
@@ -149,16 +165,6 @@ class WholeProgram : public testing::Test {
         if (WindowSize(id).first >= 600) window_ = id;
       return !window_.empty();
     })) << "no main window";
-    // Once the program has handled a message sent after the main window
-    // showed, it has shown the splash too: the click below removes it, or
-    // its own time does, however late it showed.
-    ASSERT_TRUE(Handled(window_)) << "the program does not answer";
-    X("windowmove --sync " + window_ + " 0 0");
-    X("windowsize --sync " + window_ + " 1000 700");
-    X("windowfocus --sync " + window_);
-    X("mousemove --window " + window_ + " 10 300 click 1");
-    ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; })) << "the splash stayed";
-    Settle();
   }
   // Has the program write its log (which it does as it ends) into this
   // check's data folder, not the build's program folder; returns the file.
