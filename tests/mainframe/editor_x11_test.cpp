@@ -430,19 +430,18 @@ TEST_F(EditingProgram, AClickMarkDraggedOnTheMouseRowIsUndone) {
     return blue_at(shot, mark_x(3000)) && !blue_at(shot, mark_x(2000));
   })) << "the mark did not move";
 
-  // Edit > Undo, from the menu.
+  // Edit > Undo, from the menu: its first entry, chosen with Return (its
+  // letter is also the letter of Up, which would only be highlighted).
   X("windowfocus --sync " + window_);
   X("key alt+e");
   Settle();
   Shot("marks-edit-menu.png");
-  X("key u");
+  X("key Return");
   Settle();
   EXPECT_TRUE(WaitFor([&] {
     shot = ReadScreen(Shot("marks-undone.png"));
     return blue_at(shot, mark_x(2000)) && !blue_at(shot, mark_x(3000));
   })) << "the mark is not back";
-  X("key Escape");  // the menu, when Undo could not be chosen
-  Settle();
   const auto written = fs::last_write_time(project);
   X("windowfocus --sync " + window_);
   X("key ctrl+s");
