@@ -159,6 +159,20 @@ void ObjectEditor::ClearMultiSelection() {
   Repaint();
 }
 
+void ObjectEditor::SceneChanged() {
+  const auto scene = static_cast<uint32_t>(project_.view_mode());
+  auto elsewhere = [&](const timeline_object* o) { return o && o->scene != scene; };
+  const size_t before = multi_.size();
+  std::erase_if(multi_, elsewhere);
+  if (elsewhere(anchor_)) anchor_ = nullptr;
+  const bool drop = elsewhere(selected_);
+  if (drop) {
+    selected_ = nullptr;
+    if (listener_) listener_->SelectionChanged(nullptr);
+  }
+  if (drop || multi_.size() != before) Repaint();
+}
+
 void ObjectEditor::SortSelectionByZOrder() {
   vistrel* m = movie();
   if (!m) return;
@@ -844,11 +858,18 @@ void ObjectEditor::Undo() {
   vistrel* m = movie();
   if (!m || undo_.empty()) return;
   const uint32_t group = undo_.back().group, kind = undo_.back().kind;
+  bool times = false;
   while (!undo_.empty() && undo_.back().group == group && undo_.back().kind == kind) {
     UndoRecord r = std::move(undo_.back());
     undo_.pop_back();
     if (r.kind == 1) {
       r.object->offset(r.dx, r.dy);
+    } else if (r.kind == 2) {
+      if (r.times) {
+        RestoreMovieTimes(*m, *r.times);
+        times = true;
+        Modified();
+      }
     } else if (r.owned) {
       // Ungroup's empty group comes back too; its children stay where they are.
       timeline_object* raw = r.owned.get();
@@ -857,10 +878,24 @@ void ObjectEditor::Undo() {
       Modified();
     }
   }
+  if (times) {
+    // The click sounds may have been made anew: nothing may hold the old ones.
+    Revalidate();
+    if (listener_) listener_->TimesRestored();
+  }
   Repaint();
 }
 
 void ObjectEditor::ClearUndo() { undo_.clear(); }
+
+void ObjectEditor::RecordTimes(MovieTimes before) {
+  if (!movie()) return;
+  UndoRecord r;
+  r.group = ++undo_group_;
+  r.kind = 2;
+  r.times = std::make_unique<MovieTimes>(std::move(before));
+  undo_.push_back(std::move(r));
+}
 
 void ObjectEditor::Revalidate() {
   vistrel* m = movie();
@@ -879,6 +914,8 @@ void ObjectEditor::Revalidate() {
   if (gone(anchor_)) anchor_ = nullptr;
   std::erase_if(multi_, gone);
   std::erase_if(undo_, [&](const UndoRecord& r) { return gone(r.object); });
+  for (UndoRecord& r : undo_)
+    if (r.times) std::erase_if(r.times->objects, [&](const MovieTimes::Span& s) { return gone(s.object); });
 }
 
 int ObjectEditor::RemoveObjects(const std::function<bool(const timeline_object&)>& doomed) {
@@ -908,6 +945,8 @@ void EditorObjectRemover::RemoveObjects(vistrel& movie, const std::function<bool
 void ObjectEditor::ForgetRecords(const timeline_object* object) {
   undo_.erase(std::remove_if(undo_.begin(), undo_.end(), [&](const UndoRecord& r) { return r.object == object; }),
               undo_.end());
+  for (UndoRecord& r : undo_)
+    if (r.times) std::erase_if(r.times->objects, [&](const MovieTimes::Span& s) { return s.object == object; });
 }
 
 // --- clipboard

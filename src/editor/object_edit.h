@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/movie_times.h"
 #include "editor/view_geometry.h"
 #include "items/font_record.h"
 #include "items/timeline_object.h"
@@ -39,6 +40,9 @@ class EditListener {
   virtual void SelectionChanged(timeline_object*) {}
   virtual void ShowAlignToolbar(bool) {}
   virtual void ModifiedChanged() {}
+  // Undo put back the times of frames, track points and objects and the
+  // movie's end: the screen, the timeline and the scroll range follow.
+  virtual void TimesRestored() {}
 };
 
 // Mouse modes of the editing view.
@@ -64,10 +68,13 @@ enum MouseMode : int {
 
 struct UndoRecord {
   uint32_t group = 0;
-  uint32_t kind = 0;  // 0 deleted (owned holds it), 1 moved by the mouse
+  // 0 deleted (owned holds it), 1 moved by the mouse, 2 the movie's times
+  // changed by a marker dragged on the timeline (times holds them as they were)
+  uint32_t kind = 0;
   int32_t dx = 0, dy = 0;  // kind 1: the move back, page pixels
   timeline_object* object = nullptr;
   ObjectPtr owned;
+  std::unique_ptr<MovieTimes> times;
 };
 
 // The clipboard's MIME type; the bytes are those of the private format.
@@ -123,6 +130,10 @@ class ObjectEditor {
   // what meets it at all.
   void SelectInRect(const platform::Rect& band, bool touch, const ViewGeometry& g);
   void ClearMultiSelection();
+  // The view now shows another scene (the loading screen, the movie, the
+  // crop): selected objects of other scenes are let go of, as they are
+  // neither shown nor meant to be edited there.
+  void SceneChanged();
   // The multi-selection ordered from the bottom layer to the top.
   void SortSelectionByZOrder();
   // The union of the multi-selected objects' bounding rectangles (view).
@@ -195,6 +206,9 @@ class ObjectEditor {
   bool CanUndo() const { return !undo_.empty(); }
   void Undo();
   void ClearUndo();
+  // A drag on the timeline changed the movie's times from `before`: one
+  // step of its own in the undo list.
+  void RecordTimes(MovieTimes before);
   // An object freed elsewhere: its move records go.
   void ForgetRecords(const timeline_object* object);
   // After the movie's objects changed outside the editing (time ranges cut,

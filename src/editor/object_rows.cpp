@@ -468,6 +468,7 @@ ObjectRows::Press ObjectRows::ButtonDown(int64_t x, int64_t y, bool ctrl) {
       drag_.drag_time = t;
       for (auto& o : movie_->objects.objects())
         if (int64_t(o->start_ms) >= target_time) drag_.followers.push_back(o.get());
+      drag_.before = TakeMovieTimes(*movie_, drag_.followers);
       return Press::kDrag;
     }
   }
@@ -576,11 +577,18 @@ void ObjectRows::ButtonUp(int64_t x, int64_t y, bool ctrl) {
   if (!movie_) return;
   if (drag_.active) {
     const bool frames = drag_.hit.target == RowHit::kFrame || drag_.hit.target == RowHit::kPoint;
-    if (!drag_.sound && (drag_.row_kind == kMouseRow ||
-                         (drag_.hit.target == RowHit::kFrame && !drag_.ctrl && drag_.linked_point)))
-      movie_->make_mouse_sounds();
+    const bool sounds = !drag_.sound && (drag_.row_kind == kMouseRow ||
+                                         (drag_.hit.target == RowHit::kFrame && !drag_.ctrl && drag_.linked_point));
+    if (sounds) movie_->make_mouse_sounds();
+    std::optional<MovieTimes> before = std::move(drag_.before);
     drag_ = {};
     movie_->update_end_time();
+    if (before) {
+      // Moving a marker moves the recording's frames or pointer and what
+      // follows them, and with them the movie's end: one step to undo.
+      before->sounds_made = sounds;
+      if (!TakeMovieTimes(*movie_, *before).SameAs(*before) && host_) host_->RowsTimesChanged(std::move(*before));
+    }
     if (host_) {
       if (frames) host_->RowsFramesChanged();
       host_->RowsDragEnded();

@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "editor/movie_times.h"
 #include "editor/time_strip.h"
 
 class vistrel;
@@ -99,6 +101,9 @@ class RowsHost {
   virtual void RowsSelect(timeline_object*, bool /*add*/) {}
   // A drag ended: the movie's end may have changed.
   virtual void RowsDragEnded() {}
+  // A frame or pointer marker's drag changed the movie's times (before
+  // RowsDragEnded): `before` holds them as they were, for Undo.
+  virtual void RowsTimesChanged(MovieTimes /*before*/) {}
 };
 
 class ObjectRows {
@@ -208,6 +213,7 @@ class ObjectRows {
     int64_t linked_offset = 0;  // linked time - target time
     int64_t drag_time = 0;
     std::vector<timeline_object*> followers;
+    std::optional<MovieTimes> before;  // a marker's drag: the times at the press
   };
 
   vistrel* movie_ = nullptr;

@@ -109,6 +109,12 @@ int ZorProject::SetModified(int value) {
   return previous;
 }
 
+void ZorProject::SetViewMode(int mode) {
+  if (mode == view_mode_) return;
+  view_mode_ = mode;
+  edit_.SceneChanged();
+}
+
 bool ZorProject::SetZoom(int percent) {
   if (percent < 1 || percent > 999 || !movie_) return false;
   const double w = ScaledLength(movie_->canvas_rect.left, movie_->canvas_rect.right, percent);

@@ -50,7 +50,9 @@ class ZorProject {
   int IsModified() const { return modified_; }
 
   int view_mode() const { return view_mode_; }  // 0 normal, 1 loading screen, 2 crop
-  void SetViewMode(int mode) { view_mode_ = mode; }
+  // Each mode shows only the objects of its own scene, so a change lets go
+  // of the selected objects of another scene (ObjectEditor::SceneChanged).
+  void SetViewMode(int mode);
   int zoom() const { return zoom_; }
   // 1..999 percent, and only while the canvas so scaled stays within 9000
   // pixels each way; false (nothing changed) otherwise.

@@ -174,7 +174,10 @@ bool clip_segment(Point2 a, Point2 b, const ArtDRect& box, double& t0, double& t
 
 // The path cut to the box: subpaths wholly inside stay as they are, the
 // parts of others inside the box become open subpaths, and a closed
-// subpath cut elsewhere than at its start keeps the join there.
+// subpath cut elsewhere than at its start keeps the join there. Closed is
+// what the stroker takes for closed: a move-to (not an open one) whose
+// subpath ends where it began. Any other subpath (a polyline begins with a
+// plain move-to too) is open: its ends get caps and nothing joins them.
 std::vector<ArtVpath> cut_to_box(const ArtVpath* vpath, const ArtDRect& box) {
   std::vector<ArtVpath> out;
   size_t i = 0;
@@ -199,7 +202,8 @@ std::vector<ArtVpath> cut_to_box(const ArtVpath* vpath, const ArtDRect& box) {
       open = t1 >= 1;
       cut |= t1 < 1;
     }
-    const bool closed = vpath[i].code == ART_MOVETO;
+    const bool closed = vpath[i].code == ART_MOVETO && j > i + 1 && vpath[j - 1].x == vpath[i].x &&
+                        vpath[j - 1].y == vpath[i].y;
     if (!cut && j == i + 1) {
       // A lone point, inside or out: what the stroker makes of it is small.
       out.push_back(vpath[i]);

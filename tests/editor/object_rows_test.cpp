@@ -287,6 +287,94 @@ TEST_F(ObjectRowsTest, AFrameMarkerDragsLaterFramesLinkedPointsAndFollowers) {
   }
 }
 
+// Dragging a pointer or frame marker moves later frames, points and the
+// objects after them, and so the movie's end: that is one step for Edit >
+// Undo, which puts every time and the end back exactly, click sounds made
+// from the track included. A press that moves nothing leaves nothing to undo.
+TEST_F(ObjectRowsTest, AMarkerDragIsOneStepToUndo) {
+  class UndoHost final : public RowsHost {
+   public:
+    explicit UndoHost(ZorProject& p) : project(p) {}
+    void RowsTimesChanged(MovieTimes before) override { project.edit().RecordTimes(std::move(before)); }
+    ZorProject& project;
+  };
+  struct Case {
+    const char* what;
+    bool drag_point;
+    bool ctrl;
+    int64_t to_rel;  // where the marker is dropped, from the movie start
+    bool changed;
+  } cases[] = {
+      {"a click marker a second later", true, false, 3200, true},
+      {"a click marker with Ctrl, the frames stay", true, true, 3200, true},
+      {"a frame marker earlier, stopped 50 ms after the one before", false, false, 0, true},
+      {"a click marker pressed and let go where it is", true, false, 2200, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto movie = std::make_unique<vistrel>();
+    movie->init();
+    movie->capture_rect = movie->canvas_rect = {0, 0, 64, 48};
+    movie->start_ms = 1000;
+    movie->track.click_sound = "click.wav";
+    movie_ = std::move(movie);
+    for (uint32_t t : {0, 500, 2000, 2500, 4000}) AddFrame(t);
+    for (auto [t, kind] : {std::pair{600, TRACK_MOVE}, {2200, TRACK_CLICK}, {2600, TRACK_MOVE}, {5000, TRACK_CLICK}})
+      AddPoint(t, kind);
+    timeline_object* before = Add(OBJ_RECT, 1500, 2500);
+    timeline_object* follower = Add(OBJ_RECT, 3000, 3500);
+    movie_->make_mouse_sounds();
+    movie_->update_end_time();
+    vistrel* m = movie_.get();
+    const uint32_t end = m->end_ms;
+    auto sounds = [&] {
+      std::vector<uint32_t> at;
+      for (auto& o : m->objects.objects())
+        if (auto* s = dynamic_cast<sound_object*>(o.get()); s && s->generated) at.push_back(s->start_ms);
+      return at;
+    };
+    const auto frames = FrameTimes(), points = PointTimes();
+    const auto click_sounds = sounds();
+    ASSERT_EQ(click_sounds.size(), 2u);
+    ZorProject project;
+    ASSERT_EQ(project.AttachProject(std::move(movie_)), 1);
+    // The times as the fixture reads them, from the movie the project holds.
+    auto frame_times = [&] {
+      std::vector<uint32_t> t;
+      for (auto& f : FrameLock(&m->frame_lists)->frames) t.push_back(f->time_ms - m->start_ms);
+      return t;
+    };
+    auto point_times = [&] {
+      std::vector<uint32_t> t;
+      for (auto& p : TrackLock(&m->track.record)->points) t.push_back(p.time_ms - m->start_ms);
+      return t;
+    };
+    UndoHost host(project);
+    rows_.SetHost(&host);
+    rows_.SetSoundLoader([](const std::string&) -> sfx_t* { return nullptr; });
+    rows_.Attach(m);
+    Layout();
+    const ObjectRow& row = *rows_.FindRowOfKind(c.drag_point ? kMouseRow : kGraphicsRow);
+    Drag(row, X(c.drag_point ? 2200 : 2000), X(c.to_rel), c.ctrl);
+    EXPECT_EQ(frame_times() != frames || point_times() != points || m->end_ms != end, c.changed);
+    ASSERT_EQ(project.edit().CanUndo(), c.changed);
+    if (c.changed) {
+      project.edit().Undo();
+      EXPECT_FALSE(project.edit().CanUndo());
+      EXPECT_EQ(frame_times(), frames);
+      EXPECT_EQ(point_times(), points);
+      EXPECT_EQ(m->end_ms, end);
+      EXPECT_EQ(sounds(), click_sounds);
+      EXPECT_TRUE(project.IsModified());
+    }
+    EXPECT_EQ(follower->start_ms, 3000u);
+    EXPECT_EQ(follower->end_ms, 3500u);
+    EXPECT_EQ(before->start_ms, 1500u);
+    rows_.Clear();
+    rows_.SetHost(&host_);
+  }
+}
+
 TEST_F(ObjectRowsTest, CtrlClickSwitchesAFrameOffAndOnAgain) {
   AddFrame(1000);
   rows_.Attach(movie_.get());

@@ -7,6 +7,9 @@
 
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cmath>
+
 #include "editor/ruler_layout.h"
 #include "editor/ui/editor_pointers.h"
 #include "editor/ui/ruler_wnd.h"
@@ -15,6 +18,7 @@
 #include "frame_check_gate.h"
 #include "imaging/bitmap.h"
 #include "items/shape_objects.h"
+#include "items/text_objects.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
 #include "movie/vistrel.h"
@@ -347,6 +351,97 @@ TEST(ZorView, PageShadowMarginObjectsAndPointer) {
   EXPECT_EQ(At(view, 16 + 40, 16), QColor(255, 0, 255));
   EXPECT_EQ(At(view, 16 + 63, 16 + 40), QColor(255, 0, 255));
   EXPECT_EQ(At(view, 16 + 40, 16 + 2), QColor(255, 0, 0));
+}
+
+// The loading screen shows its own objects only: a note of the movie that
+// was selected when the loading screen was opened, or that is selected
+// there through its timeline row, leaves no outline or handles on it, and
+// the selection is let go of on the way in.
+TEST(ZorView, TheLoadingScreenShowsNoHandlesOfTheMoviesObjects) {
+  auto make = [] {
+    auto movie = Movie();
+    movie->control_bar_kind = 0;
+    movie->has_loading_screen = 1;
+    movie->loading.fill_color = make_colour_word(0x00FF00, 255);  // green
+    auto note = ObjectPtr(new note_object(1000, 2000));
+    note->x1 = 20, note->y1 = 20, note->x2 = 60, note->y2 = 50;
+    static_cast<note_object&>(*note).text = "Hello";
+    movie->objects.add_object(std::move(note));
+    return movie;
+  };
+  ZorProject plain_project, project;
+  CZorView plain(&plain_project), view(&project);
+  for (CZorView* v : {&plain, &view}) {
+    v->resize(240, 200);
+    ASSERT_EQ(v->AttachProject(make()), 1);
+  }
+  timeline_object* note = project.movie()->objects.objects().front().get();
+  project.edit().SelectObject(note);
+  const QImage selected = view.viewport()->grab().toImage();
+  ASSERT_NE(selected, plain.viewport()->grab().toImage()) << "the handles show in the movie";
+  plain.SetViewMode(1);
+  const QImage loading_screen = plain.viewport()->grab().toImage();
+  EXPECT_EQ(QColor(loading_screen.pixel(16 + 40, 16 + 35)), QColor(0, 255, 0)) << "the loading screen's own fill";
+
+  view.SetViewMode(1);
+  EXPECT_EQ(project.edit().GetSelectedObject(), nullptr);
+  QImage shown = view.viewport()->grab().toImage();
+  const testsupport::TempDir dir;
+  shown.save(QString::fromStdString((dir / "loading-screen.png").string()));
+  testsupport::keep_artefact(dir / "loading-screen.png", "loading-screen-after-selected-note.png");
+  EXPECT_EQ(shown, loading_screen) << "something of the movie's note shows on the loading screen";
+  // Selected from its timeline row while the loading screen is shown.
+  project.edit().SelectObject(note);
+  EXPECT_EQ(view.viewport()->grab().toImage(), loading_screen);
+  // Back in the movie, the note can be selected and shows its handles again.
+  view.SetViewMode(0);
+  project.edit().SelectObject(nullptr);
+  project.edit().SelectObject(note);
+  EXPECT_EQ(view.viewport()->grab().toImage(), selected);
+}
+
+// A project whose pointer track runs far out of the view and back (as it
+// came from a user): at the second event the line runs from the first
+// point down out of the view and from below the view up to the third; both
+// segments show as far as they are in the view, and nothing joins the
+// third point to where the first segment left the view.
+TEST(ZorView, APointerTrackLeavingTheViewKeepsItsSegments) {
+  auto movie = std::make_unique<vistrel>();
+  ASSERT_EQ(movie->load(testsupport::source_dir() / "tests/data/view-track-leaves-view.mvq"), 1);
+  movie->wait_frames_checked();
+  ZorProject project;
+  CZorView view(&project);
+  view.resize(800, 600);
+  ASSERT_EQ(view.AttachProject(std::move(movie)), 1);
+  view.SetCurrentTime(100);
+  const QImage shot = view.viewport()->grab().toImage();
+  const testsupport::TempDir dir;
+  shot.save(QString::fromStdString((dir / "track.png").string()));
+  testsupport::keep_artefact(dir / "track.png", "pointer-track-leaving-the-view.png");
+  const ViewPoint a = view.PageToView(100, 100), b = view.PageToView(300, 3000), c = view.PageToView(500, 300);
+  ASSERT_GT(b.y, shot.height() + 100) << "the second point lies far below the view";
+  // The line is drawn in the track's colour word 0x0000FFFF, one pixel
+  // wide and anti-aliased: red over the blue picture, the grey workspace and
+  // the control bar (where red and green are otherwise equal).
+  auto line_at = [&](double x, double y) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const QColor q(shot.pixel(int(std::lround(x)) + dx, int(std::lround(y))));
+      if (q.red() - q.green() > 60) return true;
+    }
+    return false;
+  };
+  auto along = [](ViewPoint p, ViewPoint q, double y) {
+    return p.x + (q.x - p.x) * (y - p.y) / double(q.y - p.y);
+  };
+  const int bottom = shot.height() - 1;
+  // Where the first segment leaves the view.
+  const double out_x = along(a, b, bottom);
+  for (double y = a.y + 10; y < bottom - 5; y += 25) EXPECT_TRUE(line_at(along(a, b, y), y)) << "first segment at " << y;
+  for (double y = c.y + 10; y < bottom - 5; y += 25) EXPECT_TRUE(line_at(along(c, b, y), y)) << "second segment at " << y;
+  // No line from the third point to where the first left the view.
+  const ViewPoint out{int(out_x), bottom};
+  for (double y = c.y + 15; y < bottom - 15; y += 25)
+    EXPECT_FALSE(line_at(along(c, out, y), y)) << "a false segment at y " << y;
 }
 
 TEST(ZorView, TheControlBarSitsBelowTheCanvasOrAboveThePicture) {

@@ -288,6 +288,18 @@ TEST(VectorCanvas, AStrokeIsBoundedByWhatThePictureCanShow) {
       {"a closed path cut at its start",
        {{ART_MOVETO, -9000, 20}, {ART_LINETO, 60, 20}, {ART_LINETO, 60, 80}, {ART_LINETO, -9000, 20}, {ART_END, 0, 0}},
        5},
+      // A polyline begins with a plain move-to (as the pointer track's line
+      // does) and is open all the same unless it ends where it began: no
+      // edge from its end back to its start, its first segment kept.
+      {"a polyline running out of the picture and back",
+       {{ART_MOVETO, 10, 10}, {ART_LINETO, 30, 3000}, {ART_LINETO, 80, 30}, {ART_END, 0, 0}}, 1},
+      {"the same as an open path",
+       {{ART_MOVETO_OPEN, 10, 10}, {ART_LINETO, 30, 3000}, {ART_LINETO, 80, 30}, {ART_END, 0, 0}}, 1},
+      {"a polyline leaving twice, ending outside",
+       {{ART_MOVETO, 20, 20}, {ART_LINETO, -4000, 50}, {ART_LINETO, 50, 50}, {ART_LINETO, 60, 6000},
+        {ART_LINETO, 90, 90}, {ART_LINETO, 9000, 95}, {ART_END, 0, 0}}, 3},
+      {"a polyline leaving, ending just beside its start",
+       {{ART_MOVETO, 40, 40}, {ART_LINETO, 40, -5000}, {ART_LINETO, 60, 60}, {ART_LINETO, 41, 40}, {ART_END, 0, 0}}, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -373,5 +373,87 @@ TEST_F(EditingProgram, APartSplitOffAndMergedBackKeepsItsTimes) {
   ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
+// A click mark on the timeline's Mouse row dragged a second later moves
+// the later frames, marks and objects with it and lengthens the movie;
+// Edit > Undo puts every time and the movie's end back as they were.
+TEST_F(EditingProgram, AClickMarkDraggedOnTheMouseRowIsUndone) {
+  const fs::path project = MakeEditingProject(dir_ / "projects" / "marks", "marks", [](vistrel& m) {
+    m.start_ms = 100;
+    FrameLock(&m.frame_lists)->frames.clear();
+    for (uint32_t i = 0; i < 5; ++i) AddWholeFrame(m, i * 1000, 0xCC3333);
+    {
+      TrackLock track(&m.track.record);
+      for (uint32_t t : {100u, 2100u, 3600u, 4600u}) track->points.push_back({550, 350, 0, TRACK_CLICK, t});
+    }
+    auto late = ObjectPtr(new rect_object(3000, 4000));  // after the mark: it follows
+    late->x1 = 500, late->y1 = 20, late->x2 = 580, late->y2 = 60;
+    m.objects.add_object(std::move(late));
+    m.update_end_time();
+  });
+  struct Times {
+    std::vector<uint32_t> frames, points, spans;
+    uint32_t end = 0;
+  };
+  auto times_of = [](const fs::path& file, Times* t) {
+    vistrel m;
+    if (m.load(file) != 1) return false;
+    m.wait_frames_checked();
+    *t = {};
+    for (const auto& f : ConstFrameLock(&m.frame_lists)->frames) t->frames.push_back(f->time_ms);
+    for (const auto& p : ConstTrackLock(&m.track.record)->points) t->points.push_back(p.time_ms);
+    for (const auto& o : m.objects.objects()) t->spans.insert(t->spans.end(), {o->start_ms, o->end_ms});
+    t->end = m.end_ms;
+    return true;
+  };
+  Times original;
+  ASSERT_TRUE(times_of(project, &original));
+  ASSERT_EQ(original.end, 4600u);
+  ASSERT_NO_FATAL_FAILURE(Open(project));
+  Screen shot = ReadScreen(Shot("marks-opened.png"));
+  const auto [strip_x, strip_y] = TimeStripCorner(shot);
+  ASSERT_GE(strip_x, 0) << "no time strip";
+  // The Mouse row is the first below the 24-pixel strip; a mark at t ms
+  // from the start stands at 152 + 6 + t * 0.12 pixels.
+  const int row_y = strip_y + 24 + 11;
+  auto mark_x = [&](int t) { return strip_x + 152 + 6 + t * 12 / 100; };
+  auto blue_at = [&](const Screen& s, int x) { return Near(s.at(x, row_y), 0, 0, 255, 10); };
+  ASSERT_TRUE(blue_at(shot, mark_x(2000))) << Describe(shot.at(mark_x(2000), row_y));
+  ASSERT_FALSE(blue_at(shot, mark_x(3000)));
+
+  X("mousemove --sync " + std::to_string(mark_x(2000)) + " " + std::to_string(row_y) + " mousedown 1");
+  for (int i = 1; i <= 10; ++i)
+    X("mousemove --sync " + std::to_string(mark_x(2000 + 100 * i)) + " " + std::to_string(row_y) + " sleep 0.02");
+  X("mouseup 1");
+  Settle();
+  ASSERT_TRUE(WaitFor([&] {
+    shot = ReadScreen(Shot("marks-dragged.png"));
+    return blue_at(shot, mark_x(3000)) && !blue_at(shot, mark_x(2000));
+  })) << "the mark did not move";
+
+  // Edit > Undo, from the menu: its first entry, chosen with Return (its
+  // letter is also the letter of Up, which would only be highlighted).
+  X("windowfocus --sync " + window_);
+  X("key alt+e");
+  Settle();
+  Shot("marks-edit-menu.png");
+  X("key Return");
+  Settle();
+  EXPECT_TRUE(WaitFor([&] {
+    shot = ReadScreen(Shot("marks-undone.png"));
+    return blue_at(shot, mark_x(2000)) && !blue_at(shot, mark_x(3000));
+  })) << "the mark is not back";
+  const auto written = fs::last_write_time(project);
+  X("windowfocus --sync " + window_);
+  X("key ctrl+s");
+  Times saved;
+  ASSERT_TRUE(WaitFor([&] { return fs::last_write_time(project) != written && times_of(project, &saved); }))
+      << "not saved";
+  EXPECT_EQ(saved.frames, original.frames);
+  EXPECT_EQ(saved.points, original.points);
+  EXPECT_EQ(saved.spans, original.spans);
+  EXPECT_EQ(saved.end, original.end);
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
 }  // namespace
 }  // namespace wholeprogram

@@ -685,6 +685,11 @@ void CObjectTree::RowsSelect(timeline_object* object, bool add) {
   v->Repaint();
 }
 
+void CObjectTree::RowsTimesChanged(MovieTimes before) {
+  if (CZorView* v = View(); v && v->project() && v->project()->edit().movie_is(rows_.movie()))
+    v->project()->edit().RecordTimes(std::move(before));
+}
+
 void CObjectTree::RowsDragEnded() {
   if (CZorView* v = View()) {
     v->UpdateScrollSizes();

@@ -73,6 +73,7 @@ class CObjectTree : public QWidget, public ObjectTreeCommands, public RowsHost {
   void RowsLockTrack(bool lock) override;
   void RowsSelect(timeline_object* object, bool add) override;
   void RowsDragEnded() override;
+  void RowsTimesChanged(MovieTimes before) override;
 
  private:
   void EnsureAttached();

@@ -489,8 +489,10 @@ void CZorView::paintEvent(QPaintEvent* e) {
     Compose(viewport()->rect(), kAll);
     compose_needed_ = false;
     save_under_rect_ = QRect();
-    // The selected object's handles.
-    if (timeline_object* selected = GetSelectedObject(); selected && selected->visible) {
+    // The selected object's handles, where it is shown: an object of the
+    // movie selected through its timeline row has none on the loading screen.
+    if (timeline_object* selected = GetSelectedObject();
+        selected && selected->visible && int(selected->scene) == project_->view_mode()) {
       const ViewGeometry g = Geometry();
       QPainter p(&buffer_);
       selected->draw_handles(&p, g.OriginX(), g.OriginY(), g.zoom);
@@ -947,6 +949,12 @@ void CZorView::ShowAlignToolbar(bool show) {
 }
 void CZorView::ModifiedChanged() {
   if (g_main_frame) g_main_frame->SetModifiedMark(true);
+}
+void CZorView::TimesRestored() {
+  project_->RebuildScreen();
+  UpdateScrollSizes();
+  if (g_object_tree) g_object_tree->Repaint();
+  Recompose();
 }
 
 void CZorView::scrollContentsBy(int, int) {

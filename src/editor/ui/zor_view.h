@@ -255,6 +255,7 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   void SelectionChanged(timeline_object* object) override;
   void ShowAlignToolbar(bool show) override;
   void ModifiedChanged() override;
+  void TimesRestored() override;
   void scrollContentsBy(int dx, int dy) override;
 
  private:
