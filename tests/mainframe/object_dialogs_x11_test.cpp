@@ -2,7 +2,8 @@
 // object dialogs a user meets: text copied in another program pasted as a
 // note; a custom button given its three pictures through "Browse..."; a
 // timed action on the timeline that names the movie's variable; and the
-// text box dialog keeping the object's face and the size chosen.
+// text box dialog keeping the object's face and the size chosen; the
+// colourful note dialog taking what is typed at once into its text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "items/button_object.h"
 #include "items/event_object.h"
+#include "items/rich_text.h"
 #include "items/text_objects.h"
 #include "movie/vistrel.h"
 #include "project_fixture.h"
@@ -327,6 +329,52 @@ TEST_F(ObjectDialogs, TheTextBoxDialogKeepsTheFaceAndTakesTheSize) {
   EXPECT_EQ(text, "Wide text");
   EXPECT_EQ(face, "Arial");
   EXPECT_EQ(height, -36);  // 24 points at 96 dots per inch
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// Insert > Colorful note (Ctrl+0): the dialog opens with the keyboard in
+// its text, so "Lib" typed at once is the note's text (not a search in the
+// face list picking a face that starts with "L"). OK, a drag places the
+// note, and it is saved with that text in the face a new note starts in.
+TEST_F(ObjectDialogs, TheColourfulNoteDialogTakesTypingInItsText) {
+  const fs::path file = Project(dir_.path(), "colourful", [](vistrel&) {});
+  ASSERT_NO_FATAL_FAILURE(OpenAtPage(file, "colourful-opened.png"));
+  X("key ctrl+0");
+  const std::string dialog = Dialog("Colorful Note Properties");
+  ASSERT_FALSE(dialog.empty()) << VisibleNames();
+  X("type --delay 40 Lib");
+  Settle();
+  Shot("colourful-dialog-typed.png");
+  // OK: from the text back past the colour, the three alignment and three
+  // effect buttons, the size and face lists, and Cancel.
+  for (int i = 0; i < 11; ++i) X("key shift+Tab");
+  X("key space");
+  ASSERT_TRUE(Gone("Colorful Note Properties")) << "the dialog stayed";
+  DragOnPage(100, 100, 300, 200);
+  Screen placed;
+  ASSERT_TRUE(WaitFor([&] {
+    placed = ReadScreen(Shot("colourful-note-placed.png"));
+    return !IsFrame(Page(placed, 200, 150));
+  })) << Describe(Page(placed, 200, 150));
+
+  X("windowfocus --sync " + window_);
+  X("key ctrl+s");
+  std::vector<RtfRun> runs;
+  EXPECT_TRUE(SavedProject(file, [&](vistrel& saved) {
+    runs.clear();
+    for (auto& o : saved.objects.objects())
+      if (auto* n = dynamic_cast<colorful_note_object*>(o.get())) {
+        RtfDocument doc;
+        if (!ReadRtf(n->rich_text.data(), n->rich_text.size(), doc)) continue;
+        for (const RtfParagraph& p : doc.paragraphs) runs.insert(runs.end(), p.runs.begin(), p.runs.end());
+      }
+    return !runs.empty();
+  }));
+  std::string text;
+  for (const RtfRun& r : runs) text += r.text;
+  EXPECT_EQ(text, "Lib");
+  ASSERT_FALSE(runs.empty());
+  EXPECT_EQ(runs.front().font.rfind("Liberation Mono", 0), std::string::npos) << runs.front().font;
   ASSERT_NO_FATAL_FAILURE(Quit());
 }
 

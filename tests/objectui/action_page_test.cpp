@@ -20,6 +20,7 @@
 #include "movie/vistrel.h"
 #include "objectui/ui/action_page.h"
 #include "qt_app_environment.h"
+#include "test_support.h"
 
 namespace {
 
@@ -32,6 +33,11 @@ std::unique_ptr<event_action> Action(int kind, std::string variable = {}, std::s
   a->value = std::move(value);
   a->number = number;
   return a;
+}
+
+QString FormatRow(int kind, const std::string& variable) {
+  return QStringLiteral("%1 %2 = \"yes\"")
+      .arg(kind == ACTION_IF ? QStringLiteral("IF") : QStringLiteral("Set"), QString::fromStdString(variable));
 }
 
 class ActionPage : public ::testing::TestWithParam<bool> {
@@ -202,7 +208,7 @@ TEST_P(ActionPage, VariableChooserShowsTheExactNameAndOnlyTheAuthorChangesIt) {
   struct Case {
     const char* variable;
     const char* shown;  // nullptr: no entry selected
-  } cases[] = {{"score", "score"}, {"score2", "score2"}, {"sc", nullptr}, {"Score", nullptr}, {"", "Name"}};
+  } cases[] = {{"score", "score"}, {"score2", "score2"}, {"sc", nullptr}, {"Score", nullptr}, {"", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.variable);
     Event().actions.clear();
@@ -230,6 +236,69 @@ TEST_P(ActionPage, VariableChooserShowsTheExactNameAndOnlyTheAuthorChangesIt) {
   QTest::keyClick(chooser, Qt::Key_Down);
   EXPECT_EQ(Event().actions.front()->variable, chooser->currentText().toStdString());
   EXPECT_EQ(Rows()[0], QStringLiteral("IF %1 = \"2\"").arg(chooser->currentText()));
+}
+
+// An IF or Set variable without a variable name would test or set nothing
+// in the movie: the chooser shows no name for it and says why, and Finish is
+// refused with a message, its row selected, until a name is chosen or the
+// action deleted. A movie without text fields gives nothing to choose.
+TEST_P(ActionPage, AnActionWithoutAVariableIsRefusedOnFinish) {
+  struct Case {
+    int kind;
+    std::vector<std::string> variables;
+    const char* placeholder;  // what the chooser says with nothing chosen
+    const char* box;          // part of the message
+  } cases[] = {
+      {ACTION_IF, {}, "No text field", "no text field"},
+      {ACTION_SET_VARIABLE, {}, "No text field", "no text field"},
+      {ACTION_IF, {"edit0"}, "Choose one", "Choose one under \"Variable name:\""},
+      {ACTION_SET_VARIABLE, {"edit0", "total"}, "Choose one", "Choose one under \"Variable name:\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.variables.size() << " variables");
+    Event().actions.clear();
+    Event().actions.push_back(Action(ACTION_PLAY));
+    Event().actions.push_back(Action(c.kind, "", "yes"));  // made before the movie had a text field
+    sheet_ = std::make_unique<CActionSheet>();
+    page_ = sheet_->Page();
+    page_->SetButtonMode(GetParam());
+    page_->SetButton(&button_);
+    testsupport::RecordingMessages messages;
+    Open(c.variables);
+    auto* chooser = Find<QComboBox>("1213");
+    ClickRow(1);
+    EXPECT_EQ(chooser->currentIndex(), -1);
+    EXPECT_EQ(chooser->placeholderText(), QString::fromLatin1(c.placeholder));
+    ClickRow(0);
+
+    sheet_->button(QWizard::FinishButton)->click();
+    EXPECT_TRUE(sheet_->isVisible()) << "Finish took an action without a variable";
+    EXPECT_NE(sheet_->result(), QDialog::Accepted);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_NE(messages.boxes()[0].find(c.box), std::string::npos) << messages.boxes()[0];
+    EXPECT_EQ(List()->currentRow(), 1) << "the action is shown";
+    EXPECT_TRUE(chooser->isVisible());
+    if (c.kind == ACTION_IF) {
+      const std::string name = std::string("action-without-variable-") + (c.variables.empty() ? "none" : "some") +
+                               (GetParam() ? "-button" : "-event") + ".png";
+      const testsupport::TempDir shots;
+      sheet_->grab().save(QString::fromStdString((shots / name).string()), "PNG");
+      testsupport::keep_artefact(shots / name, name);
+    }
+
+    if (c.variables.empty()) {
+      Find<QPushButton>("1043")->click();  // deleted
+      EXPECT_EQ(Kinds(), (std::vector<int>{ACTION_PLAY}));
+    } else {
+      chooser->setCurrentIndex(0);
+      emit chooser->activated(0);
+      EXPECT_EQ(Event().actions.back()->variable, c.variables[0]);
+      EXPECT_EQ(Rows()[1], FormatRow(c.kind, c.variables[0]));
+    }
+    sheet_->button(QWizard::FinishButton)->click();
+    EXPECT_EQ(sheet_->result(), QDialog::Accepted);
+    EXPECT_EQ(messages.boxes().size(), 1u);
+  }
 }
 
 TEST_P(ActionPage, MovingRowsReordersTheEvent) {

@@ -455,6 +455,131 @@ TEST_F(ButtonWizard, BrowseGivesEachSlotItsPictureAndBackKeepsTheSavedList) {
   EXPECT_EQ(list->count(), 1);
 }
 
+// Three saved buttons, one colour each; each Up picture is 128 x 48 with
+// its top-left 64 x 24 in the button's colour and the rest magenta. A row
+// shows just that corner. "&Remove" takes the selected row out and the
+// pictures then in the slots stay, whether the author chose them from the
+// list or through "Browse...": the selection moving to a neighbour chooses
+// nothing, and nothing is selected afterwards.
+TEST_F(ButtonWizard, RemoveKeepsTheAuthorsPicturesAndRowsShowTheUpPicturesCorner) {
+  const QRgb saved[3] = {qRgb(230, 20, 20), qRgb(20, 200, 20), qRgb(20, 20, 230)};
+  const QRgb magenta = qRgb(255, 0, 255);
+  const QRgb own[3] = {qRgb(250, 200, 0), qRgb(0, 200, 200), qRgb(120, 60, 0)};
+  const fs::path images = custom_buttons::ImagesFolder();
+  fs::create_directories(images);
+  std::vector<CustomButtonEntry> entries(3);
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = "saved" + std::to_string(i);
+    QImage up(128, 48, QImage::Format_RGB32);
+    up.fill(magenta);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 64; ++x) up.setPixel(x, y, saved[i]);
+    ASSERT_TRUE(up.save(QString::fromStdString((images / (n + "_u.png")).string()), "PNG"));
+    QImage plain(64, 24, QImage::Format_RGB32);
+    plain.fill(saved[i]);
+    ASSERT_TRUE(plain.save(QString::fromStdString((images / (n + "_o.png")).string()), "PNG"));
+    ASSERT_TRUE(plain.save(QString::fromStdString((images / (n + "_d.png")).string()), "PNG"));
+    entries[i].up = n + "_u.png";
+    entries[i].over = n + "_o.png";
+    entries[i].down = n + "_d.png";
+  }
+  std::string own_files[3];
+  for (int k = 0; k < 3; ++k) {
+    own_files[k] = (dir_ / ("own" + std::to_string(k) + ".png")).string();
+    QImage img(64, 24, QImage::Format_RGB32);
+    img.fill(own[k]);
+    ASSERT_TRUE(img.save(QString::fromStdString(own_files[k]), "PNG"));
+  }
+
+  struct Case {
+    int row;      // the row chosen, then removed
+    bool browse;  // the author's own pictures browsed after choosing it
+  } cases[] = {{0, false}, {1, false}, {2, false}, {0, true}, {2, true}};
+  bool rows_checked = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << (c.browse ? ", browsed" : ""));
+    std::string error;
+    ASSERT_TRUE(custom_buttons::Save(custom_buttons::WritableListFile(), entries, &error)) << error;
+    object_store store;
+    button_object b(0, 1000);
+    CButtonSheet sheet(&b);
+    sheet.SetObjectStore(&store);
+    sheet.show();
+    Find<QRadioButton>(&sheet, "1152")->click();
+    Next(sheet);
+    ASSERT_EQ(sheet.currentId(), kCustomPage);
+    CButtonPage4* page = sheet.CustomPage();
+    auto* list = Find<QListWidget>(page, "1062");
+    ASSERT_EQ(list->count(), 3);
+
+    if (!rows_checked) {
+      rows_checked = true;
+      QImage shot;
+      for (int r = 0; r < 3; ++r) {
+        list->scrollToItem(list->item(r));
+        shot = list->viewport()->grab().toImage();
+        const QRect row = list->visualItemRect(list->item(r));
+        ASSERT_TRUE(shot.rect().contains(row)) << r;
+        EXPECT_EQ(row.height(), 32) << r;
+        int corner = 0, rest = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+          for (int x = row.left(); x <= row.right() && x < shot.width(); ++x) {
+            corner += shot.pixel(x, y) == saved[r];
+            rest += shot.pixel(x, y) == magenta;
+          }
+        EXPECT_EQ(corner, 64 * 24) << "row " << r;
+        EXPECT_EQ(rest, 0) << "row " << r;
+        const QPoint at(row.left() + (row.width() - 64) / 2, row.top() + 4);
+        EXPECT_EQ(shot.pixel(at), saved[r]) << "row " << r;
+        EXPECT_EQ(shot.pixel(at + QPoint(63, 23)), saved[r]) << "row " << r;
+        EXPECT_NE(shot.pixel(at - QPoint(1, 1)), saved[r]) << "row " << r;
+      }
+      const fs::path shot_file = dir_ / "custom-button-rows.png";
+      shot.save(QString::fromStdString(shot_file.string()), "PNG");
+      testsupport::keep_artefact(shot_file, "custom-button-rows.png");
+    }
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(c.row)).center());
+    ASSERT_EQ(fs::path(b.image_names[0]).filename(), entries[c.row].up);
+    if (c.browse) {
+      int slot = 0;
+      page->before_image_dialog = [&](CImageDlg& dlg) {
+        dlg.ask_file = [&](QWidget*) { return own_files[slot]; };
+        QTimer::singleShot(0, &dlg, [&dlg] {
+          dlg.OnBrowse();
+          dlg.accept();
+        });
+      };
+      const char* browse[3] = {"1091", "1092", "1093"};
+      for (slot = 0; slot < 3; ++slot) Find<QPushButton>(page, browse[slot])->click();
+      ASSERT_EQ(b.image_names[1], own_files[1]);
+    }
+    const std::vector<std::string> names(b.image_names.begin(), b.image_names.begin() + 3);
+    const std::vector<image_cache_entry*> pictures(b.state_images.begin(), b.state_images.begin() + 3);
+    const QRgb over = c.browse ? own[1] : saved[c.row];
+    auto* over_box = Find<QWidget>(page, "1101");
+    ASSERT_EQ(over_box->grab().toImage().pixel(over_box->width() / 2, over_box->height() / 2), over);
+
+    Find<QPushButton>(page, "1043")->click();
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(std::vector<std::string>(b.image_names.begin(), b.image_names.begin() + 3), names);
+    EXPECT_EQ(std::vector<image_cache_entry*>(b.state_images.begin(), b.state_images.begin() + 3), pictures);
+    EXPECT_EQ(over_box->grab().toImage().pixel(over_box->width() / 2, over_box->height() / 2), over);
+    sheet.reject();
+
+    // The removal stands: the list saved holds the other two, in order.
+    std::vector<CustomButtonEntry> left;
+    ASSERT_TRUE(custom_buttons::Load(custom_buttons::ListFile(), &left, nullptr));
+    std::vector<std::string> ups;
+    for (const auto& e : left) ups.push_back(e.up);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i)
+      if (i != c.row) expected.push_back(entries[i].up);
+    EXPECT_EQ(ups, expected);
+  }
+}
+
 // A special button made in the wizard, IF / ELSE / END IF from its action
 // page, exported; swf-parser reads one button with its actions.
 class SpecialWithIfElse : public PropertyDialogs {

@@ -369,6 +369,27 @@ TEST(Note2Dlg, NewNoteStartsInTahomaAndTakesSizes) {
   EXPECT_NE(std::string(dlg.data.rich_text.begin(), dlg.data.rich_text.end()).find("\\fs16"), std::string::npos);
 }
 
+// The dialog opens with the keyboard in the text, for a new note and for a
+// note with text: "Lib" typed at once is text, not a search in the face
+// list that would pick a face starting with "L".
+TEST(Note2Dlg, TypingStartsInTheText) {
+  ProfileScope profile;
+  test_styles();
+  for (const char* rtf : {"", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs20 ten\\par}"}) {
+    SCOPED_TRACE(rtf);
+    CNote2Dlg dlg(nullptr);
+    dlg.data.rich_text = bytes(rtf);
+    dlg.LoadControls();
+    dlg.show();
+    const QString face = dlg.font_list->currentText();
+    ASSERT_EQ(dlg.focusWidget(), dlg.edit) << "focus in "
+                                          << (dlg.focusWidget() ? dlg.focusWidget()->objectName().toStdString() : "");
+    QTest::keyClicks(dlg.focusWidget(), "Lib");
+    EXPECT_TRUE(dlg.edit->toPlainText().startsWith(QStringLiteral("Lib"))) << dlg.edit->toPlainText().toStdString();
+    EXPECT_EQ(dlg.font_list->currentText(), face);
+  }
+}
+
 TEST(Note2Dlg, SizeListFollowsTheText) {
   ProfileScope profile;
   test_styles();

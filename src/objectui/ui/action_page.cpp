@@ -292,10 +292,51 @@ void CButtonPageEvent::RebuildList() {
 }
 
 void CButtonPageEvent::SetVariableChooser(const std::string& name) {
-  // The exact name, never a longer one that merely starts with it.
-  int index = name.empty() ? (variables_box_->count() > 0 ? 0 : -1)
-                           : variables_box_->findText(Q(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  // The action's own variable: the exact name, never a longer one that
+  // merely starts with it, and no entry at all for an action without one,
+  // so that the chooser never shows a name the action does not hold.
+  const int index = name.empty() ? -1 : variables_box_->findText(Q(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
   variables_box_->setCurrentIndex(index);
+  // With no entry chosen the chooser says what the action holds: a name
+  // no text field has (any more), or why there is nothing to choose.
+  QString shown;
+  if (index < 0) {
+    if (!name.empty()) shown = Q(name);
+    else if (variables_box_->count() == 0) shown = Tr("No text field");
+    else shown = Tr("Choose one");
+  }
+  variables_box_->setPlaceholderText(shown);
+}
+
+std::string CButtonPageEvent::VariableForNewAction() const {
+  // The name the chooser shows, else the first: a new action names a
+  // variable whenever the movie has one.
+  if (variables_box_->count() == 0) return {};
+  const int index = variables_box_->currentIndex();
+  return variables_box_->itemText(index >= 0 ? index : 0).toStdString();
+}
+
+bool CButtonPageEvent::RefuseActionWithoutVariable() {
+  for (size_t row = 0; row < rows_.size(); ++row) {
+    const event_action& a = *rows_[row];
+    if ((a.kind != ACTION_IF && a.kind != ACTION_SET_VARIABLE) || !a.variable.empty()) continue;
+    // An IF or Set without a name would test or set nothing in the movie.
+    Select(static_cast<int>(row));
+    ShowActionFields();
+    const std::string label = Label(a.kind).toStdString();
+    if (variables_box_->count() == 0)
+      platform::show_message(FormatTranslated(
+          "The %s action has no variable name, and this movie has no text field to give one. "
+          "Add a text field with a variable name, or delete the action.",
+          label.c_str()));
+    else
+      platform::show_message(FormatTranslated(
+          "The %s action has no variable name. Choose one under \"Variable name:\", or delete the action.",
+          label.c_str()));
+    variables_box_->setFocus();
+    return true;
+  }
+  return false;
 }
 
 void CButtonPageEvent::ShowActionFields() {
@@ -455,8 +496,7 @@ void CButtonPageEvent::OnInsert(int kind) {
       a->target = "_self";
       a->value = kDefaultUrl;
     }
-    if ((a->kind == ACTION_IF || a->kind == ACTION_SET_VARIABLE) && variables_box_->currentIndex() >= 0)
-      a->variable = variables_box_->currentText().toStdString();
+    if (a->kind == ACTION_IF || a->kind == ACTION_SET_VARIABLE) a->variable = VariableForNewAction();
     rows_.insert(rows_.begin() + at + static_cast<int>(i), a.get());
     showing_ = true;
     list_->insertItem(at + static_cast<int>(i), Label(a->kind));
@@ -529,6 +569,7 @@ void CButtonPageEvent::SaveControls() {
 
 bool CButtonPageEvent::validatePage() {
   if (value_->isModified()) ApplyActionFields();
+  if (RefuseActionWithoutVariable()) return false;
   SaveControls();
   return true;
 }

@@ -80,6 +80,10 @@ class CButtonPageEvent : public QWizardPage {
   void OnAddAction();
   void Select(int row);
   void SetVariableChooser(const std::string& name);
+  std::string VariableForNewAction() const;
+  // An IF or Set variable without a variable name: its row selected and the
+  // author told; true when there is one.
+  bool RefuseActionWithoutVariable();
 
   bool button_mode_ = true;
   bool loaded_ = false;

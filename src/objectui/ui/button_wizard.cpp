@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/translation.h"
@@ -106,6 +107,40 @@ void DefaultCaption(button_object* b, QLineEdit* field) {
   if (b->caption.empty()) b->caption = Tr("Play").toStdString();
   field->setText(Q(b->caption));
   field->setFont(QFontFromLogFont(b->font));
+}
+
+// A saved custom button's row: 32 pixels high, the top-left 64 x 24 pixels
+// of its Up picture centred 4 pixels below the row's top, over the
+// highlight when selected. A row without a picture draws nothing.
+class SavedButtonRow : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  static constexpr int kHeight = 32;
+  static constexpr QSize kPicture{64, 24};
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return QSize(kPicture.width() + 8, kHeight);
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QImage picture = index.data(Qt::UserRole).value<QImage>();
+    if (picture.isNull()) return;
+    const QRect row = option.rect;
+    const bool selected = option.state & QStyle::State_Selected;
+    p->fillRect(row, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
+    const QRect part = QRect(QPoint(0, 0), kPicture) & picture.rect();
+    const QPoint at(row.left() + (row.width() - kPicture.width()) / 2, row.top() + 4);
+    p->save();
+    p->setClipRect(row);
+    // Alpha-blended when the picture has alpha, copied otherwise.
+    p->drawImage(at, picture, part);
+    p->restore();
+  }
+};
+
+QListWidgetItem* SavedButtonItem(const CustomButtonEntry& e) {
+  auto* item = new QListWidgetItem;
+  item->setData(Qt::UserRole, e.preview);
+  return item;
 }
 
 }  // namespace
@@ -509,7 +544,8 @@ CButtonPage4::CButtonPage4(button_object* button, QWidget* parent) : QWizardPage
   remove->setObjectName(QStringLiteral("1043"));
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("1062"));
-  list_->setIconSize(QSize(64, 24));
+  list_->setItemDelegate(new SavedButtonRow(list_));
+  list_->setUniformItemSizes(true);
   layout->addWidget(add, 3, 0);
   layout->addWidget(remove, 3, 1);
   layout->addWidget(list_, 4, 0, 1, 3);
@@ -543,7 +579,7 @@ void CButtonPage4::LoadList() {
   std::string error;
   if (!custom_buttons::Load(custom_buttons::ListFile(), &entries_, &error, custom_buttons::LoadPicture))
     platform::log_line(error);
-  for (const auto& e : entries_) list_->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(e.preview)), QString()));
+  for (const auto& e : entries_) list_->addItem(SavedButtonItem(e));
   loaded_ = true;
 }
 
@@ -577,14 +613,21 @@ void CButtonPage4::OnAddCustom() {
     platform::show_message(error_);
     return;
   }
-  list_->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(entries_.back().preview)), QString()));
+  list_->addItem(SavedButtonItem(entries_.back()));
 }
 
 void CButtonPage4::OnRemoveCustom() {
   const int row = list_->currentRow();
   if (row < 0 || row >= static_cast<int>(entries_.size())) return;
   entries_.erase(entries_.begin() + row);
+  // Taking the row moves the list's selection to a neighbour; that is not
+  // the author choosing it, and the pictures in the slots stay. Nothing is
+  // selected afterwards.
+  const QSignalBlocker block(list_);
   delete list_->takeItem(row);
+  list_->setCurrentRow(-1);
+  list_->clearSelection();
+  list_->viewport()->update();
 }
 
 void CButtonPage4::OnCustomChosen(int row) {

@@ -191,11 +191,13 @@ void CNote2Dlg::LoadControls() {
     all.mergeCharFormat(f);
     all.mergeBlockCharFormat(f);
   }
-  // The caret starts at the text's start.
+  // The caret starts at the text's start, and typing goes into the text,
+  // never into the face list (a letter there would pick a face).
   QTextCursor start(edit->document());
   start.movePosition(QTextCursor::Start);
   edit->setTextCursor(start);
   OnSelChange();
+  edit->setFocus();
 
   LoadNoteStyles();
   NoteStyleLibrary& library = note_style_library();
