@@ -34,7 +34,7 @@ constexpr uint32_t kCinepak = 0x64697663;  // "cvid"
 
 // ---------------------------------------------------------------- writer
 
-AviWriter::AviWriter() = default;
+AviWriter::AviWriter() : frame_limit_(kAviLongestMovieHours * 3600 * (1000 / kSlotMs)) {}
 AviWriter::~AviWriter() { Abandon(); }
 
 bool AviWriter::Fail(const std::string& why) {
@@ -131,6 +131,8 @@ bool AviWriter::WriteAudioUpTo(uint64_t ms) {
 bool AviWriter::WriteFrame(const video::FrameView& frame) {
   if (!file_.is_open() || video_stream_ < 0) return Fail("The file is not open.");
   if (frame.width != input_.width || frame.height != input_.height) return Fail("A frame of the wrong size.");
+  if (frame_count_ >= frame_limit_)
+    return Fail(FormatTranslated("The movie would run longer than %u hours.", kAviLongestMovieHours));
   // The sound up to this frame's end goes first, a second at a time.
   if (!WriteAudioUpTo((uint64_t(frame_count_) + 1) * kSlotMs)) return false;
   bool ok;
@@ -264,6 +266,7 @@ void AviExporter::Run() {
   if (!writer_.Open(s_.path, format, s_.compressor_type, s_.compressor_handler, quality))
     WriteFailed();
   if (s_.riff_limit_for_tests) writer_.set_riff_limit_for_tests(s_.riff_limit_for_tests);
+  if (s_.frame_limit_for_tests) writer_.set_frame_limit_for_tests(s_.frame_limit_for_tests);
 
   if (s_.sound) {
     // The synchronised sound: the first one shown.

@@ -20,6 +20,11 @@ class ProgressSink;
 // shows that still picture up to the project's end, for at most this long.
 inline constexpr uint32_t kAviLongestStillEndMs = 60000;
 
+// No project runs this long: the writer stores no frame past it, whatever
+// times a project holds, so that nothing can make an export fill the disk
+// with copies of one picture.
+inline constexpr uint32_t kAviLongestMovieHours = 24;
+
 struct AviExportSettings {
   std::filesystem::path path;
   const vistrel* project = nullptr;
@@ -37,6 +42,8 @@ struct AviExportSettings {
   uint8_t sound = 0;
   // Tests lower the size of one RIFF to reach the OpenDML form; 0 keeps it.
   uint64_t riff_limit_for_tests = 0;
+  // Tests lower the writer's longest movie (in frames); 0 keeps it.
+  uint32_t frame_limit_for_tests = 0;
 };
 
 // The frame size the export writes for a capture of w x h: fitted into the
@@ -70,6 +77,7 @@ class AviWriter {
   // cut). False with error() when the file cannot be used.
   bool AddAudio(const std::filesystem::path& wav, int64_t lead_ms);
   // Appends one frame (top-down 24-bit rows of the input format's size).
+  // Refused past kAviLongestMovieHours.
   bool WriteFrame(const platform::video::FrameView& frame);
   // Writes what is left of the sound, the indexes and the headers and puts
   // the file under its name. False with error() (nothing is left then).
@@ -79,6 +87,7 @@ class AviWriter {
   const std::string& error() const { return error_; }
   uint32_t frame_count() const { return frame_count_; }
   void set_riff_limit_for_tests(uint64_t bytes) { file_.set_riff_limit_for_tests(bytes); }
+  void set_frame_limit_for_tests(uint32_t frames) { frame_limit_ = frames; }
 
  private:
   bool CreateVideoStream(const platform::video::FrameFormat& input);
@@ -98,6 +107,7 @@ class AviWriter {
   uint64_t audio_frames_ = 0;    // written so far
   uint64_t audio_total_ = 0;
   uint32_t frame_count_ = 0;
+  uint32_t frame_limit_;  // the longest movie, in frames
   std::vector<uint8_t> buffer_;
   std::string error_;
 };

@@ -20,5 +20,6 @@ class ProgressSink;
 int SwfBitmapWriter(const std::filesystem::path& output, vistrel* movie, ProgressSink* sink);
 
 // Checks that the path can be written, without emptying a file already
-// there: 1, or 0 after showing the system's text for the error.
+// there: 1, or 0 after a message that names the file and gives the
+// system's reason.
 int TestOutputFile(const std::filesystem::path& path);

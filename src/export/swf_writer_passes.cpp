@@ -464,7 +464,10 @@ int TestOutputFile(const std::filesystem::path& path) {
     }
     error = errno;
   }
-  platform::show_notice(ErrorText(error), MB_OK);
+  // Named as a failed write of the movie names it.
+  platform::show_notice(FormatTranslated("The movie could not be written to \"%s\": %s", path.string().c_str(),
+                                         ErrorText(error).c_str()),
+                        MB_OK);
   return 0;
 }
 

@@ -527,6 +527,8 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   std::function<std::unique_ptr<movie_audio_capture>()> narration_factory_;
   std::filesystem::path narration_path_;
   uint32_t narration_start_ = 0;
+  // The project window whose movie plays under the narration.
+  QPointer<CMDIZorChild> narration_child_;
   // What the last compress measured, for its message.
   uint64_t compress_size_before_ = 0, compress_size_after_ = 0;
   std::unique_ptr<platform::X11HotKeys> hot_keys_;

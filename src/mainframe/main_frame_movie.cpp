@@ -262,6 +262,7 @@ void CMainFrame::OnDub() {
     }
     narration_start_ = PlayheadTime() + movie->start_ms;
     narration_running = 1;
+    narration_child_ = child;
     // The movie plays from the play-head while the speaker talks over it,
     // without its own sounds, so they do not end up in the recording.
     view->SetSoundPreview(false);
@@ -281,6 +282,7 @@ void CMainFrame::EndNarration(CMDIZorChild* child) {
   view->StopPlayback();
   UpdatePlayButton();
   narration_running = 0;
+  narration_child_ = nullptr;
   if (!narration_) return;
   narration_->stop();
   const int saved = narration_->save(narration_path_);

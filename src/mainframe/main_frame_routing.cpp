@@ -16,6 +16,7 @@
 #include "mainframe/command_table.h"
 #include "mainframe/frame_algorithms.h"
 #include "mainframe/main_frame.h"
+#include "mainframe/mdi_zor_child.h"
 #include "mainframe/project_window.h"
 #include "mainframe/tray_notify_icon.h"
 #include "movie/vistrel.h"
@@ -139,6 +140,11 @@ bool CMainFrame::OnPrivateMessage(uint32_t msg, uintptr_t wparam, intptr_t lpara
     case kMsgEndPresentation: OnEndPresentation(); return true;
     case kMsgBeginPresentation: OnBeginPresentation(); return true;
     case kMsgPlayState:
+      // A narration lasts while its movie plays: where the movie stopped by
+      // itself (its end, a stop flag, the end of the chosen time range) the
+      // narration ends too, rather than running on over a still picture.
+      if (narration_running && narration_child_ && !narration_child_->ZorView()->IsPlaying())
+        EndNarration(narration_child_);
       // The menu's text too: a preview that ended by itself would leave
       // "Pause" on the Control menu while nothing plays.
       UpdatePlayButton();

@@ -1,5 +1,6 @@
 #include "movie/vistrel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -179,19 +180,33 @@ void vistrel::copy_header_to(vistrel& m) const {
   std::memcpy(m.sound_file, sound_file, sizeof sound_file);
 }
 
+uint32_t latest_held_time(uint32_t start, std::vector<uint32_t> times) {
+  std::sort(times.begin(), times.end());
+  uint32_t latest = start;
+  for (uint32_t t : times) {
+    if (t < start) continue;
+    if (t - latest > kLongestPauseMs) break;
+    latest = t;
+  }
+  return latest;
+}
+
 uint32_t vistrel::latest_time() const {
-  uint32_t latest = start_ms;
+  std::vector<uint32_t> times;
   {
     ConstFrameLock lists(&frame_lists);
-    for (const auto& f : lists->frames) latest = std::max(latest, f->time_ms);
+    for (const auto& f : lists->frames) times.push_back(f->time_ms);
   }
   {
     ConstTrackLock t(&track.record);
-    for (const auto& p : t->points) latest = std::max(latest, p.time_ms);
+    for (const auto& p : t->points) times.push_back(p.time_ms);
   }
-  for (uint32_t s : stop_flags) latest = std::max(latest, s);
-  for (const auto& o : objects.objects()) latest = std::max({latest, o->start_ms, o->end_ms});
-  return latest;
+  times.insert(times.end(), stop_flags.begin(), stop_flags.end());
+  for (const auto& o : objects.objects()) {
+    times.push_back(o->start_ms);
+    times.push_back(o->end_ms);
+  }
+  return latest_held_time(start_ms, std::move(times));
 }
 
 bool vistrel::update_end_time() {
@@ -418,7 +433,12 @@ int vistrel::serialize(platform::Archive& ar) {
     FrameList& frames = lists->frames;
     keep_frame_times_increasing(frames);
     frame_count = static_cast<int32_t>(frames.size());
-    if (start_ms > end_ms) end_ms = later_ms(frames.empty() ? start_ms : frames.back()->time_ms, 1000);
+    if (start_ms > end_ms) {
+      // From the last frame the movie holds: not from a damaged time.
+      std::vector<uint32_t> times;
+      for (const auto& f : frames) times.push_back(f->time_ms);
+      end_ms = later_ms(latest_held_time(start_ms, std::move(times)), 1000);
+    }
   };
   try {
     enum { kRead, kRefused, kNoMemory } outcome = kRead;

@@ -145,10 +145,11 @@ class vistrel {
   // The names, rectangles, header values and presentation settings that a
   // clone and both halves of a split share.
   void copy_header_to(vistrel& m) const;
-  // The latest time in the movie: of its start, every frame, track point and
-  // stop flag, and every object's start and end.
+  // The latest time the movie holds: of its start, every frame, track point
+  // and stop flag, and every object's start and end, by the rule of
+  // latest_held_time (a damaged time far past the rest is left out).
   uint32_t latest_time() const;
-  // end_ms := the latest time in the movie, rounded down to 100 ms.
+  // end_ms := the latest time the movie holds, rounded down to 100 ms.
   bool update_end_time();
   // Replaces the generated click and key sound objects from the track.
   void make_mouse_sounds();
@@ -228,6 +229,17 @@ class vistrel {
   const FrameList* checking_ = nullptr;
   size_t checked_ = 0;
 };
+
+// Nothing of a movie lies this long after everything before it: a time
+// further on comes from a damaged file (0xFFFFFFFF, or hours past the rest)
+// and is not part of the movie.
+inline constexpr uint32_t kLongestPauseMs = 60 * 60 * 1000;
+
+// The latest of `times` that a movie starting at `start` holds: walking up
+// from the start through the times in order, the walk ends at the first one
+// more than kLongestPauseMs past the one before it. Times before the start
+// are passed over. `start` when none is held.
+uint32_t latest_held_time(uint32_t start, std::vector<uint32_t> times);
 
 // The one movie the recorder fills, alive for the whole program.
 vistrel& recording_movie();

@@ -34,6 +34,7 @@
 #include "imaging/palette.h"
 #include "mainframe/main_frame.h"
 #include "platform/app_folder.h"
+#include "platform/audio/wave_in.h"
 #include "platform/profile.h"
 #include "platform/ui/qt_message_service.h"
 #include "recorder/ui/addin_sheet.h"
@@ -97,6 +98,8 @@ EditorApp::EditorApp(int& argc, char** argv) : argc_(argc), argv_(argv) {
                                       std::strcmp(argv[1], kCrashReportBoxSwitch) == 0);
   // A fault of the reporter itself starts no further reporter.
   InstallCrashHandler(!reporter);
+  // The sound input's threads are started below the program's own code.
+  platform::audio::wave_in_set_thread_start(&InstallThreadCrashHandler);
   InstallMessageLogSink();
   // A request to end (log-out, kill) ends the program through its exit
   // sequence, so the log and learned texts are written. The reporter has

@@ -11,10 +11,12 @@
 #include "editor/object_tip_schedule.h"
 #include "sound/sound_engine.h"
 #include "editor/zor_project.h"
+#include "export/avi_export.h"
 #include "items/object_factory.h"
 #include "items/sound_object.h"
 #include "movie/vistrel.h"
 #include "platform/profile.h"
+#include "platform/progress_sink.h"
 #include "sound_fixture.h"
 #include "sound_test_support.h"
 
@@ -458,6 +460,63 @@ TEST_F(ObjectRowsTest, RowsOfObjectsRemovedBehindTheirBackGoAtTheNextSync) {
   gone.reset();
   EXPECT_TRUE(rows_.Sync());
   EXPECT_EQ(Labels(), (std::vector<std::string>{"Mouse", "Line", "Graphics"}));
+}
+
+// Projects whose file holds a damaged time: a recorded frame at 0xFFFFFFFF
+// saved after a rectangle was drawn (its end was taken from that time), and
+// an object whose end is 0xFFFFFFFF like the project's. Adding an object and
+// ending a drag recompute the end from what the project really holds, and
+// the AVI export afterwards writes that much, not gigabytes of one picture.
+TEST_F(ObjectRowsTest, AnEditOfADamagedProjectEndsItWhereItsContentEnds) {
+  // Cancels the export once it has written more slots than it may.
+  class SlotLimit final : public NullProgressSink {
+   public:
+    explicit SlotLimit(uint64_t checks) : left_(checks) {}
+    bool IsCancelled() const override { return left_ == 0 || (--left_, false); }
+
+   private:
+    mutable uint64_t left_;
+  };
+  struct Case {
+    const char* file;
+    uint32_t held;  // ms from the start to the last undamaged time of the file
+  } cases[] = {{"avi-frame-time-ffffffff-after-gui-rectangle.mvq", 1000},
+               {"avi-object-end-ffffffff-and-end-fills-disk.mvq", 3000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testsupport::RecordingMessages messages;
+    rows_.Attach(nullptr);
+    movie_ = std::make_unique<vistrel>();
+    ASSERT_EQ(movie_->load(testsupport::source_dir() / "tests/support/projects" / c.file), 1);
+    movie_->wait_frames_checked();
+    rows_.Attach(movie_.get());
+    const uint32_t start = movie_->start_ms;
+    // A rectangle drawn at a second.
+    timeline_object* added = Add(OBJ_RECT, start + 1000, start + 2000);
+    ASSERT_NE(rows_.AddObjectRow(added), nullptr);
+    EXPECT_EQ(movie_->end_ms - start, std::max(c.held, 2000u)) << "after adding an object";
+    // Its bar dragged a second later.
+    Layout();
+    Drag(*rows_.FindRowByObject(added), X(1000), X(2000));
+    ASSERT_EQ(added->start_ms, start + 2000);
+    const uint32_t length = std::max(c.held, 3000u);
+    EXPECT_EQ(movie_->end_ms - start, length) << "after a drag";
+
+    AviExportSettings s;
+    s.path = dir_ / "o.avi";
+    s.project = movie_.get();
+    s.largest_width = 64;
+    s.largest_height = 48;
+    s.pointer = 1;
+    const uint64_t slots = length / 100 + 1;
+    SlotLimit limit(slots + ConstFrameLock(&movie_->frame_lists)->frames.size() + 8);
+    s.sink = &limit;
+    EXPECT_TRUE(ExportAviFile(s));
+    EXPECT_FALSE(limit.IsCancelled()) << "the export ran past the project's end";
+    std::error_code ec;
+    EXPECT_LE(std::filesystem::file_size(s.path, ec), slots * (64 * 48 * 3 + 64) + (64 << 10));
+    std::filesystem::remove(s.path, ec);
+  }
 }
 
 // --- mixing

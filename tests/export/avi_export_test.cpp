@@ -303,7 +303,9 @@ TEST(AviExport, OpeningSlotsAndTheProjectEnd) {
     uint32_t object_end, project_end;
     const char* frames;
   } cases[] = {{3000, 3000, "nb_read_frames=21"}, {2000, 3000, "nb_read_frames=21"},
-               {3000, 0xFFFFFFFF, "nb_read_frames=621"}, {0xFFFFFFFF, 2500, "nb_read_frames=16"}};
+               {3000, 0xFFFFFFFF, "nb_read_frames=621"}, {0xFFFFFFFF, 2500, "nb_read_frames=16"},
+               // both damaged: the still end after what the project holds
+               {0xFFFFFFFF, 0xFFFFFFFF, "nb_read_frames=603"}};
   for (const Case& c : cases) {
     note->end_ms = c.object_end;
     movie->end_ms = c.project_end;
@@ -324,6 +326,21 @@ TEST(AviExport, OpeningSlotsAndTheProjectEnd) {
   ASSERT_TRUE(ExportAviFile(Uncompressed(dir / "b.avi", *movie)));
   EXPECT_NE(Probe(dir / "b.avi", "-count_frames -show_entries stream=nb_read_frames").find("nb_read_frames=21"),
             std::string::npos);
+  // The writer stores no frame past its longest movie, whatever the project
+  // says (here lowered to 10 frames): a message, and the old file stays.
+  {
+    testsupport::RecordingMessages messages;
+    AviExportSettings s = Uncompressed(dir / "b.avi", *movie);
+    s.frame_limit_for_tests = 10;
+    const auto before = testsupport::read_file(dir / "b.avi");
+    EXPECT_FALSE(ExportAviFile(s));
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_NE(messages.boxes()[0].find("\"" + (dir / "b.avi").string() +
+                                       "\" could not be written: The movie would run longer than 24 hours."),
+              std::string::npos)
+        << messages.boxes()[0];
+    EXPECT_EQ(testsupport::read_file(dir / "b.avi"), before);
+  }
   // no recorded frame: a valid file with an empty video stream
   auto empty = MakeMovie(8, 8, 1000);
   ASSERT_TRUE(ExportAviFile(Uncompressed(dir / "c.avi", *empty)));

@@ -463,9 +463,12 @@ TEST(SwfBitmapWriter, FailuresLeaveNothingUnderTheTargetName) {
   auto project = MakeMovie(64, 64, 0);
   for (int i = 0; i < 20; ++i) AddFrame(*project, i * 100, {{{0, 0, 64, 64}, Noise(64, 64, rng)}});
 
-  // An output that cannot be created: a message, no file.
+  // An output that cannot be created: a message naming the file and the
+  // reason, no file.
   EXPECT_EQ(ExportProjectAsSwf(*project, dir / "missing" / "m.swf", 1, nullptr), 0);
   ASSERT_EQ(messages.boxes().size(), 1u);
+  EXPECT_EQ(messages.boxes()[0], "The movie could not be written to \"" + (dir / "missing" / "m.swf").string() +
+                                      "\": " + std::strerror(ENOENT));
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 
   // Cancelled part way: the old file stays as it was, no stray file, no box.
@@ -526,6 +529,38 @@ TEST(EncodeImagesForSwf, FlatBlocksBecomeJpegAndLowQualityUsesThePalette) {
   auto skipped = movie->clone();
   EncodeImagesForSwf(skipped.get(), 1, nullptr, true);
   EXPECT_EQ(FrameLock(&skipped->frame_lists)->frames.front()->entry_kind[0], ENTRY_ENCODED);
+}
+
+// A folder that cannot be written (read-only even for root): the message
+// names the file, new or already there, with the system's reason, and the
+// file there stays as it was.
+TEST(SwfBitmapWriter, AnOutputThatCannotBeWrittenIsNamed) {
+  testsupport::TempDir dir;
+  auto project = MakeMovie(16, 16, 0);
+  AddFrame(*project, 0, {{{0, 0, 16, 16}, Flat(16, 16, 0x336699)}});
+  const auto folder = dir / "locked";
+  std::filesystem::create_directories(folder);
+  testsupport::write_file(folder / "old.swf", {'o', 'l', 'd'});
+  const int verdict = testsupport::in_read_only_folder(folder, [&] {
+    bool ok = true;
+    for (const char* name : {"new.swf", "old.swf"}) {
+      testsupport::RecordingMessages messages;
+      const auto output = folder / name;
+      const int result = ExportProjectAsSwf(*project, output, 1, nullptr);
+      const auto boxes = messages.boxes();
+      const std::string expected =
+          "The movie could not be written to \"" + output.string() + "\": " + std::strerror(EROFS);
+      if (result != 0 || boxes.size() != 1 || boxes[0] != expected) {
+        std::fprintf(stderr, "%s: result %d, %zu boxes, first \"%s\"\n", name, result, boxes.size(),
+                     boxes.empty() ? "" : boxes[0].c_str());
+        ok = false;
+      }
+    }
+    return ok && !std::filesystem::exists(folder / "new.swf") &&
+           testsupport::read_file(folder / "old.swf") == std::vector<uint8_t>{'o', 'l', 'd'};
+  });
+  if (verdict < 0) GTEST_SKIP() << "no private read-only mount can be made here";
+  EXPECT_EQ(verdict, 1);
 }
 
 // A disk that fills: the message names the user's file and the system's

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "app/translation.h"
@@ -794,4 +795,52 @@ TEST_F(MovieCommands, DeleteCutsTheChosenTimeRangeAfterAsking) {
   EXPECT_EQ(ConstFrameLock(&movie->frame_lists)->frames.size(), 9u);
   EXPECT_EQ(strip.playhead, 1000u);
   EXPECT_FALSE(strip.ranged);
+}
+
+// The narration lasts while its movie plays: where the play-head stops by
+// itself (the movie's end, a stop flag) the narration ends too, is added to
+// the project as it is at the second Dub, and the next Dub starts another.
+TEST_F(MovieCommands, DubEndsWhereTheMovieStopsPlaying) {
+  struct Case {
+    const char* what;
+    std::optional<uint32_t> stop_flag;  // ms from the movie start
+    uint32_t stops_at;
+  } cases[] = {{"at the movie's end", std::nullopt, 2000}, {"at a stop flag", 1500, 1500}};
+  const fs::path file = MakeProject(dir_ / "demo", "demo", 64, 48, 3);
+  Open(file);
+  HandClock clock;
+  NotedSound output;
+  View()->SetPreviewClock(&clock);
+  View()->SetPreviewSound(&output);
+  frame_->SetNarrationCapture([] { return std::make_unique<FakeNarration>(true); });
+  vistrel* movie = frame_->CurrentMovie();
+  const uint32_t end = movie->end_ms;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    movie->stop_flags.clear();
+    if (c.stop_flag) movie->stop_flags.push_back(movie->start_ms + *c.stop_flag);
+    const size_t objects = movie->objects.objects().size();
+    const QString idle_caption = frame_->Commands().Action(cmd::kPlay)->text();
+    SetPlayhead(1000);
+    Run(cmd::kDub);
+    ASSERT_EQ(frame_->narration_running, 1);
+    ASSERT_TRUE(View()->IsPlaying());
+    // The preview's timer, a tenth of a second at a time.
+    for (int step = 0; step < 100 && View()->IsPlaying(); ++step) {
+      clock.now += 100;
+      View()->PreviewTick();
+    }
+    EXPECT_FALSE(View()->IsPlaying());
+    EXPECT_EQ(g_time_strip->GetPlayheadTime(), c.stops_at);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(frame_->narration_running, 0) << "the narration runs on after the movie stopped";
+    ASSERT_EQ(movie->objects.objects().size(), objects + 1);
+    auto* sound = dynamic_cast<sound_object*>(View()->GetSelectedObject());
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->start_ms, movie->start_ms + 1000);
+    EXPECT_EQ(movie->end_ms, end) << "a narration of the played part keeps the movie's length";
+    EXPECT_EQ(frame_->Commands().Action(cmd::kPlay)->text(), idle_caption) << "the Play button is up again";
+    frame_->UpdateCommands();
+    EXPECT_TRUE(frame_->Commands().Action(cmd::kPlay)->isEnabled()) << "Play is offered again";
+  }
 }

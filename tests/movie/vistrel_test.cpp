@@ -457,6 +457,35 @@ TEST(MovieRecord, EndTimeEmptyingAndMouseSounds) {
       {"a track point", [](vistrel& m) { TrackLock(&m.track.record)->points.push_back({0, 0, 0, 0, 12345}); }, 12300},
       {"a stop flag", [](vistrel& m) { m.stop_flags.push_back(12345); }, 12300},
       {"an object end", [](vistrel& m) { m.objects.append_object(ObjectPtr(new sound_object(2000, 12345))); }, 12300},
+      // A time more than an hour past everything before it comes from a
+      // damaged file: the end stays with what the movie holds.
+      {"a damaged frame time",
+       [](vistrel& m) {
+         for (uint32_t t : {12345u, 0xFFFFFFFFu}) {
+           auto f = std::make_unique<rect_item>();
+           f->time_ms = t;
+           FrameLock(&m.frame_lists)->frames.push_back(std::move(f));
+         }
+       },
+       12300},
+      {"an object end hours past the rest",
+       [](vistrel& m) {
+         m.stop_flags.push_back(12345);
+         m.objects.append_object(ObjectPtr(new sound_object(2000, 12345 + 3 * 3600000)));
+       },
+       12300},
+      {"a track point and a stop flag far past it",
+       [](vistrel& m) {
+         TrackLock(&m.track.record)->points.push_back({0, 0, 0, 0, 12345});
+         m.stop_flags.push_back(0xFFFFFF00);
+       },
+       12300},
+      {"times an hour apart at most",
+       [](vistrel& m) {
+         m.stop_flags.push_back(1000 + 3600000);
+         m.objects.append_object(ObjectPtr(new sound_object(1000 + 3600000, 1000 + 2 * 3600000)));
+       },
+       1000 + 2 * 3600000},
   };
   for (const auto& c : cases) {
     vistrel m;

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
+#include "app/crash_handler.h"
+#include "platform/audio/wave_in.h"
 #include "recorder/audio_capture.h"
 #include "sound_fixture.h"
 #include "test_support.h"
@@ -194,4 +200,79 @@ TEST(AudioCapture, ComputerSoundLeavesOutWhatPlaysDuringAPause) {
   // is as long as it ran
   const double ran = std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count();
   EXPECT_NEAR(w.frames() / 22050.0, ran, 0.15);
+}
+
+namespace {
+
+// The threads the sound input started, noted by the thread start the program
+// gives it, each with whether it then had its own stack for a fault report.
+std::mutex g_started_lock;
+std::map<std::thread::id, bool> g_started;
+std::set<std::thread::id> g_callback_threads;
+
+void noting_thread_start() {
+  InstallThreadCrashHandler();  // what the program runs there
+  stack_t stack{};
+  ::sigaltstack(nullptr, &stack);
+  std::lock_guard<std::mutex> held(g_started_lock);
+  g_started[std::this_thread::get_id()] = !(stack.ss_flags & SS_DISABLE);
+}
+
+void noting_callback(platform::audio::WaveInHandle, unsigned, uintptr_t, uintptr_t, uintptr_t) {
+  std::lock_guard<std::mutex> held(g_started_lock);
+  g_callback_threads.insert(std::this_thread::get_id());
+}
+
+}  // namespace
+
+// A fault on a thread of the sound input (the device's own, which calls the
+// recorder back; the sound server's callback thread) is reported like one on
+// the program's other threads: each runs the program's thread start first.
+TEST(AudioCapture, EverySoundInputThreadCanReportAFault) {
+  namespace audio = platform::audio;
+  struct Case {
+    const char* what;
+    uint32_t device;
+    size_t threads;  // the device's, and the sound server's callback thread
+  } cases[] = {{"microphone", audio::WAVE_MAPPER, 1}, {"computer sound", audio::kMonitorDevice, 2}};
+  SoundFixture sound;
+  std::unique_ptr<SoundServer> server;
+  if (testsupport::have_tool("pulseaudio")) server = std::make_unique<SoundServer>(sound.dir().path(), 22050, 1);
+  audio::wave_in_set_thread_start(&noting_thread_start);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.device == audio::kMonitorDevice && !(server && server->running())) {
+      std::printf("no sound server: %s not checked\n", c.what);
+      continue;
+    }
+    {
+      std::lock_guard<std::mutex> held(g_started_lock);
+      g_started.clear();
+      g_callback_threads.clear();
+    }
+    audio::WaveFormat f;
+    f.channels = 1;
+    f.samples_per_sec = 22050;
+    f.bits_per_sample = 16;
+    f.block_align = 2;
+    f.avg_bytes_per_sec = 44100;
+    audio::WaveInHandle handle = nullptr;
+    ASSERT_EQ(audio::wave_in_open(&handle, c.device, f, &noting_callback, 0), audio::MMSYSERR_NOERROR);
+    std::vector<uint8_t> data(4410);
+    audio::WaveHeader header;
+    header.data = data.data();
+    header.buffer_length = uint32_t(data.size());
+    ASSERT_EQ(audio::wave_in_prepare_header(handle, &header), audio::MMSYSERR_NOERROR);
+    ASSERT_EQ(audio::wave_in_add_buffer(handle, &header), audio::MMSYSERR_NOERROR);
+    ASSERT_EQ(audio::wave_in_start(handle), audio::MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(audio::wave_in_reset(handle), audio::MMSYSERR_NOERROR);
+    EXPECT_EQ(audio::wave_in_close(handle), audio::MMSYSERR_NOERROR);
+    std::lock_guard<std::mutex> held(g_started_lock);
+    EXPECT_EQ(g_started.size(), c.threads);
+    for (const auto& [thread, fault_stack] : g_started) EXPECT_TRUE(fault_stack);
+    ASSERT_EQ(g_callback_threads.size(), 1u) << "the buffer came back";
+    EXPECT_EQ(g_started.count(*g_callback_threads.begin()), 1u) << "on the device's thread";
+  }
+  audio::wave_in_set_thread_start(nullptr);
 }

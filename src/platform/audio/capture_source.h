@@ -29,4 +29,7 @@ std::unique_ptr<CaptureSource> open_alsa_capture(const std::string& pcm_name, co
                                                  MMResult* error);
 std::unique_ptr<CaptureSource> open_monitor_capture(const WaveFormat& format, MMResult* error);
 
+// Runs the start that wave_in_set_thread_start set, on the calling thread.
+void run_thread_start();
+
 }  // namespace platform::audio

@@ -42,6 +42,10 @@ class MonitorCapture final : public CaptureSource {
     loop_ = pa_threaded_mainloop_new();
     if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return MMSYSERR_NOMEM;
     Locked held(loop_);
+    // The server's callbacks run on the loop's own thread: it gets the
+    // program's thread start before anything else it does for us.
+    pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop_), [](pa_mainloop_api*, void*) { run_thread_start(); },
+                         nullptr);
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Orvanto");
     if (!context_) return MMSYSERR_NOMEM;
     pa_context_set_state_callback(context_, &MonitorCapture::on_context_state, this);

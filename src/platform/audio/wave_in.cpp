@@ -4,6 +4,7 @@
 #include <pulse/error.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -18,6 +19,16 @@
 namespace platform::audio {
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+std::atomic<void (*)()> g_thread_start{nullptr};
+}  // namespace
+
+void wave_in_set_thread_start(void (*start)()) { g_thread_start.store(start); }
+
+void run_thread_start() {
+  if (void (*start)() = g_thread_start.load()) start();
+}
 
 // The device record behind a handle. One thread per device reads frames into
 // the buffer at the head of the queue and hands full buffers back; the
@@ -178,6 +189,7 @@ struct WaveInDevice {
   }
 
   void run() {
+    run_thread_start();
     std::unique_lock<std::mutex> held(lock);
     while (!quit) {
       if (command != Command::none) {

@@ -85,4 +85,10 @@ std::string wave_in_error_text(MMResult result);
 // The ALSA PCM that stands for device (WAVE_MAPPER: "default").
 std::string wave_in_pcm_name(uint32_t device);
 
+// What every thread the sound input starts (a device's own thread, the
+// sound server's callback thread) runs first: the program's thread crash
+// handler, so that a fault there is reported like one on its other threads.
+// Set once before the first device opens; null runs nothing.
+void wave_in_set_thread_start(void (*start)());
+
 }  // namespace platform::audio
