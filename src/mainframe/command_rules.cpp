@@ -118,9 +118,9 @@ bool Rule(int id, const CommandConditions& c, CommandState* out) {
     case kMouseSound:
     case kShowAllFrames: *out = E(P && V && N); return true;
     case kRemoveLoadingScreen: *out = E(P && V && c.movie_has_loading_screen && N); return true;
-    case kRemoveControlBar:
-      *out = E(P && V && c.movie_has_loading_screen && N && c.control_bar_kind != 0);
-      return true;
+    // Offered whenever the movie shows a control bar: the bar does not
+    // depend on the loading screen, and greyed it could not be removed.
+    case kRemoveControlBar: *out = E(P && V && N && c.control_bar_kind != 0); return true;
     // Window
     case kCloseAll:
     case kCascade:

@@ -258,8 +258,8 @@ void CMainFrame::CreateMenuBar() {
       control->removeAction(a);
     }
   }
-  setWindowTitle(FrameTitle());
-  saved_title = windowTitle();
+  SetFrameTitle({});
+  saved_title.clear();
   TranslateToolbar(menuBar());
 }
 
@@ -474,7 +474,31 @@ bool CMainFrame::RestoreWindowPlacement() {
                                                 static_cast<int>(geometry->size())));
 }
 
-QString CMainFrame::FrameTitle() const { return QString::fromStdString(TranslateText(AppTitle())); }
+QString CMainFrame::FrameTitle(const std::string& part) const {
+  if (part.empty()) return QString::fromStdString(TranslateText(AppTitle()));
+  const std::string format = "[%s] - " + AppTitle();
+  return QString::fromStdString(FormatTranslated(format.c_str(), part.c_str()));
+}
+
+void CMainFrame::SetFrameTitle(const std::string& part) {
+  title_part_ = part;
+  ShowFrameTitle();
+}
+
+void CMainFrame::ShowFrameTitle() {
+  if (showing_title_ || destroyed_) return;
+  QString title = FrameTitle(title_part_);
+  // The maximised window's title after the frame's own, as the project area
+  // shows it; the area's own retitling (its windows coming, going, changing
+  // places) is put right here, so the program keeps one name in every state.
+  if (const QMdiSubWindow* w = mdi_ ? mdi_->currentSubWindow() : nullptr;
+      w && w->isMaximized() && !w->windowTitle().isEmpty())
+    title += QStringLiteral(" - [%1]").arg(w->windowTitle());
+  if (title == windowTitle()) return;
+  showing_title_ = true;
+  setWindowTitle(title);
+  showing_title_ = false;
+}
 
 void CMainFrame::HideForRecording() {
   const bool tips = profile_.get_int("config", "record_tips", 1) == 1;
@@ -528,6 +552,7 @@ void CMainFrame::OnDestroy() {
 void CMainFrame::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
   if (e->type() == QEvent::ActivationChange && isActiveWindow()) UpdateCommands();
+  if (e->type() == QEvent::WindowTitleChange) ShowFrameTitle();
 }
 
 CMSGDlg::CMSGDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {

@@ -129,8 +129,14 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   std::vector<std::string> KeepUnsavedProjects();
   // Where those copies go.
   static std::filesystem::path UnsavedProjectsFolder();
-  // The main window's own title (the product's, translated).
-  QString FrameTitle() const;
+  // The main window's own title: the program's title string (string 128,
+  // as every caption of the program names it), through the language file;
+  // with `part`, "[part] - " before it (a project armed for recording, the
+  // loading screen).
+  QString FrameTitle(const std::string& part = {}) const;
+  // Gives the main window that title; the project area's window, shown
+  // maximised, adds " - [its title]" after it.
+  void SetFrameTitle(const std::string& part);
   // Sets the profile's window size and place again; false when none is kept.
   bool RestoreWindowPlacement();
   // New and the presentation hide the window while the recording is armed;
@@ -292,7 +298,8 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
   // Recorder fields besides RecorderFields.
   int narration_running = 0;
   int close_answer = 0;
-  QString saved_title;
+  // The title's part kept while the loading screen is edited.
+  std::string saved_title;
 
  protected:
   bool event(QEvent* e) override;
@@ -305,6 +312,11 @@ class CMainFrame : public QMainWindow, public FrameServices, public CaptureHost,
 
  private:
   // main_frame.cpp
+  // Shows FrameTitle(title_part_) and the maximised window's title, also
+  // after the project area has set a title of its own.
+  void ShowFrameTitle();
+  std::string title_part_;
+  bool showing_title_ = false;
   void OnCreate();
   void OnDestroy();
   void CreateMenuBar();

@@ -71,6 +71,7 @@ void CMainFrame::RegisterFileHandlers() {
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
     // Null when the program lost the focus: the current window stays.
     OnSubWindowActivated(w ? w : mdi_->currentSubWindow());
+    ShowFrameTitle();
   });
 }
 
@@ -112,8 +113,8 @@ void CMainFrame::ProjectWindowClosing(CMDIZorChild* window) {
 
 void CMainFrame::ForgetLastProject() {
   // Nothing open: no project's name in the title, none on the timeline.
-  setWindowTitle(FrameTitle());
-  saved_title = windowTitle();
+  SetFrameTitle({});
+  saved_title.clear();
   if (g_object_tree) g_object_tree->MovieChanged();
   if (timeline_)
     for (QWidget* w : timeline_->findChildren<QWidget*>()) w->update();
@@ -199,8 +200,8 @@ int CMainFrame::OpenProjectWindow(const std::string& path, bool fresh_recording)
   if (child->ZorView()->GetMovie()) {
     // The maximised window adds its project's name to the frame's own title;
     // a "[name]" left from the recording would show it twice.
-    setWindowTitle(FrameTitle());
-    saved_title = windowTitle();
+    SetFrameTitle({});
+    saved_title.clear();
     g_active_view = child->ZorView();
     current_movie_ = shown;
     if (g_time_strip) g_time_strip->SetPlayheadTime(child->ZorView()->GetCurrentTime());
@@ -228,10 +229,7 @@ void CMainFrame::OnFileNew() {
   started_by_hotkey = 0;
   std::error_code ec;
   fs::create_directories(project_folder, ec);
-  const std::string title = platform::product_name() == "Tessik"
-                                ? FormatTranslated("[%s] - Tessik", project_name.c_str())
-                                : FormatTranslated("[%s] - Orvanto", project_name.c_str());
-  setWindowTitle(Q(title));
+  SetFrameTitle(project_name);
   if (capture_mode < 2 || capture_mode > 4) {
     SyncRecordHotKeys();  // nothing to record: the finish page's grab goes
     return;
@@ -326,6 +324,7 @@ bool CMainFrame::SaveProjectAs(CMDIZorChild* window, const std::string& folder_t
       child->setWindowTitle(Q(name));
       if (child->Tab()) status_bar_->TabStrip()->SetTabLabel(child->Tab(), Q(name));
     }
+  ShowFrameTitle();
   window->ZorView()->SetModified(0);
   RebuildWindowMenu();
   return true;

@@ -147,5 +147,6 @@ void CMainFrame::SetModifiedMark(bool modified) {
     w->SetStoredTitle(title);
     w->SubWindow()->setWindowTitle(title);
   }
+  ShowFrameTitle();
   RebuildWindowMenu();
 }

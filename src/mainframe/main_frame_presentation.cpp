@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "app/build_info.h"
 #include "app/special_folder.h"
 #include "app/translation.h"
 #include "mainframe/main_frame.h"
@@ -36,7 +37,8 @@ void CMainFrame::RegisterPresentationHandlers() {
 }
 
 void CMainFrame::OnOptions() {
-  CAddinSheet sheet(FrameTitle() + Q(" Options"), false, profile_, this,
+  // The caption is translated whole, as the language file has it.
+  CAddinSheet sheet(Q(TranslateText(AppTitle() + " Options")), false, profile_, this,
                     GetSpecialFolder(kCsidlPersonal, false).string(), this);
   sheet.PresentationPage()->SetFolderChooser([&sheet](const std::string& title, const std::string& start) {
     std::string chosen;
@@ -105,10 +107,7 @@ void CMainFrame::OnBeginPresentation() {
   record_sound_flag = profile_.get_int("config", "record_sound", 0);
   LoadRecordingFormat(profile_);
   RegisterRecordHotKeys(true);
-  const std::string title = platform::product_name() == "Tessik"
-                                ? FormatTranslated("[%s] - Tessik", project_name.c_str())
-                                : FormatTranslated("[%s] - Orvanto", project_name.c_str());
-  setWindowTitle(Q(title));
+  SetFrameTitle(project_name);
   recorder_state = kRecorderArmed;
   // The area as it stands, should the hot key start before the handshake.
   ReadPresentationRect();

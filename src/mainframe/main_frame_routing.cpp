@@ -228,7 +228,7 @@ void CMainFrame::OnServices() {
 void CMainFrame::OnTranslate() {
   if (!dialogs_->RunTranslateDlg()) return;
   SetTranslationLearningPaused(1);
-  setWindowTitle(FrameTitle());
+  ShowFrameTitle();
   TranslateToolbar(menuBar());
   SetTranslationLearningPaused(0);
   menuBar()->update();

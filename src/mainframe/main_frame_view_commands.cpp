@@ -313,8 +313,8 @@ void CMainFrame::OnLoadingScreen() {
     movie->has_loading_screen = 1;
     SetActiveViewModified(1);
   }
-  saved_title = windowTitle();
-  setWindowTitle(QString::fromStdString(FormatTranslated("[%s] - Orvanto", TranslateText("Loading screen").c_str())));
+  saved_title = title_part_;
+  SetFrameTitle(TranslateText("Loading screen"));
   v->Repaint();
 }
 
@@ -322,7 +322,7 @@ void CMainFrame::OnLeaveLoadingScreen() {
   ViewCommands* v = g_active_view;
   if (!v) return;
   v->SetViewMode(0);
-  setWindowTitle(saved_title);
+  SetFrameTitle(saved_title);
   if (QToolBar* b = Toolbar(cmd::kLoadingBar)) b->hide();
   v->Repaint();
 }

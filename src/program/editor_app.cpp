@@ -316,7 +316,8 @@ void EditorApp::TakeOverRecord() {
 // this one listens on the socket, so the add-in's 1825 brings the sheet up.
 void EditorApp::RunAddinOptions(bool other_instance) {
   platform::Profile& profile = platform::app_profile();
-  CAddinSheet sheet(QString::fromStdString(TranslateText(AppTitle()) + " Add-On Options"), true,
+  // The caption is translated whole, as the language file has it.
+  CAddinSheet sheet(QString::fromStdString(TranslateText(AppTitle() + " Add-On Options")), true,
                     profile, nullptr, GetSpecialFolder(kCsidlPersonal, false).string());
   if (!other_instance && !socket_path_.empty()) {
     server_ = std::make_unique<InstanceServer>(profile, [&sheet](uint32_t message) {

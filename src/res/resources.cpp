@@ -10,6 +10,7 @@ constexpr std::array kMenuIds{128, 143, 191, 239, 295, 445};
 
 // clang-format off
 constexpr StringResource kStrings[] = {
+    {128, "Orvanto2"},
     {129, "Press %s"},
     {130, "Time line"},
     {134, "Transparency"},
@@ -66,12 +67,13 @@ constexpr StringResource kStrings[] = {
     {61214, "Handle:   %X"},
     {61215, "Rectangle:[%d,%d] - [%d,%d]"},
     {61216, "%s\nIt may be already reserved by another application."},
-    {61217, "[%s] - Orvanto"},
+    {61217, "[%s] - Orvanto2"},
     {61219, "Capture windows is close"},
     {61220, "init_shot_dx %d error"},
     {61221, "Standard"},
     {61222, "Orvanto"},
     {61223, "Press the key combination that will start and stop video capture"},
+    {61224, "Press the key combination that will pause and resume video capture"},
     {61225, "Capture from window"},
     {61226, "Capture from rectangle"},
     {61227, "Capture full screen"},
@@ -83,7 +85,7 @@ constexpr StringResource kStrings[] = {
     {61235, "Generating frame (%d/%d)"},
     {61236, "Please select a window"},
     {61237, "Please select rectangle"},
-    {61238, "Save changes to Orvanto document "},
+    {61238, "Save changes to Orvanto document \"%s\" before closing?"},
     {61239, "Edit"},
     {61240, "No found sound in device"},
 };

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 
+#include "app/build_info.h"
 #include "app/translation.h"
 #include "app/ui/translate_dlg.h"
 #include "res/menus.h"
@@ -148,6 +149,35 @@ TEST_F(TranslateDlgTest, AnEmptyTableListsEveryMenuStringAndDialogTextAndSaveRea
   ASSERT_TRUE(LoadTranslationTable(dir / "saved.res"));
   EXPECT_EQ(TableNow(), before);
   EXPECT_EQ(ListNow(dlg->list()).size(), before.size());
+}
+
+// The string table reaches the editor as the program shows its texts: the
+// close question whole, the pause key's prompt, the program's title (the
+// caption of every message box) and the title the frame is given; nothing
+// cut short of them.
+TEST_F(TranslateDlgTest, TheHarvestedStringTableHoldsTheProgramsTextsWhole) {
+  CloseTranslationTable();
+  ASSERT_TRUE(LoadTranslationTable(dir / "empty.res"));
+  auto dlg = Open();
+  const Table listed = ListNow(dlg->list());
+  const struct {
+    int id;
+    std::string text;
+  } rows[] = {
+      {128, AppTitle()},
+      {61217, "[%s] - " + AppTitle()},
+      {61224, "Press the key combination that will pause and resume video capture"},
+      {61238, "Save changes to Orvanto document \"%s\" before closing?"},
+  };
+  for (const auto& r : rows) {
+    const char* table_text = StringResourceText(r.id);
+    EXPECT_EQ(table_text ? std::string(table_text) : std::string("(none)"), r.text) << r.id;
+    EXPECT_TRUE(listed.count(r.text)) << r.text;
+  }
+  for (const auto& [source, translation] : listed)
+    for (const auto& r : rows)
+      EXPECT_FALSE(source != r.text && r.text.rfind(source, 0) == 0 && source.size() > 8)
+          << "\"" << source << "\" is \"" << r.text << "\" cut short";
 }
 
 TEST_F(TranslateDlgTest, ATypedTranslationIsStoredOnRowChangeEnterAndEsc) {

@@ -760,7 +760,7 @@ TEST_F(CaptureSetup, ThePresentationAddinRecordsTheSlideShow) {
   Settle();
   Shot("presentation-tip.png");
   // The main window hid for the recording; the tip waits for OK.
-  EXPECT_TRUE(Search("--onlyvisible --name '^\\[PPT0\\] - Orvanto$'").empty());
+  EXPECT_TRUE(Search("--onlyvisible --name '^\\[PPT0\\] - Orvanto2$'").empty());
   X("windowfocus --sync " + tip);
   X("key --window " + tip + " Return");
   std::string log;
@@ -949,7 +949,7 @@ TEST_F(CaptureSetup, TheEngineTestWaitsForTheEndOfARecording) {
   X("key ctrl+shift+alt+F7");
   ASSERT_TRUE(WaitForLog("Capture started")) << Log();
   TrayCommand("p");  // "&Popup Orvanto"
-  ASSERT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name '\\[demo\\] - Orvanto'").empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name '\\[demo\\] - Orvanto2'").empty(); }));
   X("windowfocus --sync " + main_);
   Settle();
   X("key alt+t Up Return");  // Tools > Options..., its last item

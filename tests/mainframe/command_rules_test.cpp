@@ -64,7 +64,7 @@ const Row kRows[] = {
     {cmd::kPrevFlag, "00000001"},    {cmd::kToggleTimelineHeight, "11111111"}, {cmd::kOptions, "11111111"},
     {cmd::kPlayControlBar, "01111011"}, {cmd::kCropMovie, "01110001"}, {cmd::kCropApply, "11111111"},
     {cmd::kCanvasSize, "01111011"},  {cmd::kCompressMovie, "01111011"}, {cmd::kLoadingScreenDlg, "11111111"},
-    {cmd::kRemoveLoadingScreen, "00000001"}, {cmd::kRemoveControlBar, "00000001"},
+    {cmd::kRemoveLoadingScreen, "00000001"}, {cmd::kRemoveControlBar, "01111011"},
     {cmd::kCloseAll, "01111111"},    {cmd::kTile, "01111111"},        {cmd::kStartRecord, "00000000"},
     {cmd::kAbout, "11111111"},       {cmd::kClearMultiSelection, "11111111"}, {cmd::kMouseSound, "01111011"},
     {cmd::kAlignLeft, "00010000"},   {cmd::kSameSize, "00010000"},    {cmd::kShowAllFrames, "01111011"},
@@ -80,6 +80,23 @@ TEST(CommandRules, EnabledStateOfEachCommandInEachViewState) {
       EXPECT_EQ(EvaluateCommand(row.id, Conditions(State(s))).enabled, want)
           << "command " << row.id << " in state " << s;
     }
+  }
+}
+
+// Remove control bar is offered whenever the movie shows a control bar,
+// whether or not it has a loading screen, and only then.
+TEST(CommandRules, RemoveControlBarIsOfferedWhileTheMovieHasAControlBar) {
+  const struct {
+    int kind;
+    bool loading_screen;
+    bool enabled;
+  } rows[] = {{1, false, true}, {2, false, true}, {3, false, true}, {2, true, true}, {0, false, false}, {0, true, false}};
+  for (const auto& r : rows) {
+    CommandConditions c = Conditions(kIdle);
+    c.control_bar_kind = r.kind;
+    c.movie_has_loading_screen = r.loading_screen;
+    EXPECT_EQ(EvaluateCommand(cmd::kRemoveControlBar, c).enabled, r.enabled)
+        << "kind " << r.kind << ", loading screen " << r.loading_screen;
   }
 }
 

@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QDeadlineTimer>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenu>
 #include <QApplication>
 #include <QStatusBar>
@@ -21,6 +23,7 @@
 
 #include <filesystem>
 
+#include "app/build_info.h"
 #include "mainframe/command_table.h"
 #include "editor/ui/editor_pointers.h"
 #include "editor/ui/view_commands.h"
@@ -250,6 +253,31 @@ TEST_F(ExportCommands, PreviewPlaysAndStopsWhenTheProjectIsActivatedAgain) {
     QTest::qWait(20);
   EXPECT_EQ(strip->TabCount(), 1);
   EXPECT_FALSE(last_window_entry().contains(title));
+}
+
+// The preview is a window of the project area like a project's: while it
+// is the window shown, the main window's title names the program by its
+// title and then the movie; back on the project, or once the preview is
+// closed, the program and the project.
+TEST_F(ExportCommands, WhileThePreviewIsShownTheTitleNamesTheProgramAndTheMovie) {
+  if (!fs::exists(fs::path(ORV_PROGRAM_DIR) / "player" / "ruffle.js")) GTEST_SKIP() << "no web SWF player";
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  frame_->SetPreviewShower({});
+  const std::string program = AppTitle();
+  const auto title = [&] { return frame_->windowTitle().toStdString(); };
+  ASSERT_EQ(title(), program + " - [demo]");
+  dialogs_.output = dir_ / "demo" / "demo.swf";
+  Run(cmd::kExportSwf);
+  QPointer<QWidget> preview = frame_->PreviewWindow();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(title(), program + " - [demo.swf]");
+  frame_->MdiArea()->setActiveSubWindow(frame_->MdiArea()->subWindowList().front());
+  EXPECT_EQ(title(), program + " - [demo]");
+  frame_->MdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow*>(preview.data()));
+  EXPECT_EQ(title(), program + " - [demo.swf]");
+  preview->close();
+  for (QDeadlineTimer limit(10000); preview && !limit.hasExpired();) QTest::qWait(20);
+  EXPECT_EQ(title(), program + " - [demo]");
 }
 
 // Tools > Play Control Bar on a canvas taller than the view: a style picked

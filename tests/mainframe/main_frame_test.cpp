@@ -596,7 +596,7 @@ TEST_F(FrameTest, PlayScreenShotAndTheLoadingScreenReachTheView) {
   EXPECT_EQ(view_.Calls("GoToBeginning"), 1);
   EXPECT_EQ(view_.Calls("InsertLoadingScreen"), 1);
   EXPECT_EQ(movie_.has_loading_screen, 1);
-  EXPECT_EQ(frame_->windowTitle(), QStringLiteral("[Loading screen] - Orvanto"));
+  EXPECT_EQ(frame_->windowTitle(), QStringLiteral("[Loading screen] - Orvanto2"));
   EXPECT_TRUE(frame_->Toolbar(cmd::kLoadingBar)->isVisible());
   frame_->OnCommand(cmd::kLeaveLoadingScreen);
   EXPECT_EQ(view_.mode, 0);
@@ -954,7 +954,7 @@ TEST_F(FrameTest, ThePresentationRoadArmsStartsAndEnds) {
   EXPECT_EQ(f.capture_mode, 3);
   EXPECT_EQ(f.capture_rect, (platform::Rect{10, 20, 74, 68}));
   EXPECT_EQ(f.presentation_recording, 1);
-  EXPECT_EQ(f.windowTitle(), QStringLiteral("[PPT2] - Orvanto"));
+  EXPECT_EQ(f.windowTitle(), QStringLiteral("[PPT2] - Orvanto2"));
   EXPECT_EQ(p.get_int("config", "ppt_run", 0), 1);
   EXPECT_EQ(p.get_int("config", "ppt_record", -1), 0);
   // The add-in moves the show before it reports it running.

@@ -21,9 +21,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 
+#include "app/build_info.h"
 #include "app/translation.h"
 #include "editor/ui/editor_pointers.h"
 #include "editor/ui/frame_title_tip.h"
@@ -693,7 +695,6 @@ TEST(MovieOpDialogs, ShowGermanWithTheShippedGermanFile) {
 
 TEST_F(MovieCommands, LoadingScreenIsEditedAndLeft) {
   Open(MakeProject(dir_ / "demo", "demo", 160, 120, 3));
-  frame_->setWindowTitle("demo - Orvanto");
   vistrel* movie = frame_->CurrentMovie();
   const size_t objects = movie->objects.objects().size();
   Run(cmd::kLoadingScreen);
@@ -702,17 +703,78 @@ TEST_F(MovieCommands, LoadingScreenIsEditedAndLeft) {
   EXPECT_GT(movie->objects.objects().size(), objects) << "the loading bar and its text";
   EXPECT_TRUE(View()->IsModified());
   // (The project area adds the maximised project's title after it.)
-  EXPECT_TRUE(frame_->windowTitle().startsWith("[Loading screen] - Orvanto")) << frame_->windowTitle().toStdString();
+  EXPECT_TRUE(frame_->windowTitle().startsWith(QString::fromStdString("[Loading screen] - " + AppTitle() + " - ")))
+      << frame_->windowTitle().toStdString();
   EXPECT_TRUE(frame_->Toolbar(cmd::kLoadingBar)->isVisible());
   Run(cmd::kLeaveLoadingScreen);
   EXPECT_EQ(View()->GetViewMode(), 0);
-  EXPECT_TRUE(frame_->windowTitle().startsWith("demo - Orvanto")) << frame_->windowTitle().toStdString();
+  EXPECT_TRUE(frame_->windowTitle().startsWith(QString::fromStdString(AppTitle() + " - [demo"))) << frame_->windowTitle().toStdString();
   EXPECT_FALSE(frame_->Toolbar(cmd::kLoadingBar)->isVisible());
   // A second time the screen is there already.
   const size_t with_screen = movie->objects.objects().size();
   Run(cmd::kLoadingScreen);
   EXPECT_EQ(movie->objects.objects().size(), with_screen);
   Run(cmd::kLeaveLoadingScreen);
+}
+
+// The caption of the modal window that `open` shows, closed at once.
+static std::string CaptionOfTheWindowOpened(const std::function<void()>& open) {
+  QString caption = QStringLiteral("(nothing opened)");
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      timer.stop();
+      caption = dialog->windowTitle();
+      QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    }
+  });
+  timer.start();
+  open();
+  return caption.toStdString();
+}
+
+// The main window's title names the program by its title string, as the
+// message boxes do, in each of its states; the project area's maximised
+// window adds its own name after it: nothing open, a project open, changed
+// in its loading screen, back from it and saved, the last one closed.
+TEST_F(MovieCommands, TheTitleNamesTheProgramByItsTitleInEveryState) {
+  const std::string program = AppTitle();
+  const auto title = [&] { return frame_->windowTitle().toStdString(); };
+  EXPECT_EQ(title(), program);
+  Open(MakeProject(dir_ / "demo", "demo", 160, 120, 3));
+  EXPECT_EQ(title(), program + " - [demo]");
+  Run(cmd::kLoadingScreen);
+  EXPECT_EQ(title(), "[Loading screen] - " + program + " - [demo*]");
+  Run(cmd::kLeaveLoadingScreen);
+  EXPECT_EQ(title(), program + " - [demo*]");
+  Run(cmd::kSave);
+  EXPECT_EQ(title(), program + " - [demo]");
+  Run(cmd::kLoadingScreen);
+  EXPECT_EQ(title(), "[Loading screen] - " + program + " - [demo]");
+  Run(cmd::kLeaveLoadingScreen);
+  Run(cmd::kClose);
+  EXPECT_EQ(title(), program);
+}
+
+// With the German file we ship, every title and caption that names the
+// program names it by its title through the file, the rest of the caption
+// in German: the main window in its loading screen, the Options sheet, the
+// timeline's action sheet (which has no caption of its own).
+TEST_F(MovieCommands, TitlesNamingTheProgramSpeakGermanWithTheShippedGermanFile) {
+  ASSERT_TRUE(LoadTranslationTable(testsupport::source_dir() / "data" / "german.res", dir_ / "german.res"));
+  struct CloseTable {
+    ~CloseTable() { CloseTranslationTable(); }
+  } close_table;
+  const std::string program = AppTitle();
+  const auto title = [&] { return frame_->windowTitle().toStdString(); };
+  Open(MakeProject(dir_ / "demo", "demo", 160, 120, 3));
+  EXPECT_EQ(title(), program + " - [demo]");
+  Run(cmd::kLoadingScreen);
+  EXPECT_EQ(title(), "[Ladebildschirm] - " + program + " - [demo*]");
+  Run(cmd::kLeaveLoadingScreen);
+  EXPECT_EQ(CaptionOfTheWindowOpened([&] { Run(cmd::kOptions); }), program + "-Optionen");
+  EXPECT_EQ(CaptionOfTheWindowOpened([&] { Run(cmd::kInsertAction); }), program);
 }
 
 TEST(LanguageCommands, ChoiceIsWrittenForTheNextStart) {

@@ -176,7 +176,7 @@ TEST_F(ProjectDialogs, NewMakesTheFolderAndNamesTheWindow) {
   EXPECT_TRUE(fs::is_directory(dir_ / "root" / "lesson"));
   EXPECT_EQ(frame.project_name, "lesson");
   EXPECT_EQ(frame.project_folder, (dir_ / "root" / "lesson").string());
-  EXPECT_EQ(frame.windowTitle(), QStringLiteral("[lesson] - Orvanto"));
+  EXPECT_EQ(frame.windowTitle(), QStringLiteral("[lesson] - Orvanto2"));
   EXPECT_EQ(frame.hotkeys_armed, 1);
   EXPECT_TRUE(frame.ProjectWindows().empty());  // nothing to show before a recording
 }

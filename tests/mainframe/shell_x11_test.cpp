@@ -118,6 +118,10 @@ TEST_F(ShellX11, TheLoadingScreenIsEditedFromTheToolsMenuAndExported) {
   })) << Describe(loading.at(left + 20, top + 20));
   EXPECT_TRUE(Near(loading.at(left, top + 30), 0, 0, 0, 40)) << Describe(loading.at(left, top + 30));
   EXPECT_TRUE(Near(loading.at(left + 3, top + 30), 255, 255, 255, 4)) << Describe(loading.at(left + 3, top + 30));
+  // The title names the program by its title, the loading screen before it
+  // and the changed project after it.
+  EXPECT_TRUE(WaitFor([&] { return WindowName(window_) == "[Loading screen] - " + AppTitle() + " - [demo*]"; }))
+      << WindowName(window_);
 
   // The loading screen's bar came at the bottom, above the status bar: the
   // lowest row of the window's left end that it changed is its buttons'.
@@ -164,12 +168,20 @@ TEST_F(ShellX11, TheLoadingScreenIsEditedFromTheToolsMenuAndExported) {
   const auto saved_at = fs::last_write_time(project);
   X("key ctrl+s");
   ASSERT_TRUE(WaitFor([&] { return fs::last_write_time(project) != saved_at; })) << "not saved";
+  EXPECT_TRUE(WaitFor([&] { return WindowName(window_) == AppTitle() + " - [demo]"; })) << WindowName(window_);
   X("key ctrl+e");
   ASSERT_FALSE(FindWindow("^Export SWF").empty());
   X("key Return");
   const fs::path swf = project.parent_path() / "demo.swf";
   ASSERT_TRUE(WaitFor([&] { return fs::exists(swf) && fs::file_size(swf) > 0; }));
   ASSERT_TRUE(WaitFor([&] { return fs::exists(project.parent_path() / "demo.html"); }));
+  // The preview shows in the project area: the title names the program,
+  // then the movie.
+  // (The preview's web view makes the main window anew.)
+  EXPECT_TRUE(WaitFor([&] {
+    if (X("getwindowname " + window_ + " >/dev/null 2>&1") != 0) FindMainWindow();
+    return WindowName(window_) == AppTitle() + " - [demo.swf]";
+  })) << VisibleNames() << Shot("loading-screen-preview-title.png");
   testsupport::keep_artefact(swf, "loading-screen-movie.swf");
   const fs::path first = dir_ / "swf-first-frame.png";
   EXPECT_EQ(testsupport::run("ffmpeg -v error -y -i '" + swf.string() + "' -frames:v 1 '" + first.string() + "'"), 0);

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -179,7 +178,7 @@ CTranslateDlg::CTranslateDlg(QWidget* parent, std::filesystem::path program_fold
   ask = [](const QString& text) {
     return platform::message_service().message_box(text.toStdString(), platform::MB_YESNO) == platform::IDYES;
   };
-  tell = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
+  tell = [](const QString& text) { platform::message_service().message_box(text.toStdString(), platform::MB_OK); };
   const QString filter = QStringLiteral("Resource files (*.res);;All Files (*)");
   choose_save_path = [this, filter] {
     QFileDialog dialog(this, QString(), QString(), filter);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/build_info.h"
 #include "app/translation.h"
 #include "app/ui/translate_window.h"
 #include "items/button_object.h"
@@ -584,6 +585,9 @@ CActionSheet::CActionSheet(QWidget* parent) : QWizard(parent) {
 int CActionSheet::DoModal() {
   QString title = windowTitle();
   TranslateString(title);
+  // Made without a caption (the timeline's): named by the program's title,
+  // not left to the window system, which would name it otherwise.
+  if (title.isEmpty()) title = QString::fromStdString(TranslateText(AppTitle()));
   setWindowTitle(title);
   return exec() == QDialog::Accepted ? PropertyDialogs::WIZARD_FINISH : platform::IDCANCEL;
 }
