@@ -235,6 +235,8 @@ void CMainFrame::OnMoveToFrame() {
                       first->end_ms >= first->start_ms ? first->end_ms - first->start_ms : 0, &m};
   if (dialogs_->RunMoveToTimeDlg(data) != platform::IDOK) return;
   const uint32_t offset = MoveObjectsToOffset(objects, m, data.offset_ms, data.duration_ms);
+  // Objects at new times are a change to save, or a close would drop them.
+  SetActiveViewModified(1);
   if (g_time_strip) g_time_strip->SetPlayheadTime(offset);
   if (g_object_tree) g_object_tree->Repaint();
   v->Repaint();
@@ -244,6 +246,8 @@ void CMainFrame::OnShowAllFrames() {
   if (!g_active_view || !g_active_view->GetMovie()) return;
   ShowAllFrames(*g_active_view->GetMovie());
   if (g_object_tree) g_object_tree->Repaint();
+  // The page shows the frames that are back.
+  Guarded("show all frames", [&] { g_active_view->FramesChanged(); });
 }
 
 void CMainFrame::OnHideFrame() {
@@ -258,6 +262,7 @@ void CMainFrame::OnHideFrame() {
   }
   g_object_tree->Repaint();
   if (changed) SetActiveViewModified(1);
+  if (changed && g_active_view) Guarded("frames", [&] { g_active_view->FramesChanged(); });
 }
 
 void CMainFrame::OnShowFrame() {
@@ -271,6 +276,7 @@ void CMainFrame::OnShowFrame() {
   }
   g_object_tree->Repaint();
   if (changed) SetActiveViewModified(1);
+  if (changed && g_active_view) Guarded("frames", [&] { g_active_view->FramesChanged(); });
 }
 
 void CMainFrame::OnCopyFrame() {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -13,8 +14,10 @@
 #include <QSpinBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
+#include <functional>
 
 #include "export/ui/color_table_dlg.h"
 #include "export/ui/export_avi_dlg.h"
@@ -195,6 +198,70 @@ TEST_F(ExportDialogs, ColourTableEditsAndCancelPutsThePaletteBack) {
   QTest::mouseClick(kept.Swatches(), Qt::LeftButton, {}, QPoint(2, 2));
   kept.accept();
   EXPECT_EQ(palette_select("current")[0], 9);
+}
+
+namespace {
+
+// Chooses `path` in the next file dialog once it is open (and notes that it
+// was one, of the mode asked for).
+void ChooseInNextFileDialog(const fs::path& path, QFileDialog::AcceptMode mode, bool* seen) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, path, mode, seen] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    *seen = dialog->acceptMode() == mode;
+    dialog->selectFile(QString::fromStdString(path.string()));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  timer->start();
+}
+
+}  // namespace
+
+// "Save..." writes the edited table to the file chosen (the ".act" added),
+// "Load..." reads it back into the current palette after another table was
+// chosen: the edited entry and the rest come back as they were.
+TEST_F(ExportDialogs, ColourTableSavedAndLoadedBack) {
+  palette_select("windows");
+  CColorTableDlg dlg(nullptr);
+  dlg.show();
+  ColorTableSwatches* swatches = dlg.Swatches();
+  const int cell = swatches->CellSize();
+  ASSERT_GT(cell, 0);
+  swatches->choose_colour = [](int, uint8_t rgb[3]) {
+    rgb[0] = 0x12, rgb[1] = 0x34, rgb[2] = 0x56;
+    return true;
+  };
+  // Entry 255, the last swatch.
+  QTest::mouseClick(swatches, Qt::LeftButton, {}, QPoint(1 + cell * 15 + cell / 2, 1 + cell * 15 + cell / 2));
+  ASSERT_EQ(swatches->selected(), 255);
+  std::vector<uint8_t> edited(palette_select("current"), palette_select("current") + 768);
+  ASSERT_EQ(edited[255 * 3], 0x12);
+
+  bool seen = false;
+  ChooseInNextFileDialog(dir_ / "edited", QFileDialog::AcceptSave, &seen);
+  Child<QPushButton>(dlg, "1080")->click();
+  EXPECT_TRUE(seen) << "no save dialog";
+  const fs::path file = dir_ / "edited.act";
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(testsupport::read_file(file), edited);
+
+  // Another table, then the file again.
+  dlg.OnTableChange(1);
+  ASSERT_NE(std::memcmp(palette_select("current"), edited.data(), 768), 0);
+  seen = false;
+  ChooseInNextFileDialog(file, QFileDialog::AcceptOpen, &seen);
+  Child<QPushButton>(dlg, "1081")->click();
+  EXPECT_TRUE(seen) << "no open dialog";
+  EXPECT_EQ(std::memcmp(palette_select("current"), edited.data(), 768), 0);
+  // The swatches show what was loaded.
+  const QImage shown = swatches->grab().toImage();
+  EXPECT_EQ(QColor(shown.pixel(1 + cell * 15 + cell / 2, 1 + cell * 15 + cell / 2)).rgb() & 0xFFFFFF, 0x123456u);
+  dlg.accept();
+  EXPECT_EQ(std::memcmp(palette_select("current"), edited.data(), 768), 0) << "OK keeps the loaded table";
 }
 
 TEST_F(ExportDialogs, ControlBarStylesLoadingScreenAndCancel) {

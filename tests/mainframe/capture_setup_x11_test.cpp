@@ -32,6 +32,7 @@
 // after gtest, whose names Xlib's macros would spoil
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -914,6 +915,98 @@ TEST_F(CaptureSetup, TheHotKeysAreLeftToOtherProgramsUntilARecordingIsArmed) {
   // Alt itself still reaches the window, the S no more.
   const std::string pressed = editor.Pressed();
   EXPECT_EQ(pressed.find("s/8"), pressed.rfind("s/8")) << pressed;
+}
+
+// Another client holding a key combination on the whole desktop, as a
+// program that took it first does, until it goes.
+class KeyHolder {
+ public:
+  KeyHolder(KeySym key, unsigned modifiers) : d_(XOpenDisplay(nullptr)) {
+    if (!d_) return;
+    code_ = XKeysymToKeycode(d_, key);
+    modifiers_ = modifiers;
+    XGrabKey(d_, code_, modifiers_, DefaultRootWindow(d_), False, GrabModeAsync, GrabModeAsync);
+    XSync(d_, False);
+  }
+  ~KeyHolder() {
+    if (!d_) return;
+    XUngrabKey(d_, code_, modifiers_, DefaultRootWindow(d_));
+    XCloseDisplay(d_);
+  }
+  bool ok() const { return d_ != nullptr && code_ != 0; }
+
+ private:
+  Display* d_ = nullptr;
+  KeyCode code_ = 0;
+  unsigned modifiers_ = 0;
+};
+
+// A start/stop key another program holds: Finish says so, naming the key,
+// and the wizard stays without arming anything. Cancelled then, the wizard
+// leaves the pause key (which it could take) to the other programs. Once
+// the start key is free, Finish arms the recorder and the key reaches it.
+TEST_F(CaptureSetup, AStartKeyHeldElsewhereIsReportedAndFinishWaits) {
+  WriteProfile(2);
+  auto holder = std::make_unique<KeyHolder>(XK_F7, ControlMask | ShiftMask | Mod1Mask);
+  ASSERT_TRUE(holder->ok());
+  OpenFinishPage("Capture full screen");
+  std::vector<std::string> before;
+  for (const auto& [id, size] : ShownWindows()) before.push_back(id);
+  X("key alt+f");
+  ASSERT_TRUE(WaitForLog("Message box: Ctrl+Shift+Alt+F7\nIt may be already reserved by another application."))
+      << Log();
+  // The message: the window that came (the main window has the same title).
+  std::string box;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const auto& [id, size] : ShownWindows())
+      if (std::find(before.begin(), before.end(), id) == before.end()) box = id;
+    return !box.empty();
+  })) << "no message on the screen";
+  Shot("hot-key-reserved.png");
+  X("windowfocus --sync " + box);
+  X("key Return");
+  ASSERT_TRUE(WaitFor([&] { return !wholeprogram::Shown(box); })) << "the message stayed";
+  Settle();
+  const std::string wizard = Search("--onlyvisible --name '^Capture full screen$'");
+  ASSERT_FALSE(wizard.empty()) << "the wizard went";
+  EXPECT_EQ(Log().find("Recorder armed:"), std::string::npos);
+  // One message: the pause key was free.
+  std::string log = Log();
+  EXPECT_EQ(log.find("It may be already reserved"), log.rfind("It may be already reserved"));
+
+  X("windowfocus --sync " + wizard);
+  X("key Escape");
+  ASSERT_TRUE(WaitFor([&] { return Search("--onlyvisible --name '^Capture full screen$'").empty(); }));
+  Settle();
+  KeyClient editor(300, 300, "Editor");
+  ASSERT_TRUE(editor.ok());
+  X("windowfocus --sync " + std::to_string(editor.id()));
+  X("key ctrl+shift+alt+F8");
+  EXPECT_TRUE(WaitFor([&] { return editor.Pressed().find("F8/13") != std::string::npos; }))
+      << "the pause key stayed taken after Cancel: " << editor.Pressed();
+  EXPECT_EQ(Log().find("Hot key 758"), std::string::npos);
+
+  // The start key free again: New, the name, the kind, Finish.
+  holder.reset();
+  X("windowfocus --sync " + main_);
+  Settle();
+  X("key ctrl+n");
+  std::string again;
+  ASSERT_TRUE(WaitFor([&] {
+    again = Search("--onlyvisible --name 'Create new project'");
+    return !again.empty();
+  }));
+  X("windowfocus --sync " + again);
+  Settle();
+  X("type demo");
+  X("key alt+n");
+  ASSERT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name 'Choose capture mode'").empty(); }));
+  X("key alt+n");
+  ASSERT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name 'Capture full screen'").empty(); }));
+  Settle();
+  EXPECT_NE(FinishAndReadArmed().find("mode 4,"), std::string::npos);
+  X("key ctrl+shift+alt+F7");
+  EXPECT_TRUE(WaitForLog("Hot key 759 (armed)")) << Log();
 }
 
 // A recording started from the tray menu stops at the first press of the

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -553,3 +555,91 @@ TEST_F(FileCommands, MessageWindowShowsOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Window menu's item for `id`, as the user finds it there.
+QAction* WindowMenuItem(CMainFrame& frame, int id) {
+  emit frame.WindowMenu()->aboutToShow();
+  for (QAction* a : frame.WindowMenu()->actions())
+    if (a->data().toInt() == id) return a;
+  return nullptr;
+}
+
+}  // namespace
+
+// Window > Tile puts the project windows one above the other over the
+// whole width, Cascade lays them over each other stepping down and right,
+// and a window that loses the focus to another stops its preview. Close all
+// Windows closes every project window and its tab.
+TEST_F(FileCommands, TheWindowMenuTilesCascadesAndClosesAll) {
+  std::vector<fs::path> files;
+  for (const char* name : {"a", "b", "c"}) {
+    files.push_back(MakeProject(dir_ / name, name, 0x334455));
+    vistrel movie;
+    ASSERT_EQ(movie.load(files.back()), 1);
+    movie.end_ms = movie.start_ms + 600000;  // a preview that cannot end by itself meanwhile
+    ASSERT_EQ(movie.save(), 1);
+    frame_->OpenProjectFile(files.back().string());
+  }
+  ASSERT_EQ(Children().size(), 3u);
+  QMdiArea* area = frame_->MdiArea();
+  const QSize viewport = area->viewport()->size();
+
+  QAction* tile = WindowMenuItem(*frame_, cmd::kTile);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_TRUE(tile->isEnabled());
+  tile->trigger();
+  Settle();
+  std::vector<QRect> places;
+  for (QMdiSubWindow* w : area->subWindowList()) places.push_back(w->geometry());
+  ASSERT_EQ(places.size(), 3u);
+  std::sort(places.begin(), places.end(), [](const QRect& x, const QRect& y) { return x.top() < y.top(); });
+  for (size_t i = 0; i < places.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(places[i].left(), 0);
+    EXPECT_EQ(places[i].width(), viewport.width());
+    EXPECT_EQ(places[i].height(), viewport.height() / 3);
+    if (i > 0) EXPECT_EQ(places[i].top(), places[i - 1].bottom() + 1) << "one right below the other";
+  }
+  for (CMDIZorChild* c : Children()) EXPECT_FALSE(c->isMaximized());
+
+  QAction* cascade = WindowMenuItem(*frame_, cmd::kCascade);
+  ASSERT_NE(cascade, nullptr);
+  cascade->trigger();
+  Settle();
+  places.clear();
+  for (QMdiSubWindow* w : area->subWindowList()) places.push_back(w->geometry());
+  std::sort(places.begin(), places.end(), [](const QRect& x, const QRect& y) { return x.top() < y.top(); });
+  for (size_t i = 1; i < places.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(places[i].left(), places[i - 1].left());
+    EXPECT_GT(places[i].top(), places[i - 1].top());
+    EXPECT_TRUE(places[i].intersects(places[i - 1])) << "laid over each other";
+  }
+
+  // A preview of the active window, then a click on another window's tab.
+  CMDIZorChild* playing = Active();
+  ASSERT_NE(playing, nullptr);
+  frame_->UpdateCommands();
+  ASSERT_TRUE(frame_->Commands().Action(cmd::kPlay)->isEnabled());
+  frame_->Commands().Action(cmd::kPlay)->trigger();
+  ASSERT_TRUE(playing->ZorView()->IsPlaying());
+  Strip()->grab();
+  CMdiTabWnd::Tab* other = Strip()->TabAt(0) == playing->Tab() ? Strip()->TabAt(1) : Strip()->TabAt(0);
+  QTest::mouseClick(Strip(), Qt::LeftButton, Qt::NoModifier, other->drawn.center());
+  ASSERT_NE(Active(), playing);
+  EXPECT_FALSE(playing->ZorView()->IsPlaying()) << "the preview of the window left goes on";
+
+  QAction* close_all = WindowMenuItem(*frame_, cmd::kCloseAll);
+  ASSERT_NE(close_all, nullptr);
+  ASSERT_TRUE(close_all->isEnabled());
+  close_all->trigger();
+  Settle();
+  EXPECT_TRUE(Children().empty());
+  EXPECT_EQ(Strip()->TabCount(), 0);
+  EXPECT_EQ(frame_->CurrentMovie(), nullptr);
+  EXPECT_TRUE(messages_.boxes().empty()) << "nothing was changed, nothing asked";
+  frame_->UpdateCommands();
+  EXPECT_FALSE(WindowMenuItem(*frame_, cmd::kTile)->isEnabled());
+}

@@ -1376,3 +1376,71 @@ TEST_F(WholeProgram, ALessonFromTheListGetsANoteAndAButtonThatAreSavedAndShownAg
 }
 
 }  // namespace
+
+namespace {
+
+// The first point (scanning rows, then columns, in steps of 4) of the main
+// window's area that shows the colour; {-1, -1} when none does.
+std::pair<int, int> FirstOf(const Screen& s, int r, int g, int b) {
+  for (int y = 0; y < 700; y += 4)
+    for (int x = 0; x < 1000; x += 4)
+      if (Near(s.at(x, y), r, g, b, 4)) return {x, y};
+  return {-1, -1};
+}
+
+// Two projects, red and green. Window > Tile shows both, one above the
+// other; Window > Cascade lays the green one over the red one, a step
+// right; Window > Close all Windows closes both, asking nothing.
+TEST_F(WholeProgram, TheWindowMenuTilesCascadesAndClosesAll) {
+  namespace fs = std::filesystem;
+  const fs::path a = projectfix::MakeProject(dir_ / "projects" / "a", "a", 0xCC3333, {}, 600, 400);
+  const fs::path b = projectfix::MakeProject(dir_ / "projects" / "b", "b", 0x33AA33, {}, 600, 400);
+  ASSERT_NO_FATAL_FAILURE(Start("'" + a.string() + "'"));
+  EXPECT_EQ(testsupport::run(env_ + "timeout " + std::to_string(testsupport::kHang.count()) + " '" ORV_PROGRAM "' '" +
+                             b.string() + "' > '" + (dir_ / "second.txt").string() + "' 2>&1"),
+            0);
+  Screen shot;
+  ASSERT_TRUE(WaitFor([&] {
+    shot = ReadScreen(Shot("window-menu-two.png"));
+    return Near(shot.at(300, 300), 0x33, 0xAA, 0x33, 4);
+  })) << Describe(shot.at(300, 300));
+  const std::vector<std::string> windows = VisibleWindows();
+  auto menu = [&](const char* letter) {
+    X("windowfocus --sync " + window_);
+    X("key alt+w");
+    Settle();
+    X(std::string("key ") + letter);
+    Settle();
+  };
+
+  menu("t");
+  std::pair<int, int> red, green;
+  ASSERT_TRUE(WaitFor([&] {
+    shot = ReadScreen(Shot("window-menu-tiled.png"));
+    red = FirstOf(shot, 0xCC, 0x33, 0x33), green = FirstOf(shot, 0x33, 0xAA, 0x33);
+    return red.second >= 0 && green.second >= 0 && red.first == green.first && green.second > red.second + 150;
+  })) << red.first << "," << red.second << " " << green.first << "," << green.second;
+
+  // Cascaded, the green window lies over the red one, a step right of
+  // where the tiled windows began.
+  const std::pair<int, int> tiled = green;
+  menu("c");
+  ASSERT_TRUE(WaitFor([&] {
+    shot = ReadScreen(Shot("window-menu-cascaded.png"));
+    green = FirstOf(shot, 0x33, 0xAA, 0x33);
+    return green.second >= 0 && green.first > tiled.first && green.second < tiled.second;
+  })) << tiled.first << "," << tiled.second << " " << green.first << "," << green.second;
+
+  // Its first item ("a" is also Arrange Icons' letter, which only moves
+  // between the two).
+  menu("Return");
+  ASSERT_TRUE(WaitFor([&] {
+    shot = ReadScreen(Shot("window-menu-closed-all.png"));
+    return FirstOf(shot, 0xCC, 0x33, 0x33).first < 0 && FirstOf(shot, 0x33, 0xAA, 0x33).first < 0;
+  })) << "a project stayed";
+  EXPECT_TRUE(Near(shot.at(kAreaX, kAreaY), 160, 160, 160, 12)) << Describe(shot.at(kAreaX, kAreaY));
+  EXPECT_EQ(VisibleWindows(), windows) << "something was asked: " << VisibleNames();
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+}  // namespace

@@ -136,9 +136,10 @@ void expect_same_picture(const composed& c, const testsupport::ScreenShot& shot,
 
 struct recording_case {
   const char* name;
-  int capture_type;        // 0 shared memory, 1 plain
+  int capture_type;        // 0 shared memory, 1 plain, 2 and 3 shared memory compared at a quarter and a half
   bool whole_screen;
   platform::Rect area;     // screen pixels (when not the whole screen)
+  int compared_scale = 0;  // the scale the grabs are compared at
 };
 
 TEST_F(CaptureEngine, RecordedPicturesEqualAnIndependentGrab) {
@@ -150,12 +151,19 @@ TEST_F(CaptureEngine, RecordedPicturesEqualAnIndependentGrab) {
       {"an area, plain images", 1, false, {150, 90, 470, 330}},
       {"one window, shared memory", 0, false, {100, 80, 500, 380}},
       {"an area half off the screen, plain images", 1, false, {painter.screen_width() - 300, 200, painter.screen_width() + 300, 500}},
+      // The reduced copies only find what changed; what is kept is cut from
+      // the full grab.
+      {"full screen compared at a quarter", 2, true, {}, 4},
+      {"full screen compared at a half", 3, true, {}, 2},
+      // An area of less than an eighth of the screen is compared whole.
+      {"a small area asked at a half", 3, false, {150, 90, 470, 330}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     bool gdi = false;
     ASSERT_EQ(start_capture_by_type(c.capture_type, 0, c.whole_screen ? nullptr : &c.area, &gdi), kCaptureStarted);
     EXPECT_EQ(gdi, c.capture_type == 1);
+    EXPECT_EQ(capture_state.scale, c.compared_scale);
     capture_run run;
     const auto phases = paint_phases(painter, 3);
     run.finish();

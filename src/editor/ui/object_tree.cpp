@@ -650,10 +650,7 @@ void CObjectTree::RowsModified() {
 }
 
 void CObjectTree::RowsFramesChanged() {
-  if (CZorView* v = View()) {
-    v->project()->RebuildScreen();
-    v->Repaint();
-  }
+  if (CZorView* v = View()) v->FramesChanged();
 }
 
 void CObjectTree::RowsObjectShown(timeline_object* object) {

@@ -109,6 +109,9 @@ class ViewCommands {
   virtual void CancelCrop() = 0;
   // Repainting.
   virtual void Repaint() = 0;
+  // Recorded frames were switched off or on: the shown picture is composed
+  // again from the frames now active, and repainted.
+  virtual void FramesChanged() { Repaint(); }
   virtual void UpdateScrollSizes() = 0;
   // Scrolls to the left edge and the bottom, where the control bar is drawn;
   // nothing when the view has no vertical scroll bar.

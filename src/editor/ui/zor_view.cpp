@@ -969,6 +969,11 @@ void CZorView::Repaint() {
   Recompose();
 }
 
+void CZorView::FramesChanged() {
+  project_->RebuildScreen();
+  Repaint();
+}
+
 void CZorView::Recompose() {
   compose_needed_ = true;
   viewport()->update();

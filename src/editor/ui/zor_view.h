@@ -234,6 +234,7 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   // The crop rectangle in viewport pixels.
   QRect CropRectInView() const;
   void Repaint() override;
+  void FramesChanged() override;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
