@@ -13,7 +13,8 @@ GroupLibrary::~GroupLibrary() { Clear(); }
 void GroupLibrary::Load(const std::filesystem::path& file) {
   Clear();
   changed_ = false;
-  may_write_ = true;
+  refusal_ = Refusal::kNone;
+  refused_file_.clear();
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return;
   try {
@@ -23,7 +24,8 @@ void GroupLibrary::Load(const std::filesystem::path& file) {
     const uint32_t count = ar.read_u32();
     if (count > kMaxEntries) {
       platform::log_line("group.dat: " + std::to_string(count) + " groups, not read");
-      may_write_ = false;
+      refusal_ = Refusal::kTooManyGroups;
+      refused_file_ = file;
       return;
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -39,13 +41,19 @@ void GroupLibrary::Load(const std::filesystem::path& file) {
     std::filesystem::path aside = file;
     aside += ".bad";
     std::filesystem::rename(file, aside, ec);
-    platform::log_line("group.dat damaged (" + std::string(e.what()) + "), kept as " + aside.string());
-    may_write_ = ec.value() == 0;
+    if (!ec) {
+      platform::log_line("group.dat damaged (" + std::string(e.what()) + "), kept as " + aside.string());
+      return;
+    }
+    platform::log_line("group.dat damaged (" + std::string(e.what()) + ") and left where it is: " + ec.message());
+    refusal_ = Refusal::kDamagedNotMovedAside;
+    refused_file_ = file;
   }
 }
 
 bool GroupLibrary::Save(const std::filesystem::path& file) {
-  if (!may_write_ && !changed_) return true;
+  // Nothing can have changed: a refused library takes no entry.
+  if (refusal_ != Refusal::kNone) return true;
   platform::SafeFileWriter writer;
   if (!writer.open(file)) {
     platform::log_line("group.dat not written: " + writer.error());
@@ -71,12 +79,11 @@ bool GroupLibrary::Save(const std::filesystem::path& file) {
     return false;
   }
   changed_ = false;
-  may_write_ = true;
   return true;
 }
 
 bool GroupLibrary::Add(std::string name, std::unique_ptr<group_object, object_deleter> group) {
-  if (!group || entries_.size() >= kMaxEntries) return false;
+  if (!group || entries_.size() >= kMaxEntries || refusal_ != Refusal::kNone) return false;
   group->bind_images(store_->cache());
   entries_.push_back({std::move(name), std::move(group)});
   changed_ = true;

@@ -24,17 +24,24 @@ class GroupLibrary {
   GroupLibrary();
   ~GroupLibrary();
 
+  // Why a file found at load was not read and must be left as it is.
+  enum class Refusal { kNone, kTooManyGroups, kDamagedNotMovedAside };
+
   // Reads the file; a missing file leaves the library empty. A damaged one
-  // is moved aside to "<file>.bad" and the library starts empty; a count
-  // outside 0..256 is ignored and the file left as it is. Either way the
-  // file is then only written again once the library has changed.
+  // is moved aside to "<file>.bad" and the library starts empty. A file
+  // that holds more than 256 groups, or a damaged one that cannot be moved
+  // aside, is refused: the library stays empty and that file is never
+  // written over (it may hold the user's groups), nothing can be added.
   void Load(const std::filesystem::path& file);
-  // Writes the file (through a temporary one) when it may: after a good
-  // load, a missing file, or a change. False when the write failed.
+  // Writes the file (through a temporary one), never while a file is
+  // refused. False when the write failed.
   bool Save(const std::filesystem::path& file);
   // Appends an entry and binds its pictures; false (nothing kept) when the
-  // library is full.
+  // library is full or its file was refused.
   bool Add(std::string name, std::unique_ptr<group_object, object_deleter> group);
+  // The refused file and why, for telling the user.
+  Refusal refusal() const { return refusal_; }
+  const std::filesystem::path& refused_file() const { return refused_file_; }
   void Remove(size_t index);
   void Rename(size_t index, std::string name);
   // Whether an entry has exactly this name (byte-wise, case counts).
@@ -49,6 +56,7 @@ class GroupLibrary {
  private:
   std::vector<Entry> entries_;
   std::unique_ptr<object_store> store_;
-  bool may_write_ = true;
   bool changed_ = false;
+  Refusal refusal_ = Refusal::kNone;
+  std::filesystem::path refused_file_;
 };

@@ -135,14 +135,15 @@ PortfolioPage WritePortfolioPage(const fs::path& portfolio, const fs::path& prog
   PortfolioPage result;
   result.page = portfolio / kPortfolioPage;
   const fs::path logo = portfolio / kPortfolioLogo;
-  std::error_code ec;
-  const bool folder = fs::is_directory(portfolio, ec);
-  if (folder && !fs::exists(fs::symlink_status(logo, ec)))
-    fs::copy_file(program_folder / kPortfolioLogo, logo, fs::copy_options::none, ec);
-
   std::string item_template, page_template;
   if (!ReadTemplate(program_folder / kItemTemplate, &item_template)) return result;
-  if (!folder || !ReadTemplate(program_folder / kPageTemplate, &page_template)) return result;
+  if (!ReadTemplate(program_folder / kPageTemplate, &page_template)) return result;
+  // A fresh profile has no portfolio yet: the page makes its folder.
+  std::error_code ec;
+  fs::create_directories(portfolio, ec);
+  if (!fs::is_directory(portfolio, ec)) return result;
+  if (!fs::exists(fs::symlink_status(logo, ec)))
+    fs::copy_file(program_folder / kPortfolioLogo, logo, fs::copy_options::none, ec);
 
   std::string content;
   // Only lesson folders: the page and the logo beside them are no lessons.

@@ -50,8 +50,8 @@ QImage ReadLessonPreview(const std::filesystem::path& file, const QRect& box, QR
 
 // The learning portfolio page: "review.html" in `portfolio` from the
 // templates of `program_folder`, one item per lesson folder of the
-// portfolio, every value escaped for HTML. The logo is copied beside the
-// page when it is missing. `written` tells whether the page was written in
+// portfolio, every value escaped for HTML. The portfolio's folder is made
+// when it is missing, and the logo copied beside the page. `written` tells whether the page was written in
 // this call; a page that was not must not be shown as if it were.
 struct PortfolioPage {
   std::filesystem::path page;

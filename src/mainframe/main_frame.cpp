@@ -512,7 +512,8 @@ void CMainFrame::HideForRecording() {
   // No notification area: hidden, the window could not be brought back, and
   // no balloon would say which key starts the recording. Minimised, the
   // window manager keeps it reachable; without one nothing could reach it
-  // anyway, and it would stay over what is recorded.
+  // anyway, and it would stay over what is recorded. A window still hidden
+  // (a pick in the wizard) is mapped minimised from the start.
   if (platform::X11WindowTree().WindowManagerRunning()) showMinimized();
   else hide();
   if (!tips) return;

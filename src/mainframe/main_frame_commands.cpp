@@ -289,7 +289,27 @@ void CMainFrame::OnTile() {
   }
 }
 
-void CMainFrame::OnArrangeIcons() {}
+void CMainFrame::OnArrangeIcons() {
+  // The minimised project windows in creation order, in rows along the
+  // bottom of the project area from the left, the next row above a full
+  // one; the others stay where they are.
+  QList<QMdiSubWindow*> icons;
+  for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder))
+    if (w->isMinimized() && !w->isHidden()) icons.push_back(w);
+  if (icons.isEmpty()) return;
+  const QRect area = mdi_->viewport()->rect();
+  int row_height = 0;
+  for (QMdiSubWindow* w : icons) row_height = std::max(row_height, w->height());
+  int x = 0, y = area.height() - row_height;
+  for (QMdiSubWindow* w : icons) {
+    if (x > 0 && x + w->width() > area.width()) {
+      x = 0;
+      y -= row_height;
+    }
+    w->move(x, y + row_height - w->height());
+    x += w->width();
+  }
+}
 
 void CMainFrame::OnPopup() {
   show();

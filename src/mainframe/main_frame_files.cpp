@@ -217,8 +217,13 @@ void CMainFrame::OnFileNew() {
   CNewProjectSheet sheet(profile_, this, CNewProjectSheet::kProjectPage, this);
   const int result = sheet.DoModal();
   // The capture pages hide the window while a window or area is picked; the
-  // end of the wizard, Finish or Cancel, brings it back.
-  show();
+  // end of the wizard brings it back, but a recording armed by Finish takes
+  // it straight from hidden to its recording state: shown first, it would
+  // still be on its way to the screen when asked to go, and the window
+  // manager could leave it standing over what is recorded.
+  const bool arms = result == CNewProjectSheet::kIdWizFinish && sheet.record.capture_mode >= 2 &&
+                    sheet.record.capture_mode <= 4;
+  if (!arms) show();
   if (result != CNewProjectSheet::kIdWizFinish) return;
   project_name = sheet.record.project_name;
   project_folder = sheet.record.project_folder;

@@ -35,6 +35,28 @@ void BindToMovie(group_object& group, image_cache& library, image_cache& movie) 
   group.bind_images(movie);
 }
 
+// Says why the library's file was not read and is left as it is; false
+// when there is nothing to say.
+bool TellRefusedLibrary(const GroupLibrary& library) {
+  const char* file = library.refused_file().c_str();
+  switch (library.refusal()) {
+    case GroupLibrary::Refusal::kNone: return false;
+    case GroupLibrary::Refusal::kTooManyGroups:
+      CMainFrame::ShowMessage(FormatTranslated(
+          "The group library \"%s\" holds more groups than can be read. The file is kept as it is, and no group can "
+          "be added to the library or taken from it.",
+          file));
+      return true;
+    case GroupLibrary::Refusal::kDamagedNotMovedAside:
+      CMainFrame::ShowMessage(FormatTranslated(
+          "The group library \"%s\" is damaged and could not be moved aside. The file is kept as it is, and no "
+          "group can be added to the library or taken from it.",
+          file));
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void CMainFrame::RegisterLessonHandlers() {
@@ -53,7 +75,9 @@ void CMainFrame::OnLessons() {
 }
 
 void CMainFrame::OnPortfolio() {
-  const fs::path portfolio = GetSpecialFolder(kCsidlPersonal, false) / lessons::kPortfolioFolder;
+  // The documents folder too is made on a fresh profile, rather than
+  // putting the portfolio anywhere else.
+  const fs::path portfolio = GetSpecialFolder(kCsidlPersonal, true) / lessons::kPortfolioFolder;
   const lessons::PortfolioPage page = lessons::WritePortfolioPage(portfolio, platform::GetAppFolder());
   // Only a page made now is shown: an old one would list lessons that are gone.
   if (!page.written) {
@@ -92,6 +116,8 @@ void CMainFrame::OnSaveGroup() {
   } else {
     return;
   }
+  // A library file that was not read must not be written over.
+  if (TellRefusedLibrary(groups_)) return;
   std::string name;
   if (dialogs_->RunGroupNameDlg(groups_, name) != platform::IDOK) return;
   if (!built) {
@@ -109,6 +135,7 @@ void CMainFrame::OnSaveGroup() {
 void CMainFrame::OnGroupLibrary() {
   ViewCommands* v = g_active_view;
   group_object* chosen = nullptr;
+  if (TellRefusedLibrary(groups_)) return;
   const int answer = dialogs_->RunGroupLibraryDlg(groups_, chosen);
   // Renames and deletions stand whatever the answer.
   groups_.Save(platform::writable_data_file("group.dat"));

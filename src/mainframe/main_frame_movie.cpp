@@ -161,12 +161,20 @@ void CMainFrame::OnMovieSize() {
 void CMainFrame::OnSplitMovie() {
   CMDIZorChild* child = ActiveZorChild();
   if (!child) return;
-  SplitData data;
-  if (dialogs_->RunSplitDlg(data) != platform::IDOK) return;
   CZorView* view = child->ZorView();
   vistrel* movie = view->GetMovie();
-  ShowMessageDlg(Q(TranslateText("Waiting for split...")));
+  if (!movie) return;
+  // The movie is cut at the play-head; at its very start or end there would
+  // be nothing to cut off, which is said before anything is asked.
   const uint32_t at = PlayheadTime() + movie->start_ms;
+  if (at <= movie->start_ms || at >= movie->end_ms) {
+    ShowMessage(TranslateText("The movie is split at the play-head. Move the play-head between the start and the end "
+                              "of the movie first."));
+    return;
+  }
+  SplitData data;
+  if (dialogs_->RunSplitDlg(data) != platform::IDOK) return;
+  ShowMessageDlg(Q(TranslateText("Waiting for split...")));
   const bool was_modified = view->IsModified();
   DeleteMp3Companions(*movie);
   child->Project().ClearUndo();

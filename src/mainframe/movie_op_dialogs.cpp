@@ -389,7 +389,10 @@ CMergaDlg::CMergaDlg(QWidget* owner) : QDialog(owner) {
   connect(at_beginning, &QRadioButton::toggled, this, [this](bool on) { insert_at = on ? 0 : 1; });
   connect(browse, &QPushButton::clicked, this, &CMergaDlg::OnBrowse);
   TranslateWindow(this);
-  path_edit->setFocus();
+  // The field only shows what Browse chose: it says so, and the keyboard
+  // starts on Browse.
+  path_edit->setPlaceholderText(Q(TranslateText("Click \"Browse...\" to choose the movie to merge")));
+  browse->setFocus();
 }
 
 int CMergaDlg::DoModal() { return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL; }
@@ -419,7 +422,12 @@ void CMergaDlg::OnBrowse() {
 }
 
 void CMergaDlg::OnOK() {
-  if (file.empty()) return;
+  if (file.empty()) {
+    ShowMessageOwned(this, TranslateText("No movie is chosen to merge. Click \"Browse...\" to choose one."),
+                     platform::MB_OK);
+    browse->setFocus();
+    return;
+  }
   accept();
 }
 

@@ -84,6 +84,11 @@ class TestClient {
     window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), x, y, static_cast<unsigned>(w),
                                   static_cast<unsigned>(h), 0, 0, rgb);
     XStoreName(d_, window_, name);
+    // Where it is put, also under a window manager (which would place it).
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = x, hints.y = y, hints.width = w, hints.height = h;
+    XSetWMNormalHints(d_, window_, &hints);
     XSelectInput(d_, window_, ExposureMask | more_events);
     XMapRaised(d_, window_);
     XEvent e;
@@ -97,6 +102,13 @@ class TestClient {
   }
   bool ok() const { return d_ != nullptr; }
   unsigned long id() const { return window_; }
+  // Moves the window by way of the window manager and waits until it has
+  // moved: a window manager that did that has handled everything it was
+  // sent before.
+  void MoveThroughWindowManager(int x, int y) {
+    testsupport::run("xdotool windowmove --sync " + std::to_string(window_) + " " + std::to_string(x) + " " +
+                     std::to_string(y));
+  }
 
  protected:
   Display* d_ = nullptr;
@@ -553,6 +565,91 @@ TEST_F(CaptureSetup, TheFullScreenNeedsNoPick) {
   })) << log;
   EXPECT_EQ(log.find("Hot key 759"), log.rfind("Hot key 759"));  // once
   EXPECT_NE(log.find("Hot key 758 (armed)"), std::string::npos);  // pause/resume, F8
+}
+
+// Under a window manager, without a notification area: after a window or
+// an area was picked (the wizard hides the main window meanwhile), Finish
+// leaves the main window minimised, as the window manager has it, and off
+// what is to be recorded; it never comes back over it.
+TEST_F(CaptureSetup, AfterAPickFinishLeavesTheWindowMinimisedUnderAWindowManager) {
+  ORV_REQUIRE_TOOL("openbox");
+  ORV_REQUIRE_TOOL("xprop");
+  wholeprogram::WindowManager wm;
+  ASSERT_TRUE(wm.Start(dir_.path())) << "no window manager";
+  // A far corner's window, moved to learn when the window manager has
+  // handled what came before.
+  TestClient barrier(1240, 980, 20, 20, 0x404040, "Barrier");
+  ASSERT_TRUE(barrier.ok());
+  struct Case {
+    int profile_mode;
+    const char* page;
+    unsigned long colour;  // of the window under what is recorded
+    int x, y;              // a point of the recorded window or area
+  };
+  for (const Case& c : {Case{0, "Capture from window", 0x20c040, 900, 680},
+                        Case{1, "Capture from rectangle", 0xffffff, 300, 220}}) {
+    SCOPED_TRACE(c.page);
+    // The window: 300 x 200 at 760,560; the area's backdrop: 400 x 300 at 150,100.
+    TestClient target(c.profile_mode == 0 ? 760 : 150, c.profile_mode == 0 ? 560 : 100, c.profile_mode == 0 ? 300 : 400,
+                      c.profile_mode == 0 ? 200 : 300, c.colour, "Capture target");
+    ASSERT_TRUE(target.ok());
+    WriteProfile(c.profile_mode);
+    {
+      // As a fresh profile has it: the hint naming the start key shows too.
+      platform::Profile p(dir_ / "config" / "Belmaric" / "Orvanto.ini");
+      p.write_int("config", "record_tips", 1);
+      p.sync();
+    }
+    const std::string wizard = OpenFinishPage(c.page);
+    if (c.profile_mode == 1) {
+      X("windowmove --sync " + wizard + " 640 0");  // out of the area's way
+      Settle(wizard);
+    }
+    int fx = 0, fy = 0;
+    ASSERT_TRUE(FindColour(Shot("handover-finish-page.png"), kFinderColour, 1280, 740, &fx, &fy)) << "no finder";
+    if (c.profile_mode == 0) {
+      X("mousemove " + std::to_string(fx) + " " + std::to_string(fy) + " mousedown 1");
+      X("mousemove 400 400");
+      X("mousemove 850 640");
+      X("mousemove 860 650");
+      Settle(wizard);
+      X("mouseup 1");
+    } else {
+      X("mousemove " + std::to_string(fx) + " " + std::to_string(fy) + " click 1");
+      ASSERT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name 'Select area'").empty(); }));
+      Settle(wizard);
+      X("mousemove 400 300 mousedown 1");
+      X("mousemove 300 220");
+      X("mousemove 200 150");
+      X("mouseup 1");
+      Settle(wizard);
+      X("key Escape");
+      ASSERT_TRUE(WaitFor([&] { return Search("--onlyvisible --name 'Select area'").empty(); }));
+    }
+    Settle(wizard);
+    X("windowfocus --sync " + wizard);
+    const std::string armed = FinishAndReadArmed();
+    EXPECT_NE(armed.find(c.profile_mode == 0 ? "mode 2, window " : "mode 3, window 0, rectangle [200,150]"),
+              std::string::npos)
+        << armed;
+
+    EXPECT_TRUE(WaitFor([&] { return wholeprogram::Minimised(main_); }))
+        << wholeprogram::WindowProperty(main_, "WM_STATE") << wholeprogram::WindowProperty(main_, "_NET_WM_STATE");
+    // Everything the program asked for since has reached the window
+    // manager and been done: the window stays minimised.
+    Settle();
+    barrier.MoveThroughWindowManager(1230, 980);
+    barrier.MoveThroughWindowManager(1240, 980);
+    EXPECT_TRUE(wholeprogram::Minimised(main_))
+        << wholeprogram::WindowProperty(main_, "WM_STATE") << wholeprogram::WindowProperty(main_, "_NET_WM_STATE");
+    const fs::path shot = Shot(c.profile_mode == 0 ? "handover-window-armed.png" : "handover-area-armed.png");
+    const Rgb seen = Pixel(shot, c.x, c.y);
+    EXPECT_TRUE(Near(seen, int(c.colour >> 16), int(c.colour >> 8 & 0xFF), int(c.colour & 0xFF)))
+        << "the recorded place shows " << Describe(seen);
+    End(pid_);
+    pid_ = 0;
+    fs::remove_all(dir_ / "home" / "Documents" / "demo");  // the next case makes it anew
+  }
 }
 
 // Four windows side by side, 200 x 150 each: red, green / blue, yellow.

@@ -89,16 +89,30 @@ TEST(GroupLibrary, DamagedFileIsKeptAsideAndACountBeyondTheLimitIsLeftAlone) {
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(testsupport::read_file(dir / "group.dat.bad"), bytes);
   }
-  // 300 groups: not read, and the file is not replaced at exit.
+  // 300 groups: not read, nothing added, and the file is never replaced.
   const std::vector<uint8_t> big{0x14, 0, 0, 0, 0x2C, 0x01, 0, 0, 1, 2, 3};
   testsupport::write_file(file, big);
   {
     GroupLibrary lib;
     lib.Load(file);
     EXPECT_TRUE(lib.entries().empty());
+    EXPECT_EQ(lib.refusal(), GroupLibrary::Refusal::kTooManyGroups);
+    EXPECT_EQ(lib.refused_file(), file);
+    EXPECT_FALSE(lib.Add("new", MakeGroup(2)));
+    EXPECT_TRUE(lib.entries().empty());
     EXPECT_TRUE(lib.Save(file));
   }
   EXPECT_EQ(testsupport::read_file(file), big);
+  // A good file again is read and written as before.
+  {
+    GroupLibrary lib;
+    testsupport::write_file(file, {0x14, 0, 0, 0, 0, 0, 0, 0});
+    lib.Load(file);
+    EXPECT_EQ(lib.refusal(), GroupLibrary::Refusal::kNone);
+    EXPECT_TRUE(lib.Add("new", MakeGroup(2)));
+    EXPECT_TRUE(lib.Save(file));
+  }
+  EXPECT_GT(testsupport::read_file(file).size(), 8u);
 }
 
 TEST(GroupLibrary, TheLibraryHoldsAtMost256) {

@@ -147,12 +147,14 @@ class LessonDialogs final : public FrameDialogs {
     return platform::IDOK;
   }
   int RunGroupLibraryDlg(GroupLibrary& library, group_object*& chosen) override {
+    ++library_shown;
     chosen = nullptr;
     if (chosen_entry < 0) return platform::IDCANCEL;
     chosen = library.entries()[size_t(chosen_entry)].group.get();
     return platform::IDOK;
   }
   std::string asked_sub_folder;
+  int library_shown = 0;
 };
 
 class LessonCommands : public ::testing::Test {
@@ -232,10 +234,14 @@ TEST_F(LessonCommands, ALessonOpensAndThePortfolioIsShownOnlyWhenWrittenNow) {
   ASSERT_NE(frame_->CurrentMovie(), nullptr);
   EXPECT_EQ(frame_->CurrentMovie()->name, "demo");
 
-  // No portfolio yet: nothing to show, and the user is told.
+  // A file where the portfolio's folder would be: nothing to show, and the
+  // user is told.
+  testsupport::write_file(documents / "My Learning Portfolio", {1});
   Run(cmd::kPortfolio);
   EXPECT_TRUE(opened_.empty());
-  EXPECT_EQ(messages.boxes().size(), 1u);
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  EXPECT_NE(messages.boxes()[0].find("could not be written"), std::string::npos) << messages.boxes()[0];
+  fs::remove(documents / "My Learning Portfolio");
   // With one lesson the page is written and handed to the desktop's opener.
   MakeLesson(documents / "My Learning Portfolio", "first", 0x3366CC);
   Run(cmd::kPortfolio);
@@ -251,6 +257,22 @@ TEST_F(LessonCommands, ALessonOpensAndThePortfolioIsShownOnlyWhenWrittenNow) {
   for (QAction* a : help->actions()) captions << a->text();
   EXPECT_TRUE(captions.contains(QStringLiteral("Lessons..."))) << captions.join(',').toStdString();
   EXPECT_TRUE(captions.contains(QStringLiteral("&Review my learning portfolio"))) << captions.join(',').toStdString();
+}
+
+// On a fresh profile neither the portfolio's folder nor the documents
+// folder exists: both are made, and the page, without lessons yet, is shown.
+TEST_F(LessonCommands, ThePortfolioIsMadeOnAFreshProfile) {
+  testsupport::RecordingMessages messages;
+  const fs::path documents = dir_ / "home" / "Documents";
+  fs::remove_all(documents);
+  Run(cmd::kPortfolio);
+  EXPECT_TRUE(messages.boxes().empty()) << messages.boxes()[0];
+  const fs::path page = documents / "My Learning Portfolio" / "review.html";
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], QUrl::fromLocalFile(QString::fromStdString(page.string())));
+  EXPECT_TRUE(fs::is_regular_file(page));
+  EXPECT_TRUE(fs::exists(documents / "My Learning Portfolio" / "portfolio_logo.gif"));
+  testsupport::keep_artefact(page, "portfolio-fresh-profile.html");
 }
 
 TEST_F(LessonCommands, AMultiSelectionIsKeptAsANamedGroupAndPlacedAgainWithItsPictures) {
@@ -433,4 +455,43 @@ TEST(GroupLibraryDialogs, UsedNamesAreRefusedRenamedRowsKeepTheirGroupAndTheTipG
   EXPECT_FALSE(Find<QPushButton>(&again, "1043")->isEnabled());
   Find<QPushButton>(&again, "1")->click();
   EXPECT_EQ(again.chosen, nullptr);
+}
+
+// A library file that claims more groups than are read is left as it is:
+// adding a group says so, naming the file, and keeps nothing; neither that
+// nor the end of the program writes over it.
+TEST_F(LessonCommands, AGroupLibraryFileThatWasNotReadIsNeverWrittenOver) {
+  // Written while no frame runs: a running one writes its own library at its end.
+  frame_->close();
+  frame_.reset();
+  const fs::path file = platform::writable_data_file("group.dat");
+  const std::vector<uint8_t> claimed{0x14, 0, 0, 0, 0x2C, 0x01, 0, 0, 1, 2, 3};  // 300 groups
+  testsupport::write_file(file, claimed);
+  Make();
+  EXPECT_TRUE(frame_->Groups().entries().empty());
+  OpenView();
+  auto* box = new rect_object(2000, 4000);
+  auto* ring = new ellipse_object(2000, 3000);
+  movie_.objects.add_object(ObjectPtr(box));
+  movie_.objects.add_object(ObjectPtr(ring));
+  view_.multi = {box, ring};
+  dialogs_.group_name = "Mine";
+
+  testsupport::RecordingMessages messages;
+  frame_->OnCommand(cmd::kSaveGroup);
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  EXPECT_NE(messages.boxes()[0].find("\"" + file.string() + "\""), std::string::npos) << messages.boxes()[0];
+  EXPECT_NE(messages.boxes()[0].find("kept as it is"), std::string::npos) << messages.boxes()[0];
+  EXPECT_TRUE(frame_->Groups().entries().empty());
+  EXPECT_EQ(testsupport::read_file(file), claimed);
+
+  // Insert from the library says the same instead of an empty list.
+  frame_->OnCommand(cmd::kGroupLibrary);
+  EXPECT_EQ(dialogs_.library_shown, 0);
+  EXPECT_EQ(messages.boxes().size(), 2u);
+
+  view_.multi.clear();
+  Restart();
+  EXPECT_EQ(testsupport::read_file(file), claimed);
+  fs::remove(file);
 }

@@ -230,9 +230,17 @@ TEST(Lessons, PortfolioPageListsEachLessonOnceWithItsValuesEscaped) {
   Touch(other / "review.html", "<p>mine</p>");
   EXPECT_FALSE(lessons::WritePortfolioPage(other.path(), program).written);
   EXPECT_EQ(ReadText(other / "review.html"), "<p>mine</p>");
-  // Without the item template nothing happens; without the folder no page.
+  // Without the item template nothing happens, and no folder is made.
   testsupport::TempDir empty_program;
   EXPECT_FALSE(lessons::WritePortfolioPage(portfolio, empty_program.path()).written);
-  EXPECT_FALSE(lessons::WritePortfolioPage(dir / "none", program).written);
+  EXPECT_FALSE(lessons::WritePortfolioPage(dir / "none", empty_program.path()).written);
   EXPECT_FALSE(fs::exists(dir / "none"));
+  // A missing folder, and the folders above it, are made for the page; one
+  // that cannot be made (a file in its way) gives no page.
+  page = lessons::WritePortfolioPage(dir / "new" / "My Learning Portfolio", program);
+  EXPECT_TRUE(page.written);
+  EXPECT_EQ(page.items, 0);
+  EXPECT_TRUE(fs::is_regular_file(dir / "new" / "My Learning Portfolio" / "portfolio_logo.gif"));
+  Touch(dir / "blocked", "x");
+  EXPECT_FALSE(lessons::WritePortfolioPage(dir / "blocked" / "My Learning Portfolio", program).written);
 }

@@ -539,6 +539,41 @@ TEST_F(FrameTest, ModifiedMarkAndWindowMenu) {
   EXPECT_EQ(frame_->WindowMenu()->actions().size(), 5);
 }
 
+// Window > Arrange Icons puts the minimised project windows back in a row
+// along the bottom of the project area, after one was dragged away; the
+// window that is not minimised stays as it is.
+TEST_F(FrameTest, ArrangeIconsLinesTheMinimisedWindowsUpAlongTheBottom) {
+  OpenProject();
+  std::vector<FakeProjectWindow*> windows;
+  for (const char* title : {"first", "second", "third"}) {
+    auto* w = new FakeProjectWindow(&view_, QString::fromLatin1(title));
+    frame_->MdiArea()->addSubWindow(w);
+    w->show();
+    frame_->AddProjectWindow(w);
+    windows.push_back(w);
+  }
+  windows[2]->setGeometry(40, 30, 300, 200);
+  windows[0]->showMinimized();
+  windows[1]->showMinimized();
+  windows[1]->move(200, 40);  // dragged away by its title
+  frame_->UpdateCommands();
+  ASSERT_TRUE(Act(cmd::kArrangeIcons)->isEnabled());
+  Act(cmd::kArrangeIcons)->trigger();
+
+  const QRect area = frame_->MdiArea()->viewport()->rect();
+  const QRect a = windows[0]->geometry(), b = windows[1]->geometry();
+  EXPECT_TRUE(windows[0]->isMinimized() && windows[1]->isMinimized());
+  EXPECT_EQ(a.bottom(), area.bottom()) << a.y();
+  EXPECT_EQ(b.bottom(), area.bottom()) << b.y();
+  EXPECT_EQ(a.left(), 0);
+  EXPECT_EQ(b.left(), a.right() + 1) << "side by side";
+  EXPECT_FALSE(windows[2]->isMinimized());
+  EXPECT_EQ(windows[2]->geometry(), QRect(40, 30, 300, 200));
+  const QImage shot = frame_->grab().toImage();
+  shot.save(QString::fromStdString((dir_ / "arranged-icons.png").string()));
+  testsupport::keep_artefact(dir_ / "arranged-icons.png", "arranged-icons.png");
+}
+
 TEST_F(FrameTest, RecentFilesFollowConvertSwfToExe) {
   frame_->AddRecentFile("/home/ann/demo/demo.mvq");
   frame_->AddRecentFile("/home/ann/b/b.mvq");

@@ -151,7 +151,9 @@ class MovieDialogsStandIn : public FrameDialogs {
     data = scale;
     return platform::IDOK;
   }
+  int split_asked = 0;
   int RunSplitDlg(SplitData& data) override {
+    ++split_asked;
     data = split;
     return platform::IDOK;
   }
@@ -385,6 +387,28 @@ TEST_F(MovieCommands, SplitSavesTheCutPartWithItsSoundsOrThrowsItAway) {
   EXPECT_TRUE(fs::exists(dir_ / "demo" / "early.wav"));
   ExpectSoxReadsEverySound(rest2);
   EXPECT_EQ(FilesOutside({dir_ / "demo", dir_ / "cut"}), outside);
+}
+
+// With the play-head at the movie's start or end there is nothing to cut
+// off: the user is told where the play-head must be, before any question,
+// and the movie stays as it was.
+TEST_F(MovieCommands, SplitAtTheStartOrTheEndSaysWhereThePlayheadMustBe) {
+  const fs::path file = MakeProject(dir_ / "demo", "demo", 64, 48, 20);
+  Open(file);
+  const std::vector<uint8_t> before = Serialised(*frame_->CurrentMovie());
+  const uint32_t length = frame_->CurrentMovie()->end_ms - frame_->CurrentMovie()->start_ms;
+  dialogs_.split = {0, 0, ""};
+  for (uint32_t at : {0u, length}) {
+    SCOPED_TRACE(at);
+    testsupport::RecordingMessages messages;
+    dialogs_.split_asked = 0;
+    SetPlayhead(at);
+    Run(cmd::kSplitMovie);
+    ASSERT_EQ(messages.boxes().size(), 1u) << "a split that cuts nothing says nothing";
+    EXPECT_NE(messages.boxes()[0].find("play-head"), std::string::npos) << messages.boxes()[0];
+    EXPECT_EQ(dialogs_.split_asked, 0);
+    EXPECT_EQ(Serialised(*frame_->CurrentMovie()), before);
+  }
 }
 
 TEST_F(MovieCommands, MergeBothWaysKeepsEverySound) {
@@ -646,12 +670,22 @@ TEST(MovieOpDialogs, SplitChecksTheNameAndTheFolder) {
   EXPECT_FALSE(fs::exists(dir / "new")) << "the test folder is removed again";
 }
 
-TEST(MovieOpDialogs, MergeNeedsAFile) {
+// The file field only shows what Browse chose: the keyboard starts on
+// Browse, the empty field says what to do, and OK without a file says what
+// is missing and goes back to Browse.
+TEST(MovieOpDialogs, MergeNeedsAFileAndSaysHowToChooseIt) {
+  testsupport::RecordingMessages messages;
   CMergaDlg dlg(nullptr);
-  EXPECT_EQ(dlg.focusWidget(), dlg.path_edit);
+  EXPECT_EQ(dlg.focusWidget(), dlg.browse);
+  EXPECT_TRUE(dlg.path_edit->isReadOnly());
+  EXPECT_TRUE(dlg.path_edit->placeholderText().contains(QStringLiteral("Browse"))) << dlg.path_edit->placeholderText().toStdString();
   EXPECT_TRUE(dlg.at_end->isChecked());
+  dlg.path_edit->setFocus();
   dlg.OnOK();
   EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  ASSERT_EQ(messages.boxes().size(), 1u) << "OK without a file says nothing";
+  EXPECT_NE(messages.boxes()[0].find("Browse..."), std::string::npos) << messages.boxes()[0];
+  EXPECT_EQ(dlg.focusWidget(), dlg.browse);
   dlg.at_beginning->click();
   dlg.grid->setChoice(8);
   dlg.SetFile("/tmp/x.mvq");
@@ -659,6 +693,7 @@ TEST(MovieOpDialogs, MergeNeedsAFile) {
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(dlg.insert_at, 0);
   EXPECT_EQ(dlg.alignment(), 8);
+  EXPECT_EQ(messages.boxes().size(), 1u);
 }
 
 // With the German file we ship, the movie windows speak German: titles,

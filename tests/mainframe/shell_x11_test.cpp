@@ -39,21 +39,11 @@ class ShellX11 : public WholeProgram {
     ORV_REQUIRE_TOOL("openbox");
     ORV_REQUIRE_TOOL("xprop");
     ORV_REQUIRE_TOOL("xwininfo");
-    std::string out;
-    testsupport::run("openbox --sm-disable > '" + (dir_ / "openbox.txt").string() + "' 2>&1 & echo $!", &out);
-    wm_ = std::atoi(out.c_str());
-    ASSERT_GT(wm_, 0);
-    ASSERT_TRUE(WaitFor([&] {
-      std::string check;
-      testsupport::run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", &check);
-      return check.find("window id") != std::string::npos;
-    })) << "no window manager";
+    ASSERT_TRUE(wm_.Start(dir_.path())) << "no window manager";
   }
   void TearDown() override {
     WholeProgram::TearDown();
-    if (wm_ > 0 && kill(wm_, SIGTERM) == 0)
-      WaitFor([&] { return kill(wm_, 0) != 0; });
-    wm_ = 0;
+    wm_.Stop();
   }
 
   // The window's client area on the screen, as the X server has it
@@ -72,11 +62,7 @@ class ShellX11 : public WholeProgram {
     }
     return g;
   }
-  std::string Property(const std::string& id, const std::string& name) {
-    std::string out;
-    testsupport::run("xprop -id " + id + " " + name + " 2>/dev/null", &out);
-    return out;
-  }
+  std::string Property(const std::string& id, const std::string& name) { return WindowProperty(id, name); }
   bool Running() { return pid_ > 0 && kill(pid_, 0) == 0; }
   std::string ProgramOutput() {
     std::ifstream in(dir_ / "log.txt");
@@ -93,7 +79,7 @@ class ShellX11 : public WholeProgram {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  int wm_ = 0;
+  WindowManager wm_;
 };
 
 // Tools > Loading screen enters the loading screen (its bar shows), the

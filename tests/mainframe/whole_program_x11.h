@@ -121,6 +121,49 @@ inline std::pair<int, int> PageCorner(const Screen& shot, int x = 500, int y = 3
   return {x0, y0};
 }
 
+// A window manager (openbox) on the virtual display, for the checks of
+// what the program does under one: started into `folder`, ended with this.
+class WindowManager {
+ public:
+  ~WindowManager() { Stop(); }
+  // Starts it and waits until it manages the screen; false when it does not.
+  bool Start(const std::filesystem::path& folder) {
+    std::string out;
+    testsupport::run("openbox --sm-disable > '" + (folder / "openbox.txt").string() + "' 2>&1 & echo $!", &out);
+    pid_ = std::atoi(out.c_str());
+    if (pid_ <= 0) return false;
+    for (const auto end = std::chrono::steady_clock::now() + testsupport::kHang;
+         std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
+      std::string check;
+      testsupport::run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", &check);
+      if (check.find("window id") != std::string::npos) return true;
+    }
+    return false;
+  }
+  void Stop() {
+    if (pid_ > 0 && kill(pid_, SIGTERM) == 0)
+      for (int i = 0; i < 50 && kill(pid_, 0) == 0; ++i) std::this_thread::sleep_for(100ms);
+    pid_ = 0;
+  }
+
+ private:
+  int pid_ = 0;
+};
+
+// An X property of a window as xprop shows it ("WM_STATE", "_NET_WM_STATE").
+inline std::string WindowProperty(const std::string& id, const std::string& name) {
+  std::string out;
+  testsupport::run("xprop -id " + id + " " + name + " 2>/dev/null", &out);
+  return out;
+}
+
+// Whether the window manager has the window minimised: iconic to the
+// older protocol, hidden to the newer one.
+inline bool Minimised(const std::string& id) {
+  return WindowProperty(id, "WM_STATE").find("Iconic") != std::string::npos &&
+         WindowProperty(id, "_NET_WM_STATE").find("_NET_WM_STATE_HIDDEN") != std::string::npos;
+}
+
 class WholeProgram : public testing::Test {
  protected:
   void SetUp() override {
