@@ -38,7 +38,8 @@ void CMainFrame::RegisterPresentationHandlers() {
 
 void CMainFrame::OnOptions() {
   // The caption is translated whole, as the language file has it.
-  CAddinSheet sheet(Q(TranslateText(AppTitle() + " Options")), false, profile_, this,
+  const std::string caption = AppTitle() + " Options";
+  CAddinSheet sheet(Q(TranslateText(caption)), false, profile_, this,
                     GetSpecialFolder(kCsidlPersonal, false).string(), this);
   sheet.PresentationPage()->SetFolderChooser([&sheet](const std::string& title, const std::string& start) {
     std::string chosen;

@@ -317,7 +317,8 @@ void EditorApp::TakeOverRecord() {
 void EditorApp::RunAddinOptions(bool other_instance) {
   platform::Profile& profile = platform::app_profile();
   // The caption is translated whole, as the language file has it.
-  CAddinSheet sheet(QString::fromStdString(TranslateText(AppTitle() + " Add-On Options")), true,
+  const std::string caption = AppTitle() + " Add-On Options";
+  CAddinSheet sheet(QString::fromStdString(TranslateText(caption)), true,
                     profile, nullptr, GetSpecialFolder(kCsidlPersonal, false).string());
   if (!other_instance && !socket_path_.empty()) {
     server_ = std::make_unique<InstanceServer>(profile, [&sheet](uint32_t message) {
