@@ -275,6 +275,73 @@ std::pair<int, int> TimeStripCorner(const Screen& s) {
   return {-1, -1};
 }
 
+// How many object rows of the timeline are painted selected: a selected
+// row is framed in the highlight colour from 19 pixels into the rows, and
+// the frames of adjacent selected rows make one line 22 pixels longer per
+// row (plus one above and below), read down that column below the strip.
+int SelectedRowsShown(const Screen& s, int strip_x, int strip_y) {
+  int longest = 0;
+  for (int x = strip_x + 17; x <= strip_x + 21; ++x) {
+    int run = 0;
+    for (int y = strip_y; y < s.height; ++y) {
+      run = Near(s.at(x, y), 51, 153, 255, 8) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest < 20 ? 0 : (longest - 2 + 11) / 22;
+}
+
+// Three shapes framed in the view by a rubber band, then by Ctrl+clicks:
+// each time all three rows in the timeline show selected.
+TEST_F(EditingProgram, AMultiSelectionInTheViewShowsInTheTimelineRows) {
+  const fs::path project = MakeEditingProject(dir_ / "projects" / "band", "band", [](vistrel& m) {
+    for (int x : {60, 220, 380}) {
+      auto* r = new rect_object(0, 5000);
+      r->x1 = x, r->y1 = 120, r->x2 = x + 100, r->y2 = 200;
+      r->fill_color = make_colour_word(0x00FF00, 255);
+      m.objects.add_object(ObjectPtr(r));
+    }
+  });
+  ASSERT_NO_FATAL_FAILURE(Open(project));
+  Screen shot = ReadScreen(Shot("multi-opened.png"));
+  const auto [strip_x, strip_y] = TimeStripCorner(shot);
+  ASSERT_GE(strip_x, 0) << "no time strip";
+  EXPECT_EQ(SelectedRowsShown(shot, strip_x, strip_y), 0);
+
+  struct Case {
+    const char* name;
+    std::function<void()> select;
+  } cases[] = {
+      {"band",
+       [&] {
+         PressAndMove(30, 80, 520, 240);
+         X("mouseup 1");
+       }},
+      {"ctrl-click",
+       [&] {
+         X("mousemove --sync " + At(560, 360) + " click 1");  // nothing selected
+         Settle();
+         X("keydown ctrl");
+         for (int x : {110, 270, 430}) X("mousemove --sync " + At(x, 160) + " click 1");
+         X("keyup ctrl");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    X("windowfocus --sync " + window_);
+    c.select();
+    // Once the program has handled the release, the rows are repainted.
+    Settle();
+    int rows = 0;
+    EXPECT_TRUE(WaitFor([&] {
+      shot = ReadScreen(Shot(std::string("multi-selected-") + c.name + ".png"));
+      rows = SelectedRowsShown(shot, strip_x, strip_y);
+      return rows == 3;
+    })) << rows << " rows shown selected";
+  }
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
 // Split at 5.2 s keeping the part before, the part after saved as a project
 // of its own, then merged back at the end: everything after the split point
 // comes back where it was, 200 ms later (the gap a merge leaves), although
