@@ -279,7 +279,11 @@ std::pair<int, int> TimeStripCorner(const Screen& s) {
 // row is framed in the highlight colour from 19 pixels into the rows, and
 // the frames of adjacent selected rows make one line 22 pixels longer per
 // row (plus one above and below), read down that column below the strip.
-int SelectedRowsShown(const Screen& s, int strip_x, int strip_y) {
+// (The strip is found anew: the align bar that a multi-selection shows
+// below the timeline pushes it up.) -1 when there is no strip.
+int SelectedRowsShown(const Screen& s) {
+  const auto [strip_x, strip_y] = TimeStripCorner(s);
+  if (strip_x < 0) return -1;
   int longest = 0;
   for (int x = strip_x + 17; x <= strip_x + 21; ++x) {
     int run = 0;
@@ -295,9 +299,10 @@ int SelectedRowsShown(const Screen& s, int strip_x, int strip_y) {
 // each time all three rows in the timeline show selected.
 TEST_F(EditingProgram, AMultiSelectionInTheViewShowsInTheTimelineRows) {
   const fs::path project = MakeEditingProject(dir_ / "projects" / "band", "band", [](vistrel& m) {
-    for (int x : {60, 220, 380}) {
+    // Clear of the lines along which the page's corner is found.
+    for (int x : {40, 160, 280}) {
       auto* r = new rect_object(0, 5000);
-      r->x1 = x, r->y1 = 120, r->x2 = x + 100, r->y2 = 200;
+      r->x1 = x, r->y1 = 100, r->x2 = x + 80, r->y2 = 180;
       r->fill_color = make_colour_word(0x00FF00, 255);
       m.objects.add_object(ObjectPtr(r));
     }
@@ -306,7 +311,11 @@ TEST_F(EditingProgram, AMultiSelectionInTheViewShowsInTheTimelineRows) {
   Screen shot = ReadScreen(Shot("multi-opened.png"));
   const auto [strip_x, strip_y] = TimeStripCorner(shot);
   ASSERT_GE(strip_x, 0) << "no time strip";
-  EXPECT_EQ(SelectedRowsShown(shot, strip_x, strip_y), 0);
+  EXPECT_EQ(SelectedRowsShown(shot), 0);
+  // The timeline is low: the wheel over the rows scrolls the Mouse row away
+  // so that the three shapes' rows are seen whole.
+  X("mousemove --sync " + std::to_string(strip_x + 400) + " " + std::to_string(strip_y + 40) + " click 5");
+  Settle();
 
   struct Case {
     const char* name;
@@ -314,15 +323,17 @@ TEST_F(EditingProgram, AMultiSelectionInTheViewShowsInTheTimelineRows) {
   } cases[] = {
       {"band",
        [&] {
-         PressAndMove(30, 80, 520, 240);
+         PressAndMove(20, 60, 400, 240);
          X("mouseup 1");
        }},
       {"ctrl-click",
        [&] {
-         X("mousemove --sync " + At(560, 360) + " click 1");  // nothing selected
+         // A click beside the shapes leaves nothing selected.
+         X("mousemove --sync " + At(560, 360) + " click 1");
          Settle();
+         EXPECT_TRUE(WaitFor([&] { return SelectedRowsShown(ReadScreen(Shot("multi-cleared.png"))) == 0; }));
          X("keydown ctrl");
-         for (int x : {110, 270, 430}) X("mousemove --sync " + At(x, 160) + " click 1");
+         for (int x : {80, 200, 320}) X("mousemove --sync " + At(x, 140) + " click 1");
          X("keyup ctrl");
        }},
   };
@@ -335,7 +346,7 @@ TEST_F(EditingProgram, AMultiSelectionInTheViewShowsInTheTimelineRows) {
     int rows = 0;
     EXPECT_TRUE(WaitFor([&] {
       shot = ReadScreen(Shot(std::string("multi-selected-") + c.name + ".png"));
-      rows = SelectedRowsShown(shot, strip_x, strip_y);
+      rows = SelectedRowsShown(shot);
       return rows == 3;
     })) << rows << " rows shown selected";
   }
