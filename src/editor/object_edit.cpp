@@ -124,11 +124,19 @@ void ObjectEditor::SelectObject(timeline_object* object, bool tell_tree) {
 
 void ObjectEditor::AddToMultiSelection(timeline_object* object) {
   if (!object || std::find(multi_.begin(), multi_.end(), object) != multi_.end()) return;
-  if (multi_.empty() && selected_ && selected_ != object) {
-    multi_.push_back(selected_);
-    SelectObject(nullptr, true);
+  if (multi_.empty()) {
+    if (selected_ && selected_ != object) {
+      multi_.push_back(selected_);
+      if (listener_) listener_->AddedToMultiSelection(selected_);
+      SelectObject(nullptr, true);
+    } else if (!selected_ && listener_) {
+      // Begun with nothing selected: the rows show the members only (not
+      // the Mouse or Graphics row picked before).
+      listener_->SelectionChanged(nullptr);
+    }
   }
   multi_.push_back(object);
+  if (listener_) listener_->AddedToMultiSelection(object);
   Repaint();
 }
 
@@ -137,19 +145,22 @@ void ObjectEditor::SelectInRect(const platform::Rect& band, bool touch, const Vi
   selected_ = nullptr;
   vistrel* m = movie();
   if (!m) return;
+  // Nothing selected singly now; the rows start empty too.
+  if (listener_) listener_->SelectionChanged(nullptr);
   const uint32_t now = Now();
   for (auto& o : m->objects.objects()) {
     if (!VisibleNow(*o, now)) continue;
     const platform::Rect b = o->get_bound_rect(g.OriginX(), g.OriginY(), g.zoom);
     const bool hit = touch ? !b.intersected(band).empty() : band.contains(b);
-    if (hit) multi_.push_back(o.get());
+    if (!hit) continue;
+    multi_.push_back(o.get());
+    if (listener_) listener_->AddedToMultiSelection(o.get());
   }
   if (multi_.size() == 1) {
     timeline_object* only = multi_.front();
     multi_.clear();
     SelectObject(only, true);
   }
-  if (listener_) listener_->SelectionChanged(selected_);
   Repaint();
 }
 
@@ -1061,8 +1072,9 @@ int ObjectEditor::Paste(std::span<const uint8_t> bytes) {
     o->offset(10, 10);
     pasted.push_back(AddObject(std::move(o)));
   }
-  for (timeline_object* o : pasted) AddToMultiSelection(o);
+  // Each added row took the rows' selection: they show the pasted ones only.
   if (listener_) listener_->SelectionChanged(nullptr);
+  for (timeline_object* o : pasted) AddToMultiSelection(o);
   Repaint();
   return static_cast<int>(pasted.size());
 }

@@ -36,8 +36,12 @@ class EditListener {
   virtual void ObjectAdded(timeline_object*) {}
   virtual void ObjectRemoved(timeline_object*) {}
   virtual void LayersReordered() {}
-  // The single selection changed (colour buttons, the tree's row).
+  // The single selection changed (colour buttons, the tree's row; null
+  // leaves no row selected).
   virtual void SelectionChanged(timeline_object*) {}
+  // An object joined the multi-selection: its row is selected beside the
+  // others.
+  virtual void AddedToMultiSelection(timeline_object*) {}
   virtual void ShowAlignToolbar(bool) {}
   virtual void ModifiedChanged() {}
   // Undo put back the times of frames, track points and objects and the

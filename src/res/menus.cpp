@@ -48,8 +48,9 @@ std::vector<MenuNode> TrayMenu() {
 }
 
 std::vector<MenuNode> EditMenu() {
-  return {Popup("Edit", {Item(kCut, "C&ut\tCtrl+X"), Cmd(kCopy), Item(kPaste, "P&aste\tCtrl+V"), Cmd(kDelete),
-                         Sep(), Cmd(kLayerUp), Cmd(kLayerDown), Cmd(kLayerTop), Cmd(kLayerBottom), Sep(),
+  return {Popup("Edit", {Cmd(kUndo), Sep(), Item(kCut, "C&ut\tCtrl+X"), Cmd(kCopy), Item(kPaste, "P&aste\tCtrl+V"),
+                         Cmd(kDelete), Sep(), Cmd(kMixAudio),
+                         Popup("Layer", {Cmd(kLayerUp), Cmd(kLayerDown), Cmd(kLayerTop), Cmd(kLayerBottom)}), Sep(),
                          Cmd(kGroup), Cmd(kUngroup), Cmd(kSaveGroup), Cmd(kGroupLibrary), Cmd(kMoveToFrame), Sep(),
                          Item(kProperties, "&Properties...\tCtrl+P")})};
 }

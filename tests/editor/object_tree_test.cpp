@@ -8,7 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include "editor/zor_project.h"
 #include "items/object_factory.h"
 #include "items/property_dialogs.h"
+#include "items/shape_objects.h"
 #include "items/sound_object.h"
 #include "movie/vistrel.h"
 #include "platform/message_service.h"
@@ -201,6 +204,82 @@ TEST_F(ObjectTreeFixture, ABarDraggedWithTheMouseMovesTheObjectAndClicksSelectIt
   QTest::mouseClick(tree(), Qt::LeftButton, {}, QPoint(60, RowY(kMouseRow)));
   EXPECT_TRUE(g_object_tree->IsMouseRowSelected());
   EXPECT_EQ(view_.GetSelectedObject(), nullptr);
+}
+
+// However a multi-selection is made in the view (Ctrl+clicks, a rubber
+// band, a paste of several objects), every member's row is selected and
+// painted so, and no other row is: not the Mouse row picked before.
+TEST_F(ObjectTreeFixture, EveryMemberOfAMultiSelectionMadeInTheViewIsASelectedRow) {
+  timeline_.resize(700, 400);  // room for every row, the pasted ones too
+  view_.resize(700, 400);
+  view_.SetActive(true);
+  view_.show();
+  ObjectEditor& edit = project_.edit();
+  std::vector<timeline_object*> shapes;
+  for (int x : {20, 120, 220}) {
+    auto* r = new rect_object(1000, 9000);  // shown at the play-head
+    r->x1 = x, r->y1 = 20, r->x2 = x + 60, r->y2 = 80;
+    shapes.push_back(edit.AddObject(ObjectPtr(r)));
+  }
+  auto send = [&](QEvent::Type type, ViewPoint at, Qt::MouseButton button, Qt::MouseButtons held,
+                  Qt::KeyboardModifiers mods) {
+    const QPoint p(at.x, at.y);
+    QMouseEvent e(type, QPointF(p), QPointF(view_.viewport()->mapToGlobal(p)), button, held, mods);
+    QApplication::sendEvent(view_.viewport(), &e);
+  };
+  auto drag = [&](ViewPoint from, ViewPoint to, Qt::KeyboardModifiers mods) {
+    view_.viewport()->grab();  // the shapes as a shown window has them
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, mods);
+    send(QEvent::MouseMove, {(from.x + to.x) / 2, (from.y + to.y) / 2}, Qt::NoButton, Qt::LeftButton, mods);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, mods);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, mods);
+  };
+  auto middle = [&](const timeline_object* o) { return view_.PageToView((o->x1 + o->x2) / 2, (o->y1 + o->y2) / 2); };
+  struct Case {
+    const char* how;
+    std::function<void()> select;
+    bool pasted;  // the members are the copies, not the shapes
+  } cases[] = {
+      {"Ctrl+click",
+       [&] {
+         for (timeline_object* o : shapes) drag(middle(o), middle(o), Qt::ControlModifier);
+       },
+       false},
+      {"rubber band", [&] { drag(view_.PageToView(300, 100), view_.PageToView(5, 5), Qt::NoModifier); }, false},
+      {"paste",
+       [&] {
+         drag(view_.PageToView(300, 100), view_.PageToView(5, 5), Qt::NoModifier);
+         view_.CopySelection();
+         view_.Paste();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    // The Mouse row picked first: nothing is selected in the view.
+    QTest::mouseClick(tree(), Qt::LeftButton, {}, QPoint(60, RowY(kMouseRow)));
+    ASSERT_TRUE(tree()->IsMouseRowSelected());
+    c.select();
+    std::vector<timeline_object*> members = view_.GetMultiSelection();
+    ASSERT_EQ(members.size(), 3u);
+    for (timeline_object* o : shapes)
+      EXPECT_EQ(std::count(members.begin(), members.end(), o), c.pasted ? 0 : 1);
+    const QImage shot = tree()->Picture();
+    for (auto& r : tree()->rows().rows()) {
+      const bool member = std::count(members.begin(), members.end(), r->object) == 1;
+      EXPECT_EQ(r->selected, member) << r->label << " row " << r->rect.top;
+      // A selected object row is framed in the highlight colour.
+      if (r->kind == kObjectRow)
+        EXPECT_EQ(QColor(shot.pixel(19, int(r->rect.top) + 11)) == QColor(51, 153, 255), member)
+            << r->label << " row " << r->rect.top;
+    }
+    if (!c.pasted) {
+      testsupport::TempDir out;
+      shot.save(QString::fromStdString((out / "rows.png").string()));
+      testsupport::keep_artefact(out / "rows.png", std::string("timeline-multi-selection-") +
+                                                       (c.how[0] == 'C' ? "ctrl-click" : "band") + ".png");
+    }
+  }
 }
 
 TEST_F(ObjectTreeFixture, CtrlClickOnAFrameCrossesItAndMarksTheProjectChanged) {

@@ -275,6 +275,84 @@ std::pair<int, int> TimeStripCorner(const Screen& s) {
   return {-1, -1};
 }
 
+// How many object rows of the timeline are painted selected: a selected
+// row is framed in the highlight colour from 19 pixels into the rows, and
+// the frames of adjacent selected rows make one line 22 pixels longer per
+// row (plus one above and below), read down that column below the strip.
+// (The strip is found anew: the align bar that a multi-selection shows
+// below the timeline pushes it up.) -1 when there is no strip.
+int SelectedRowsShown(const Screen& s) {
+  const auto [strip_x, strip_y] = TimeStripCorner(s);
+  if (strip_x < 0) return -1;
+  int longest = 0;
+  for (int x = strip_x + 17; x <= strip_x + 21; ++x) {
+    int run = 0;
+    for (int y = strip_y; y < s.height; ++y) {
+      run = Near(s.at(x, y), 51, 153, 255, 8) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest < 20 ? 0 : (longest - 2 + 11) / 22;
+}
+
+// Three shapes framed in the view by a rubber band, then by Ctrl+clicks:
+// each time all three rows in the timeline show selected.
+TEST_F(EditingProgram, AMultiSelectionInTheViewShowsInTheTimelineRows) {
+  const fs::path project = MakeEditingProject(dir_ / "projects" / "band", "band", [](vistrel& m) {
+    // Clear of the lines along which the page's corner is found.
+    for (int x : {40, 160, 280}) {
+      auto* r = new rect_object(0, 5000);
+      r->x1 = x, r->y1 = 100, r->x2 = x + 80, r->y2 = 180;
+      r->fill_color = make_colour_word(0x00FF00, 255);
+      m.objects.add_object(ObjectPtr(r));
+    }
+  });
+  ASSERT_NO_FATAL_FAILURE(Open(project));
+  Screen shot = ReadScreen(Shot("multi-opened.png"));
+  const auto [strip_x, strip_y] = TimeStripCorner(shot);
+  ASSERT_GE(strip_x, 0) << "no time strip";
+  EXPECT_EQ(SelectedRowsShown(shot), 0);
+  // The timeline is low: the wheel over the rows scrolls the Mouse row away
+  // so that the three shapes' rows are seen whole.
+  X("mousemove --sync " + std::to_string(strip_x + 400) + " " + std::to_string(strip_y + 40) + " click 5");
+  Settle();
+
+  struct Case {
+    const char* name;
+    std::function<void()> select;
+  } cases[] = {
+      {"band",
+       [&] {
+         PressAndMove(20, 60, 400, 240);
+         X("mouseup 1");
+       }},
+      {"ctrl-click",
+       [&] {
+         // A click beside the shapes leaves nothing selected.
+         X("mousemove --sync " + At(560, 360) + " click 1");
+         Settle();
+         EXPECT_TRUE(WaitFor([&] { return SelectedRowsShown(ReadScreen(Shot("multi-cleared.png"))) == 0; }));
+         X("keydown ctrl");
+         for (int x : {80, 200, 320}) X("mousemove --sync " + At(x, 140) + " click 1");
+         X("keyup ctrl");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    X("windowfocus --sync " + window_);
+    c.select();
+    // Once the program has handled the release, the rows are repainted.
+    Settle();
+    int rows = 0;
+    EXPECT_TRUE(WaitFor([&] {
+      shot = ReadScreen(Shot(std::string("multi-selected-") + c.name + ".png"));
+      rows = SelectedRowsShown(shot);
+      return rows == 3;
+    })) << rows << " rows shown selected";
+  }
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
 // Split at 5.2 s keeping the part before, the part after saved as a project
 // of its own, then merged back at the end: everything after the split point
 // comes back where it was, 200 ms later (the gap a merge leaves), although

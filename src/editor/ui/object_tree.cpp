@@ -202,6 +202,18 @@ void CObjectTree::SelectionChanged(timeline_object* object) {
   update();
 }
 
+void CObjectTree::AddRowToSelection(timeline_object* object) {
+  EnsureAttached();
+  if (!selecting_ && object) {
+    rows_.AddRowToSelection(object);
+    if (const ObjectRow* row = rows_.FindRowByObject(object)) {
+      LayoutRows();
+      EnsureRowVisible(row);
+    }
+  }
+  update();
+}
+
 void CObjectTree::StripChanged() {
   if (strip_ && hbar_->isVisible()) {
     const QSignalBlocker block(hbar_);

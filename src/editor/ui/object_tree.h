@@ -31,6 +31,7 @@ class CObjectTree : public QWidget, public ObjectTreeCommands, public RowsHost {
   void ObjectRemoved(timeline_object* object) override;
   void LayersReordered() override;
   void SelectionChanged(timeline_object* object) override;
+  void AddRowToSelection(timeline_object* object) override;
   void MovieChanged() override;
   // Asked before the rows were ever painted, the answer is still about the
   // active view's movie.

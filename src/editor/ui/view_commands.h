@@ -154,6 +154,9 @@ class ObjectTreeCommands {
   virtual void ObjectRemoved(timeline_object*) { Repaint(); }
   virtual void LayersReordered() { Repaint(); }
   virtual void SelectionChanged(timeline_object*) { Repaint(); }
+  // An object joined the view's multi-selection: its row is selected too,
+  // the rows selected before stay so.
+  virtual void AddRowToSelection(timeline_object*) { Repaint(); }
   // A view was given another movie, or lost it: the rows are built again.
   virtual void MovieChanged() { Repaint(); }
   // The "Mouse" row is the selected row: Properties then means the movie's

@@ -944,6 +944,9 @@ void CZorView::SelectionChanged(timeline_object* object) {
   if (g_main_frame) g_main_frame->SyncColorButtons(object);
   if (g_object_tree) g_object_tree->SelectionChanged(object);
 }
+void CZorView::AddedToMultiSelection(timeline_object* object) {
+  if (g_object_tree) g_object_tree->AddRowToSelection(object);
+}
 void CZorView::ShowAlignToolbar(bool show) {
   if (g_main_frame) g_main_frame->ShowAlignToolbar(show);
 }

@@ -254,6 +254,7 @@ class CZorView : public QAbstractScrollArea, public ViewCommands, public EditLis
   void ObjectRemoved(timeline_object*) override;
   void LayersReordered() override;
   void SelectionChanged(timeline_object* object) override;
+  void AddedToMultiSelection(timeline_object* object) override;
   void ShowAlignToolbar(bool show) override;
   void ModifiedChanged() override;
   void TimesRestored() override;
