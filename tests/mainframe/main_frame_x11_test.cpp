@@ -1141,20 +1141,32 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
     return saved.load(file) == 1 && saved.capture_rect == platform::Rect{0, 0, 300, 200};
   })) << "not saved at half size";
 
-  // The split and merge dialogs open from the Tools menu and go with Esc
-  // (nothing changes); Compress says the one-frame movie cannot be made
-  // smaller.
+  // With the play-head at the start, Split says where the play-head must be
+  // instead of opening its dialog; the merge dialog opens from the Tools menu
+  // and goes with Esc (nothing changes); Compress says the one-frame movie
+  // cannot be made smaller.
   const auto saved_bytes = projectfix::ReadBytes(file);
-  for (const auto& [key, caption] : {std::pair{"s", "^Split movie from current position"}, {"m", "^Merge movie"}}) {
-    X("windowfocus --sync " + window_);
-    X("key alt+t");
-    Settle();
-    X(std::string("key ") + key);
-    ASSERT_FALSE(FindWindow(caption).empty()) << caption;
-    Shot(std::string(key) == "s" ? "split-dialog.png" : "merge-dialog.png");
-    X("key Escape");
-    Settle();
-  }
+  X("windowfocus --sync " + window_);
+  X("key alt+t");
+  Settle();
+  const std::vector<std::string> before_split = VisibleWindows();
+  X("key s");
+  std::string split_message;
+  ASSERT_TRUE(WaitFor([&] {
+    split_message = NewWindow(before_split, 0ms);
+    return !split_message.empty() && WindowName(split_message) == "Orvanto2";
+  })) << "no message for a split at the start";
+  Shot("split-at-start-message.png");
+  X("key Return");
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; }));
+  X("windowfocus --sync " + window_);
+  X("key alt+t");
+  Settle();
+  X("key m");
+  ASSERT_FALSE(FindWindow("^Merge movie").empty()) << "no Merge movie";
+  Shot("merge-dialog.png");
+  X("key Escape");
+  Settle();
   X("windowfocus --sync " + window_);
   X("key alt+t");
   Settle();
