@@ -163,6 +163,29 @@ TEST_F(TimeStripFixture, APlayheadDragGoesOnWhenTheStripScrolls) {
   EXPECT_FALSE(strip()->HasTimeRange());
 }
 
+// A range dragged past the right end scrolls the strip; the pointer is put
+// onto the play-head, which stands at the range's end, as in a play-head
+// drag, and the range goes on from there.
+TEST_F(TimeStripFixture, ARangeDragThatScrollsPutsThePointerOnTheRangesEnd) {
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), QPointF(strip()->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(strip(), &e);
+  };
+  g_time_strip->SetPlayheadTime(0);
+  QCursor::setPos(0, 0);
+  send(QEvent::MouseButtonPress, QPoint(X(2000), 12), Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, QPoint(X(3000), 12), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(strip()->scale().left_ms, 0) << "no scroll yet";
+  EXPECT_EQ(QCursor::pos(), QPoint(0, 0)) << "the pointer is left alone while the strip stands";
+  send(QEvent::MouseMove, QPoint(590, 12), Qt::NoButton, Qt::LeftButton);
+  const int64_t left = strip()->scale().left_ms;
+  EXPECT_GT(left, 0) << "scrolled";
+  const uint32_t head = strip()->GetPlayheadTime();
+  EXPECT_EQ(QCursor::pos(), strip()->mapToGlobal(QPoint(int(strip()->scale().XOf(head)) + 6, 12)));
+  send(QEvent::MouseButtonRelease, QPoint(X(1000), 12), Qt::LeftButton, Qt::NoButton);
+  EXPECT_TRUE(strip()->HasTimeRange());
+}
+
 // The dock bar frames the timeline by a pixel all round.
 TEST(DockTimeline, FramesTheViewByAPixel) {
   CDockTimeline bar;

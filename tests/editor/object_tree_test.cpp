@@ -150,6 +150,28 @@ TEST_F(ObjectTreeFixture, ShowsTheRowsOfTheActiveMovieUnderTheStrip) {
   testsupport::keep_artefact(out / "rows.png", "timeline-rows.png");
 }
 
+// A new object (on top of the others) gets its row where building the rows
+// again would put it, last among the object rows, so the row does not jump
+// when the rows are next built.
+TEST_F(ObjectTreeFixture, ANewObjectsRowGoesWhereARebuildPutsIt) {
+  auto labels = [&] {
+    std::vector<std::string> v;
+    for (auto& r : tree()->rows().rows()) v.push_back(r->label);
+    return v;
+  };
+  ASSERT_EQ(labels(), (std::vector<std::string>{"Mouse", "Rectangle", "Graphics", "Sound"}));
+  ObjectPtr o = make_object(OBJ_ELLIPSE);
+  o->start_ms = 1500;
+  o->end_ms = 2500;
+  timeline_object* raw = o.get();
+  view_.GetMovie()->objects.add_object(std::move(o));
+  tree()->ObjectAdded(raw);
+  const std::vector<std::string> added = labels();
+  EXPECT_EQ(added, (std::vector<std::string>{"Mouse", "Rectangle", "Ellipse", "Graphics", "Sound"}));
+  tree()->MovieChanged();
+  EXPECT_EQ(labels(), added);
+}
+
 // The rows' names are drawn in the palette's text colour, not in the
 // lines' grey; a light text colour (a dark theme's) would not show on the
 // rows' fixed light background and gives way to black.

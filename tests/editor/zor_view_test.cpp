@@ -351,6 +351,12 @@ TEST(ZorView, PageShadowMarginObjectsAndPointer) {
   EXPECT_EQ(At(view, 16 + 40, 16), QColor(255, 0, 255));
   EXPECT_EQ(At(view, 16 + 63, 16 + 40), QColor(255, 0, 255));
   EXPECT_EQ(At(view, 16 + 40, 16 + 2), QColor(255, 0, 0));
+  // A movie attached again (after a crop or a merge) starts without the
+  // outlines.
+  view.AttachProject(view.DetachProject());
+  view.SetCurrentTime(0);
+  EXPECT_FALSE(view.debug_overlay());
+  EXPECT_EQ(At(view, 16 + 40, 16), QColor(255, 0, 0));
 }
 
 // The loading screen shows its own objects only: a note of the movie that

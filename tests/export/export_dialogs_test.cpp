@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/translation.h"
 #include "export/ui/color_table_dlg.h"
 #include "export/ui/export_avi_dlg.h"
 #include "export/ui/export_gif_dlg.h"
@@ -29,6 +30,7 @@
 #include "platform/app_folder.h"
 #include "platform/profile.h"
 #include "platform/video/video_compressor.h"
+#include "hang.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -394,4 +396,56 @@ TEST_F(ExportDialogs, SwfToExeOkConvertsATypedPathAndOffersToRunIt) {
   EXPECT_FALSE(dlg.OnOk());
   EXPECT_EQ(messages_.boxes().back(), "The EXE file must not be the SWF file itself.");
   EXPECT_EQ(testsupport::read_file(dir_ / "typed.swf"), swf);
+}
+
+// OK and Cancel of every export dialog carry their mnemonics, in English and
+// in the language file's words, and Alt+C closes the dialog as Cancel does.
+TEST_F(ExportDialogs, OkAndCancelKeepTheirMnemonicsInEveryLanguage) {
+  const std::vector<std::pair<const char*, std::function<int()>>> dialogs = {
+      {"Export SWF", [&] { return ExportSwfDlg(profile_, nullptr, nullptr).DoModal(); }},
+      {"Export GIF", [&] { return CExportGifDlg(profile_, nullptr).DoModal(); }},
+      {"Export AVI", [&] { return ExportAviDlg(profile_, nullptr).DoModal(); }},
+      {"Control bar", [&] { return CPlayBarDlg(nullptr).DoModal(); }},
+      {"Color Table", [&] { return CColorTableDlg(nullptr).DoModal(); }},
+      {"Convert SWF to EXE", [&] { return CSwf2exe(profile_, nullptr).DoModal(); }},
+  };
+  struct Language {
+    const char* file;  // none: the built-in English
+    std::string ok, cancel;
+  } languages[] = {{nullptr, "&OK", "&Cancel"}, {"german.res", "&OK", "&Abbrechen"}};
+  for (const Language& language : languages) {
+    if (language.file) {
+      ASSERT_TRUE(LoadTranslationTable(testsupport::source_dir() / "data" / language.file, dir_ / language.file));
+    }
+    for (const auto& [name, run] : dialogs) {
+      SCOPED_TRACE(std::string(name) + (language.file ? " in " + std::string(language.file) : ""));
+      QString ok, cancel;
+      QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        // Should the key not reach the button, the dialog still closes
+        // (as a failure) instead of holding the test.
+        QTimer::singleShot(testsupport::kHang, dlg, [dlg] { dlg->done(42); });
+        if (auto* b = dlg->findChild<QPushButton*>(QStringLiteral("1"))) ok = b->text();
+        if (auto* b = dlg->findChild<QPushButton*>(QStringLiteral("2"))) cancel = b->text();
+        // The mnemonic of the translated Cancel, whichever letter it marks.
+        const int amp = cancel.indexOf('&');
+        if (amp < 0 || amp + 1 >= cancel.size()) {
+          dlg->done(42);  // no mnemonic to press
+          return;
+        }
+        const QChar key = cancel.at(amp + 1).toUpper();
+        // Through the window, as the system delivers keys, so the shortcut
+        // map sees it.
+        dlg->activateWindow();
+        QApplication::setActiveWindow(dlg);
+        QTest::keyClick(dlg->windowHandle(), Qt::Key(key.unicode()), Qt::AltModifier);
+      });
+      const int result = run();
+      EXPECT_EQ(ok.toStdString(), language.ok);
+      EXPECT_EQ(cancel.toStdString(), language.cancel);
+      EXPECT_EQ(result, platform::IDCANCEL) << "Alt plus the mnemonic pressed Cancel";
+    }
+    if (language.file) CloseTranslationTable();
+  }
 }

@@ -15,6 +15,7 @@
 #include "gif_test_file.h"
 #include "imaging/frame_codec.h"
 #include "imaging/image_surface.h"
+#include "items/button_object.h"
 #include "items/image_cache.h"
 #include "swf/swf_bitmaps.h"
 #include "swf_test_util.h"
@@ -248,6 +249,28 @@ TEST(ImageObjectSwf, TwoObjectsStartingInOneFrameDefineTheBitmapBeforeEitherPlac
   ASSERT_GE(first_place, 0);
   EXPECT_LT(defined_at, first_place);
   EXPECT_EQ(tags[first_place].frame, 5);
+}
+
+// A picture JPEG would shrink becomes a JPEG for an image object, but a
+// button's state picture stays lossless whatever it would save: the button
+// is drawn from its pixels cut into caps and a stretched middle, where
+// JPEG's blocks would show as seams.
+TEST(ImageObjectSwf, ButtonPicturesAreNeverStoredAsJpeg) {
+  std::mt19937 rng(15);
+  const Picture photo = Noise(64, 64, rng);
+  auto movie = ImageMovie();
+  image_cache_entry* plain = AddEntry(*movie, "c:\\pics\\photo.bmp", EncodePicture(photo));
+  image_cache_entry* state = AddEntry(*movie, "c:\\pics\\up.bmp", EncodePicture(photo));
+  AddImage(*movie, "c:\\pics\\photo.bmp", 0, 1000, {0, 0, 64, 64});
+  auto* button = new button_object(0, 1000);
+  button->state_images[0] = state;
+  movie->objects.add_object(ObjectPtr(button));
+  ASSERT_EQ(EncodeImagesForSwf(movie.get(), 1, nullptr, true), 1);
+  ASSERT_TRUE(plain->swf_ready);
+  ASSERT_TRUE(state->swf_ready);
+  EXPECT_EQ(plain->swf_lossless, 0) << "the image object's picture is a JPEG";
+  EXPECT_EQ(state->swf_lossless, 1) << "the button's is not";
+  button->state_images[0] = nullptr;
 }
 
 TEST(ImageObjectSwf, LowQualityKeepsTheLogosTransparencyInAPaletteBitmap) {

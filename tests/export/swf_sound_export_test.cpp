@@ -175,3 +175,27 @@ TEST(SwfSoundExport, SynchronisedSoundStreamsOneBlockPerFrame) {
   EXPECT_EQ(early_blocks.begin()->first, 1);
   EXPECT_NEAR(double(early_blocks.size()), 10.0, 2.0);
 }
+
+// A streamed sound whose file another sound object also plays is streamed
+// only: the other object starts the file as an event sound at its own time,
+// and the streamed one is not started a second time over its own stream.
+TEST(SwfSoundExport, AStreamedSoundIsNotAlsoStartedAsAnEventSound) {
+  ORV_REQUIRE_SWF_PARSER();
+  testsupport::TempDir dir;
+  std::mt19937 rng(5);
+  auto project = MakeMovie(80, 60, 1000);
+  project->folder = dir.path().string();
+  project->control_bar_kind = 0;
+  AddFrame(*project, 1000, {{{0, 0, 80, 60}, Noise(80, 60, rng)}});
+  WriteSine(dir / "voice.wav", 22050, 600);
+  AddSound(*project, "voice.wav", 3000, true);
+  AddSound(*project, "voice.wav", 5000, false);
+  project->play_speed = 2.0;
+  ASSERT_EQ(ExportProjectAsSwf(*project, dir / "v.swf", 1, nullptr), 1);
+  const QJsonObject movie = swftest::ParseSwf(dir / "v.swf");
+  // At speed 2 a frame is 200 ms: 2000 ms after the start is frame 10,
+  // 4000 ms frame 20.
+  EXPECT_EQ(FramesOf(movie, "SoundStreamHead"), (std::map<int, int>{{10, 1}}));
+  EXPECT_EQ(FramesOf(movie, "DefineSound"), (std::map<int, int>{{20, 1}}));
+  EXPECT_EQ(FramesOf(movie, "StartSound"), (std::map<int, int>{{20, 1}}));
+}

@@ -199,4 +199,11 @@ TEST_F(SkinnedStyle, TintMapsBlackToDarkAndWhiteToLight) {
   EXPECT_EQ(qGreen(c), 0);
   EXPECT_EQ(qBlue(c), 100);
   EXPECT_EQ(qAlpha(c), 255);
+  // Both terms round down on their own: grey 100 tinted from grey 100 to
+  // grey 100 gives 155 * 100 / 255 = 60 plus 100 * 100 / 255 = 39, that is
+  // 99, where one division of the sum would give 100.
+  const QRgb g = s.Render({0, 0, 40, 40}, 0, 3, 0, 0x646464, 0x646464).pixel(21, 21);
+  EXPECT_EQ(qRed(g), 99);
+  EXPECT_EQ(qGreen(g), 99);
+  EXPECT_EQ(qBlue(g), 99);
 }

@@ -122,6 +122,44 @@ TEST(SoundFileCut, DurationsAndBadFiles) {
   for (const auto& c : cases) EXPECT_EQ(wav_duration_ms((dir / c.file).string()), c.ms) << c.file;
 }
 
+// The parser's complaints are the engine's own log texts; the callers that
+// know the file name log it in lines of their own.
+TEST(SoundFileCut, ParserLogsItsOwnTexts) {
+  auto chunk = [](std::vector<uint8_t>& b, const char* id, std::vector<uint8_t> body) {
+    b.insert(b.end(), id, id + 4);
+    const uint32_t n = static_cast<uint32_t>(body.size());
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(n >> (8 * i)));
+    b.insert(b.end(), body.begin(), body.end());
+  };
+  auto wave = [&](uint16_t tag, bool with_fmt, bool with_data) {
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    // tag, 1 channel, 8000 Hz, 16000 bytes/s, block 2, 16 bits
+    if (with_fmt) chunk(b, "fmt ", {uint8_t(tag), uint8_t(tag >> 8), 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0});
+    if (with_data) chunk(b, "data", {0, 0, 0, 0});
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> image;
+    const char* logged;
+  } cases[] = {
+      {"not RIFF", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e', ' ', ' '}, "Missing RIFF/WAVE chunks\n"},
+      {"no format", wave(1, false, true), "Missing fmt chunk\n"},
+      {"not PCM", wave(3, true, true), "Microsoft PCM format only\n"},
+      {"no data", wave(1, true, false), "Missing data chunk\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::RecordingMessages messages;
+    snd_get_wav_info("some.wav", c.image.data(), c.image.size());
+    EXPECT_EQ(messages.logs(), std::vector<std::string>{c.logged});
+  }
+  testsupport::RecordingMessages messages;
+  const std::vector<uint8_t> good = wave(1, true, true);
+  EXPECT_EQ(snd_get_wav_info("some.wav", good.data(), good.size()).samples, 2);
+  EXPECT_TRUE(messages.logs().empty());
+}
+
 TEST(ObjectStore, SplitKeepsEveryMomentOnExactlyOneSide) {
   // (start, end) of a rectangle, split at 5000: the expected pieces on the
   // earlier and later side (0,0 = none).

@@ -317,15 +317,20 @@ TEST(ProjectFile, SavingNeverDestroysThePreviousFile) {
   ASSERT_EQ(m.save(), 1);
   const Bytes good = testsupport::read_file(dir / "keep.mvq");
 
-  // A frame the file cannot hold: refused, the old file stays, still unsaved.
+  // A frame the file cannot hold: refused, the old file stays, still unsaved,
+  // and the sound file an edit replaced stays too: the old project plays it.
   m.unsaved_recording = 1;
+  testsupport::write_file(dir / "replaced.wav", {1, 2, 3});
+  m.objects.files_to_delete_on_save().push_back((dir / "replaced.wav").string());
   FrameLock(&m.frame_lists)->frames.front()->count = 8;
   EXPECT_EQ(m.save(), 0);
   EXPECT_EQ(testsupport::read_file(dir / "keep.mvq"), good);
   EXPECT_EQ(m.unsaved_recording, 1);
+  EXPECT_TRUE(std::filesystem::exists(dir / "replaced.wav"));
+  EXPECT_EQ(m.objects.files_to_delete_on_save().size(), 1u);
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
-  EXPECT_EQ(files, 1);  // no temporary file left behind
+  EXPECT_EQ(files, 2);  // no temporary file left behind
 
   // A folder that does not exist: reported, still unsaved.
   FrameLock(&m.frame_lists)->frames.front()->count = 0;
@@ -340,6 +345,9 @@ TEST(ProjectFile, SavingNeverDestroysThePreviousFile) {
   EXPECT_EQ(m.save(), 1);
   EXPECT_EQ(m.unsaved_recording, 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "keep.zqe"));
+  // Only a save that was written lets the replaced sound file go.
+  EXPECT_FALSE(std::filesystem::exists(dir / "replaced.wav"));
+  EXPECT_TRUE(m.objects.files_to_delete_on_save().empty());
 }
 
 // A failed save names the file with the system's reason, whether the file
@@ -363,6 +371,12 @@ TEST(ProjectFile, AFailedSaveNamesTheFile) {
     m.name = "lesson one";
     m.folder = c.folder;
     FrameLock(&m.frame_lists)->frames.push_back(std::make_unique<rect_item>());
+    // A sound file an edit replaced: the project on disk still plays it, so
+    // a save that was not written must not delete it, even when the whole
+    // movie went out before the disk refused it.
+    std::filesystem::create_directories(dir / "sounds");
+    testsupport::write_file(dir / "sounds" / "replaced.wav", {1, 2, 3});
+    m.objects.files_to_delete_on_save().push_back((dir / "sounds" / "replaced.wav").string());
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     auto previous = signal(SIGXFSZ, SIG_IGN);
@@ -379,6 +393,7 @@ TEST(ProjectFile, AFailedSaveNamesTheFile) {
         << box;
     EXPECT_NE(box.find(c.reason), std::string::npos) << box;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(c.folder) / "lesson one.mvq"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "sounds" / "replaced.wav"));
   }
 }
 

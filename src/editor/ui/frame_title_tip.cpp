@@ -382,6 +382,11 @@ void CFrameTitleTip::mouseMoveEvent(QMouseEvent* e) {
       if (auto left = ScrollForPlayhead(scale_, selection_.end, UsableRight())) {
         ScrollToTime(*left);
         if (auto* view = dynamic_cast<CZorView*>(g_active_view)) view->SetCurrentTime(playhead_.load());
+        // As for the play-head: the pointer goes with the range's end, so
+        // the next move carries on from where the end now shows.
+        const int64_t head = scale_.XOf(playhead_.load());
+        const int middle = (scale_.name_column + UsableRight()) / 2;
+        QCursor::setPos(mapToGlobal(QPoint(Px(head + (x > middle ? 6 : -6)), y)));
       }
       Changed();
       break;

@@ -138,6 +138,7 @@ CZorView::~CZorView() {
 int CZorView::AttachProject(std::unique_ptr<vistrel> movie) {
   if (!movie) return 0;
   drawn_objects_.clear();
+  debug_overlay_ = false;  // a developer's aid, not part of the movie
   const int result = project_->AttachProject(std::move(movie));
   if (g_object_tree) g_object_tree->MovieChanged();
   active_ = true;

@@ -14,6 +14,7 @@
 
 #include "app/translation.h"
 #include "app/ui/translate_window.h"
+#include "export/ui/ok_cancel.h"
 #include "imaging/palette.h"
 #include "platform/message_service.h"
 
@@ -99,9 +100,7 @@ CColorTableDlg::CColorTableDlg(QWidget* parent) : QDialog(parent) {
   load->setObjectName(QStringLiteral("1081"));
   auto* save = new QPushButton(QStringLiteral("&Save..."), this);
   save->setObjectName(QStringLiteral("1080"));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+  auto* buttons = MakeExportOkCancel(this, Qt::Vertical);
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(QStringLiteral("Table"), this), 0, 0);
   grid->addWidget(table_, 0, 1);

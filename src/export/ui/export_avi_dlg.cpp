@@ -12,6 +12,7 @@
 
 #include "app/ui/translate_window.h"
 #include "export/ui/export_dialog_util.h"
+#include "export/ui/ok_cancel.h"
 #include "platform/message_service.h"
 #include "platform/profile.h"
 #include "platform/video/video_compressor.h"
@@ -47,9 +48,7 @@ ExportAviDlg::ExportAviDlg(platform::Profile& profile, QWidget* parent) : QDialo
   path_->setMinimumWidth(300);
   auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
   browse->setObjectName(QStringLiteral("1055"));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+  auto* buttons = MakeExportOkCancel(this);
   auto* grid = new QGridLayout(this);
   grid->addWidget(group, 0, 0, 1, 3);
   grid->addWidget(new QLabel(QStringLiteral("Avi file name:"), this), 1, 0);

@@ -10,6 +10,7 @@
 
 #include "app/ui/translate_window.h"
 #include "export/ui/export_dialog_util.h"
+#include "export/ui/ok_cancel.h"
 #include "platform/message_service.h"
 #include "platform/profile.h"
 
@@ -27,9 +28,7 @@ CExportGifDlg::CExportGifDlg(platform::Profile& profile, QWidget* parent) : QDia
   path_->setMinimumWidth(300);
   auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
   browse->setObjectName(QStringLiteral("1031"));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+  auto* buttons = MakeExportOkCancel(this);
   auto* grid = new QGridLayout(this);
   grid->addWidget(palette_label, 0, 0);
   grid->addWidget(palette_, 0, 1, 1, 2);

@@ -15,6 +15,7 @@
 #include "app/translation.h"
 #include "app/ui/translate_window.h"
 #include "export/ui/export_dialog_util.h"
+#include "export/ui/ok_cancel.h"
 #include "platform/message_service.h"
 #include "platform/profile.h"
 
@@ -65,9 +66,7 @@ ExportSwfDlg::ExportSwfDlg(platform::Profile& profile, const vistrel* movie, QWi
   mouse_->hide();
   sound_->hide();
   bar_top_->hide();
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+  auto* buttons = MakeExportOkCancel(this);
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(QStringLiteral("Swf file name:"), this), 0, 0);

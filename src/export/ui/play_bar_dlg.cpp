@@ -18,6 +18,7 @@
 
 #include "app/translation.h"
 #include "app/ui/translate_window.h"
+#include "export/ui/ok_cancel.h"
 #include "platform/app_folder.h"
 #include "platform/message_service.h"
 
@@ -115,9 +116,7 @@ CPlayBarDlg::CPlayBarDlg(QWidget* parent) : QDialog(parent) {
   percent_->setValidator(new QIntValidator(0, 999, percent_));
   percent_sign_ = new QLabel(QStringLiteral("%"), this);
   percent_sign_->setObjectName(QStringLiteral("1300"));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+  auto* buttons = MakeExportOkCancel(this);
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(QStringLiteral("Style"), this), 0, 0);
   grid->addWidget(list_, 0, 1, 1, 2);

@@ -17,6 +17,7 @@
 #include "app/translation.h"
 #include "app/ui/translate_window.h"
 #include "export/ui/export_dialog_util.h"
+#include "export/ui/ok_cancel.h"
 #include "platform/message_service.h"
 #include "platform/profile.h"
 
@@ -66,11 +67,7 @@ CSwf2exe::CSwf2exe(platform::Profile& profile, QWidget* parent) : QDialog(parent
   go->addWidget(exe_, 0, 1);
   go->addWidget(browse_exe, 0, 2);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+  auto* buttons = MakeExportOkCancel(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(input);

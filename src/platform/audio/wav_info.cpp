@@ -15,7 +15,7 @@ snd_wav_info_t snd_get_wav_info(const std::string& name, const uint8_t* image, s
   snd_wav_info_t info;
   platform::audio::WaveReader wave;
   if (!image || !wave.open(std::span(image, size)) || !wave.is_riff_wave()) {
-    platform::log_line(name + ": Missing RIFF/WAVE chunks");
+    platform::log_line("Missing RIFF/WAVE chunks\n");
     return {};
   }
   // The walk ends at the image's end and after a chunk whose size has its
@@ -30,11 +30,11 @@ snd_wav_info_t snd_get_wav_info(const std::string& name, const uint8_t* image, s
   platform::audio::WaveFormat format;
   const Chunk* fmt = first("fmt ", 0);
   if (!fmt || !wave.read_format(fmt->offset, &format)) {
-    platform::log_line(name + ": Missing fmt chunk");
+    platform::log_line("Missing fmt chunk\n");
     return {};
   }
   if (format.format_tag != 1) {
-    platform::log_line(name + ": Microsoft PCM format only");
+    platform::log_line("Microsoft PCM format only\n");
     return {};
   }
   info.channels = format.channels;
@@ -53,7 +53,7 @@ snd_wav_info_t snd_get_wav_info(const std::string& name, const uint8_t* image, s
   }
   const Chunk* data = first("data", 0);
   if (!data) {
-    platform::log_line(name + ": Missing data chunk");
+    platform::log_line("Missing data chunk\n");
     info.data_offset = 0;
     info.samples = 0;
     return info;
