@@ -419,6 +419,8 @@ void CMergaDlg::OnBrowse() {
   dialog.setDefaultSuffix(QStringLiteral("mvq"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   SetFile(dialog.selectedFiles().first().toStdString());
+  // Chosen, the next Return merges it instead of browsing again.
+  if (auto* ok = findChild<QPushButton*>(QStringLiteral("1"))) ok->setFocus();
 }
 
 void CMergaDlg::OnOK() {

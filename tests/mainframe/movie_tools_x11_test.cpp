@@ -211,7 +211,7 @@ TEST_F(WholeProgram, AMovieSplitAtAFlagAndTheCutPartMergedBackAtItsEnd) {
   ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 2; })) << "the chooser stayed: " << VisibleNames();
   Settle();
   Shot("merge-dialog.png");
-  // The focus is back in the file's field: Return is OK's.
+  // Once a file is chosen the keyboard is on OK: Return merges.
   X("windowfocus --sync " + merge);
   X("key Return");
   ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; }))
