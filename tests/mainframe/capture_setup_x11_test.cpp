@@ -253,6 +253,11 @@ class CaptureSetup : public testing::Test {
     const std::string main = StartProgram();
     // A click removes the splash; then Ctrl+N.
     RemoveSplash();
+    return NewToFinishPage(main, title);
+  }
+  // From the running program's main window `main`: New, the name, the kind,
+  // up to the finish page titled `title`; returns the wizard's id.
+  std::string NewToFinishPage(const std::string& main, const std::string& title) {
     // A tray icon docking meanwhile can take the keyboard from the main
     // window for a moment; once the program has handled the key, the
     // wizard exists or the key went elsewhere and is pressed again.
@@ -989,22 +994,7 @@ TEST_F(CaptureSetup, TheHotKeysAreLeftToOtherProgramsUntilARecordingIsArmed) {
   EXPECT_EQ(Log().find("Hot key 759"), std::string::npos);
 
   // Set up: from now on the key starts the recording.
-  X("windowfocus --sync " + main);
-  Settle();
-  X("key ctrl+n");
-  std::string wizard;
-  ASSERT_TRUE(WaitFor([&] {
-    wizard = Search("--onlyvisible --name 'Create new project'");
-    return !wizard.empty();
-  }));
-  X("windowfocus --sync " + wizard);
-  Settle();
-  X("type demo");
-  X("key alt+n");
-  ASSERT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name 'Choose capture mode'").empty(); }));
-  X("key alt+n");
-  ASSERT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name 'Capture full screen'").empty(); }));
-  Settle();
+  ASSERT_FALSE(NewToFinishPage(main, "Capture full screen").empty());
   FinishAndReadArmed();
   X("windowfocus --sync " + std::to_string(editor.id()));
   X("key alt+s");
@@ -1085,22 +1075,7 @@ TEST_F(CaptureSetup, AStartKeyHeldElsewhereIsReportedAndFinishWaits) {
 
   // The start key free again: New, the name, the kind, Finish.
   holder.reset();
-  X("windowfocus --sync " + main_);
-  Settle();
-  X("key ctrl+n");
-  std::string again;
-  ASSERT_TRUE(WaitFor([&] {
-    again = Search("--onlyvisible --name 'Create new project'");
-    return !again.empty();
-  }));
-  X("windowfocus --sync " + again);
-  Settle();
-  X("type demo");
-  X("key alt+n");
-  ASSERT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name 'Choose capture mode'").empty(); }));
-  X("key alt+n");
-  ASSERT_TRUE(WaitFor([&] { return !Search("--onlyvisible --name 'Capture full screen'").empty(); }));
-  Settle();
+  ASSERT_FALSE(NewToFinishPage(main_, "Capture full screen").empty());
   EXPECT_NE(FinishAndReadArmed().find("mode 4,"), std::string::npos);
   X("key ctrl+shift+alt+F7");
   EXPECT_TRUE(WaitForLog("Hot key 759 (armed)")) << Log();
