@@ -91,16 +91,15 @@ class TestClient {
     XSetWMNormalHints(d_, window_, &hints);
     XSelectInput(d_, window_, ExposureMask | more_events);
     XMapRaised(d_, window_);
-    XEvent e;
-    XWindowEvent(d_, window_, ExposureMask, &e);
     XSync(d_, False);
+    exposed_ = testsupport::WaitExposed(d_, window_);
   }
   ~TestClient() {
     if (!d_) return;
     XDestroyWindow(d_, window_);
     XCloseDisplay(d_);
   }
-  bool ok() const { return d_ != nullptr; }
+  bool ok() const { return d_ != nullptr && exposed_; }
   unsigned long id() const { return window_; }
   // Moves the window by way of the window manager and waits until it has
   // moved: a window manager that did that has handled everything it was
@@ -113,6 +112,7 @@ class TestClient {
  protected:
   Display* d_ = nullptr;
   Window window_ = 0;
+  bool exposed_ = false;
 };
 
 // A window that takes the keyboard when focused and says which keys it got.

@@ -136,7 +136,9 @@ class WindowManager {
          std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
       std::string check;
       testsupport::run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", &check);
-      if (check.find("window id") != std::string::npos) return true;
+      // Named as running, it may still be starting: a window of ours it
+      // frames shows it handles map requests.
+      if (check.find("window id") != std::string::npos) return testsupport::WindowManagerManages();
     }
     return false;
   }

@@ -12,6 +12,7 @@
 
 // after gtest, whose names Xlib's macros would spoil
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace testsupport {
@@ -83,6 +84,52 @@ bool Handled(const std::string& id) {
   }
   XCloseDisplay(display);
   return answered;
+}
+
+void NudgeWindowManager() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  const Atom nudge = XInternAtom(display, "_ORV_TEST_NUDGE", False);
+  static std::atomic<long> count{0};
+  const long value = ++count;
+  XChangeProperty(display, DefaultRootWindow(display), nudge, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&value), 1);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+namespace {
+
+// Waits for an event of `type` on `window`, nudging the window manager
+// every half second while it does not come.
+bool WaitForWindowEvent(Display* display, Window window, long mask, int type) {
+  for (const auto end = std::chrono::steady_clock::now() + kHang; std::chrono::steady_clock::now() < end;) {
+    XEvent e;
+    while (XCheckWindowEvent(display, window, mask, &e))
+      if (e.type == type) return true;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    if (::poll(&fd, 1, 500) == 0) NudgeWindowManager();
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WaitExposed(void* display, unsigned long window) {
+  return WaitForWindowEvent(static_cast<Display*>(display), window, ExposureMask, Expose);
+}
+
+bool WindowManagerManages() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+  XSelectInput(display, probe, StructureNotifyMask);
+  XMapWindow(display, probe);
+  XSync(display, False);
+  const bool managed = WaitForWindowEvent(display, probe, StructureNotifyMask, ReparentNotify);
+  XDestroyWindow(display, probe);
+  XCloseDisplay(display);
+  return managed;
 }
 
 bool HasFocus(const std::string& id) {

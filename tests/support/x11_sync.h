@@ -19,6 +19,22 @@ bool HasFocus(const std::string& window);
 // True while `window` exists and is on the screen (mapped, as its parents).
 bool Shown(const std::string& window);
 
+// Pokes the window manager with a property change on the root window. A
+// window manager that read a request into its queue while it was busy
+// elsewhere may sleep on it until something new arrives; this is something
+// new.
+void NudgeWindowManager();
+
+// Waits until `window` (of `display`, selected for ExposureMask) is first
+// exposed, nudging the window manager while it does not come; false at the
+// hang bound.
+bool WaitExposed(void* display, unsigned long window);
+
+// True once the running window manager has taken a window of ours into its
+// care (reparented it into a frame): it is past its start and handles map
+// requests. False when none does before the hang bound.
+bool WindowManagerManages();
+
 // The colour (0xRRGGBB) the display shows at (x, y), read straight from it
 // (quick, for what shows only a short while); -1 when it cannot be read.
 long ScreenPixel(int x, int y);
