@@ -29,27 +29,32 @@ void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-namespace {
-
-// The movie's first frame over the whole capture: the left half in `left`,
-// the right half in `right` (0xRRGGBB).
-void AddFirstFrame(vistrel& movie, int width, int height, uint32_t left, uint32_t right) {
+void AddPaintedFrame(vistrel& movie, uint32_t at, int width, int height,
+                     const std::function<uint32_t(int x, int y)>& rgb_at) {
   Owned<ImageSurface> surface(surface_create(width, height, 32, 0xFF0000, 0x00FF00, 0x0000FF));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const uint32_t rgb = x < width / 2 ? left : right;
+      const uint32_t rgb = rgb_at(x, y);
       uint8_t* px = surface->row(y) + x * 4;
       px[0] = rgb & 0xFF, px[1] = (rgb >> 8) & 0xFF, px[2] = (rgb >> 16) & 0xFF, px[3] = 0;
     }
   uint32_t length = 0;
   EncodedFrame* encoded = lossless_encode(surface.get(), &length, kMethodLzo);
   auto frame = std::make_unique<rect_item>();
-  frame->time_ms = movie.start_ms;
+  frame->time_ms = movie.start_ms + at;
   frame->rects[0] = {0, 0, width, height};
   frame->entry_kind[0] = ENTRY_ENCODED;
   frame->set_image(0, encoded, length);
   frame->count = 1;
   FrameLock(&movie.frame_lists)->frames.push_back(std::move(frame));
+}
+
+namespace {
+
+// The movie's first frame over the whole capture: the left half in `left`,
+// the right half in `right` (0xRRGGBB).
+void AddFirstFrame(vistrel& movie, int width, int height, uint32_t left, uint32_t right) {
+  AddPaintedFrame(movie, 0, width, height, [&](int x, int) { return x < width / 2 ? left : right; });
 }
 
 }  // namespace

@@ -4,10 +4,18 @@
 // lie beside the project.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+class vistrel;
+
 namespace projectfix {
+
+// Adds a recorded frame `at` ms into the movie over a width x height
+// capture, each pixel the colour `rgb_at(x, y)` gives (0xRRGGBB).
+void AddPaintedFrame(vistrel& movie, uint32_t at, int width, int height,
+                     const std::function<uint32_t(int x, int y)>& rgb_at);
 
 // Saves folder/name.mvq (the folder is made): a width x height capture
 // whose one frame is `rgb` (0xRRGGBB) all over, on a canvas of `canvas_rgb`,

@@ -43,21 +43,7 @@ constexpr uint32_t kRed = 0xCC3333, kGreen = 0x33AA33;
 // A recorded frame of one colour over the whole 64 x 48 capture, `at` ms
 // into the movie.
 void AddFrame(vistrel& movie, uint32_t at, uint32_t rgb) {
-  Owned<ImageSurface> surface(surface_create(64, 48, 32, 0xFF0000, 0x00FF00, 0x0000FF));
-  for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 64; ++x) {
-      uint8_t* px = surface->row(y) + x * 4;
-      px[0] = rgb & 0xFF, px[1] = (rgb >> 8) & 0xFF, px[2] = (rgb >> 16) & 0xFF, px[3] = 0;
-    }
-  uint32_t length = 0;
-  EncodedFrame* encoded = lossless_encode(surface.get(), &length, kMethodLzo);
-  auto frame = std::make_unique<rect_item>();
-  frame->time_ms = movie.start_ms + at;
-  frame->rects[0] = {0, 0, 64, 48};
-  frame->entry_kind[0] = ENTRY_ENCODED;
-  frame->set_image(0, encoded, length);
-  frame->count = 1;
-  FrameLock(&movie.frame_lists)->frames.push_back(std::move(frame));
+  projectfix::AddPaintedFrame(movie, at, 64, 48, [rgb](int, int) { return rgb; });
 }
 
 // Runs `answer` on the next window of kind T once it is up (a modal dialog

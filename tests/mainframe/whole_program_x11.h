@@ -384,22 +384,9 @@ class WholeProgram : public testing::Test {
 // square of another where `patch` is not empty.
 inline void AddWholeFrame(vistrel& movie, uint32_t at, uint32_t rgb, platform::Rect patch = {},
                           uint32_t patch_rgb = 0) {
-  Owned<ImageSurface> surface(surface_create(600, 400, 32, 0xFF0000, 0x00FF00, 0x0000FF));
-  for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 600; ++x) {
-      const uint32_t c = x >= patch.left && x < patch.right && y >= patch.top && y < patch.bottom ? patch_rgb : rgb;
-      uint8_t* px = surface->row(y) + x * 4;
-      px[0] = c & 0xFF, px[1] = (c >> 8) & 0xFF, px[2] = (c >> 16) & 0xFF, px[3] = 0;
-    }
-  uint32_t length = 0;
-  EncodedFrame* encoded = lossless_encode(surface.get(), &length, kMethodLzo);
-  auto frame = std::make_unique<rect_item>();
-  frame->time_ms = movie.start_ms + at;
-  frame->rects[0] = {0, 0, 600, 400};
-  frame->entry_kind[0] = ENTRY_ENCODED;
-  frame->set_image(0, encoded, length);
-  frame->count = 1;
-  FrameLock(&movie.frame_lists)->frames.push_back(std::move(frame));
+  projectfix::AddPaintedFrame(movie, at, 600, 400, [&](int x, int y) {
+    return x >= patch.left && x < patch.right && y >= patch.top && y < patch.bottom ? patch_rgb : rgb;
+  });
 }
 
 }  // namespace wholeprogram
