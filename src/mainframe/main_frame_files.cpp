@@ -221,6 +221,7 @@ void CMainFrame::OnFileNew() {
   // it straight from hidden to its recording state: shown first, it would
   // still be on its way to the screen when asked to go, and the window
   // manager could leave it standing over what is recorded.
+  // Modes 2 to 4 (window, area, full screen) have something to record.
   const bool arms = result == CNewProjectSheet::kIdWizFinish && sheet.record.capture_mode >= 2 &&
                     sheet.record.capture_mode <= 4;
   if (!arms) show();
@@ -235,7 +236,7 @@ void CMainFrame::OnFileNew() {
   std::error_code ec;
   fs::create_directories(project_folder, ec);
   SetFrameTitle(project_name);
-  if (capture_mode < 2 || capture_mode > 4) {
+  if (!arms) {
     SyncRecordHotKeys();  // nothing to record: the finish page's grab goes
     return;
   }

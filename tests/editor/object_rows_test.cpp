@@ -16,6 +16,7 @@
 #include "items/sound_object.h"
 #include "movie/vistrel.h"
 #include "platform/profile.h"
+#include "cancel_after.h"
 #include "platform/progress_sink.h"
 #include "sound_fixture.h"
 #include "sound_test_support.h"
@@ -468,15 +469,6 @@ TEST_F(ObjectRowsTest, RowsOfObjectsRemovedBehindTheirBackGoAtTheNextSync) {
 // ending a drag recompute the end from what the project really holds, and
 // the AVI export afterwards writes that much, not gigabytes of one picture.
 TEST_F(ObjectRowsTest, AnEditOfADamagedProjectEndsItWhereItsContentEnds) {
-  // Cancels the export once it has written more slots than it may.
-  class SlotLimit final : public NullProgressSink {
-   public:
-    explicit SlotLimit(uint64_t checks) : left_(checks) {}
-    bool IsCancelled() const override { return left_ == 0 || (--left_, false); }
-
-   private:
-    mutable uint64_t left_;
-  };
   struct Case {
     const char* file;
     uint32_t held;  // ms from the start to the last undamaged time of the file
@@ -509,7 +501,7 @@ TEST_F(ObjectRowsTest, AnEditOfADamagedProjectEndsItWhereItsContentEnds) {
     s.largest_height = 48;
     s.pointer = 1;
     const uint64_t slots = length / 100 + 1;
-    SlotLimit limit(slots + ConstFrameLock(&movie_->frame_lists)->frames.size() + 8);
+    testsupport::CancelAfter limit(slots + ConstFrameLock(&movie_->frame_lists)->frames.size() + 8);
     s.sink = &limit;
     EXPECT_TRUE(ExportAviFile(s));
     EXPECT_FALSE(limit.IsCancelled()) << "the export ran past the project's end";

@@ -26,6 +26,7 @@
 #include "items/text_objects.h"
 #include "movie/cursor_image.h"
 #include "movie/vistrel.h"
+#include "cancel_after.h"
 #include "platform/progress_sink.h"
 #include "test_support.h"
 
@@ -159,16 +160,6 @@ Bytes RichProject(const fs::path& folder, const std::function<void(vistrel&)>& d
   return testsupport::read_file(m.project_path());
 }
 
-// Reports a cancel after `checks` looks at it.
-class SlotLimit final : public NullProgressSink {
- public:
-  explicit SlotLimit(uint64_t checks) : left_(checks) {}
-  bool IsCancelled() const override { return left_ == 0 || (--left_, false); }
-
- private:
-  mutable uint64_t left_;
-};
-
 // What came out of an export: nothing, or a file no larger than the bound.
 void ExpectBounded(const fs::path& file, int result, uint64_t bound, const std::string& what) {
   std::error_code ec;
@@ -229,7 +220,7 @@ bool LoadAndExport(const fs::path& dir, const fs::path& file, std::mt19937& rng,
   // the still end allowed after it, so that a fault shows as a failure
   // rather than gigabytes on the disk.
   const uint64_t avi_slots = slot_count + kAviLongestStillEndMs / 100;
-  SlotLimit limit(avi_slots + ConstFrameLock(&movie.frame_lists)->frames.size() + 8);
+  testsupport::CancelAfter limit(avi_slots + ConstFrameLock(&movie.frame_lists)->frames.size() + 8);
   avi.sink = &limit;
   const bool written = ExportAviFile(avi);
   EXPECT_FALSE(limit.IsCancelled()) << "the AVI export ran past what the project holds: " << what;

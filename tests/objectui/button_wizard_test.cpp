@@ -387,6 +387,18 @@ TEST_F(ButtonWizard, CustomAddThenCancelKeepsTheEntry) {
   }
 }
 
+// Each image dialog the custom page opens takes files[*slot] through its
+// own Browse and closes with OK: a Browse... click fills that slot.
+void AnswerImageDialogs(CButtonPage4* page, const std::string* files, const int* slot) {
+  page->before_image_dialog = [files, slot](CImageDlg& dlg) {
+    dlg.ask_file = [files, slot](QWidget*) { return files[*slot]; };
+    QTimer::singleShot(0, &dlg, [&dlg] {
+      dlg.OnBrowse();
+      dlg.accept();
+    });
+  };
+}
+
 // "Browse..." takes the picture the image dialog gives, into the movie's
 // pictures; coming Back onto the page shows the saved list again, so an Add
 // made then is kept; a saved button is chosen from the keyboard too.
@@ -409,13 +421,7 @@ TEST_F(ButtonWizard, BrowseGivesEachSlotItsPictureAndBackKeepsTheSavedList) {
     ASSERT_EQ(sheet.currentId(), kCustomPage);
     CButtonPage4* page = sheet.CustomPage();
     int slot = 0;
-    page->before_image_dialog = [&](CImageDlg& dlg) {
-      dlg.ask_file = [&](QWidget*) { return files[slot]; };
-      QTimer::singleShot(0, &dlg, [&dlg] {
-        dlg.OnBrowse();
-        dlg.accept();
-      });
-    };
+    AnswerImageDialogs(page, files, &slot);
     const char* browse[3] = {"1091", "1092", "1093"};
     const char* boxes[3] = {"1100", "1101", "1102"};
     for (slot = 0; slot < 3; ++slot) {
@@ -543,13 +549,7 @@ TEST_F(ButtonWizard, RemoveKeepsTheAuthorsPicturesAndRowsShowTheUpPicturesCorner
     ASSERT_EQ(fs::path(b.image_names[0]).filename(), entries[c.row].up);
     if (c.browse) {
       int slot = 0;
-      page->before_image_dialog = [&](CImageDlg& dlg) {
-        dlg.ask_file = [&](QWidget*) { return own_files[slot]; };
-        QTimer::singleShot(0, &dlg, [&dlg] {
-          dlg.OnBrowse();
-          dlg.accept();
-        });
-      };
+      AnswerImageDialogs(page, own_files, &slot);
       const char* browse[3] = {"1091", "1092", "1093"};
       for (slot = 0; slot < 3; ++slot) Find<QPushButton>(page, browse[slot])->click();
       ASSERT_EQ(b.image_names[1], own_files[1]);
