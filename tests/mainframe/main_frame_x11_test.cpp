@@ -1151,11 +1151,7 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
   Settle();
   const std::vector<std::string> before_split = VisibleWindows();
   X("key s");
-  std::string split_message;
-  ASSERT_TRUE(WaitFor([&] {
-    split_message = NewWindow(before_split, 0ms);
-    return !split_message.empty() && WindowName(split_message) == "Orvanto2";
-  })) << "no message for a split at the start";
+  ASSERT_FALSE(NewMessageBox(before_split).empty()) << "no message for a split at the start";
   Shot("split-at-start-message.png");
   X("key Return");
   ASSERT_TRUE(WaitFor([&] { return VisibleWindows().size() == 1; }));
@@ -1173,11 +1169,8 @@ TEST_F(WholeProgram, CanvasSizeThenMovieSizeAtHalfSavedReopensAtHalfSize) {
   const std::vector<std::string> before_compress = VisibleWindows();
   X("key o");
   // A progress window may come and go before the message.
-  std::string message;
-  ASSERT_TRUE(WaitFor([&] {
-    message = NewWindow(before_compress, 0ms);
-    return !message.empty() && WindowName(message) == "Orvanto2";
-  })) << "no message";
+  const std::string message = NewMessageBox(before_compress);
+  ASSERT_FALSE(message.empty()) << "no message";
   ASSERT_TRUE(Focused(message));
   Shot("compress-message.png");
   X("key Return");

@@ -284,11 +284,8 @@ TEST_F(WholeProgram, CompressTellsTheSizesBeforeAndAfterAndTheSavedProjectHasThe
   Settle();
   X("key o");
   // The progress window comes and goes; the message stays until answered.
-  std::string message;
-  ASSERT_TRUE(WaitFor([&] {
-    message = NewWindow(before, 0ms);
-    return !message.empty() && WindowName(message) == "Orvanto2";
-  })) << "no message";
+  const std::string message = NewMessageBox(before);
+  ASSERT_FALSE(message.empty()) << "no message";
   Settle();
   Shot("compress-message.png");
   // The message's text, selectable with the mouse: a click in it, then all

@@ -351,6 +351,18 @@ class WholeProgram : public testing::Test {
     return found;
   }
 
+  // The program's message box (captioned with its title) shown since
+  // `before` was taken, a progress window coming and going meanwhile; empty
+  // when none comes before the hang bound.
+  std::string NewMessageBox(const std::vector<std::string>& before) {
+    std::string box;
+    WaitFor([&] {
+      box = NewWindow(before, std::chrono::milliseconds(0));
+      return !box.empty() && WindowName(box) == "Orvanto2";
+    });
+    return !box.empty() && WindowName(box) == "Orvanto2" ? box : std::string();
+  }
+
   // Opens the project, waits for its page (each screenshot kept as
   // `shot_name`) and notes where the page's corner is on the screen.
   void OpenAtPage(const std::filesystem::path& project, const std::string& shot_name) {
