@@ -593,7 +593,7 @@ TEST_F(EditingProgram, TheRightClickMenuLayersDeletesAndUndoesFromTheKeyboard) {
   for (int step = 0; step < 12 && sub.empty(); ++step) {
     const std::vector<std::string> open = VisibleWindows();
     X("key Down Right");
-    ASSERT_TRUE(Handled(menu) || Handled(window_)) << "the program does not answer";
+    ASSERT_TRUE(Handled(window_)) << "the program does not answer";
     for (const std::string& id : VisibleWindows())
       if (std::find(open.begin(), open.end(), id) == open.end()) sub = id;
   }
@@ -621,8 +621,12 @@ TEST_F(EditingProgram, TheRightClickMenuLayersDeletesAndUndoesFromTheKeyboard) {
   // Layer order is not undoable; a deletion is. Delete from the menu (its
   // letter), then Undo, enabled now and its first item, where the first
   // Down goes: the shape comes back, on the top layer.
+  // Each menu opened at a new point: a synchronous move to where the
+  // pointer already is would wait for a motion that never comes.
+  int opened_at = 80;
   auto menu_keys = [&](const std::string& keys, const std::string& shot_name) {
-    X("mousemove --sync " + At(80, 80) + " click 3");
+    opened_at -= 10;
+    X("mousemove --sync " + At(opened_at, opened_at) + " click 3");
     const std::string opened = NewWindow({window_});
     ASSERT_FALSE(opened.empty()) << "no menu; windows: " << VisibleNames();
     Settle();
