@@ -1,7 +1,8 @@
 // The whole program under a virtual display, driven by xdotool, for the
 // object dialogs a user meets: text copied in another program pasted as a
 // note; a custom button given its three pictures through "Browse..."; a
-// timed action on the timeline that names the movie's variable; and the
+// timed action on the timeline that names the movie's variable, and an If
+// action without one refused on Finish; and the
 // text box dialog keeping the object's face and the size chosen; the
 // colourful note dialog taking what is typed at once into its text.
 #include <gtest/gtest.h>
