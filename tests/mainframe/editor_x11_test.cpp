@@ -2,10 +2,13 @@
 // display: a note placed with the mouse points where it was drawn (in the
 // view, the saved project and the exported movie as the web SWF player
 // shows it), a grouped object's properties open from its group, and a new
-// button takes the pictures of the last button made.
+// button takes the pictures of the last button made, and the right-click
+// menu over the view is worked from the keyboard.
 #include <QImage>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "items/button_object.h"
 #include "items/group_object.h"
@@ -531,6 +534,116 @@ TEST_F(EditingProgram, AClickMarkDraggedOnTheMouseRowIsUndone) {
   EXPECT_EQ(saved.spans, original.spans);
   EXPECT_EQ(saved.end, original.end);
   ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// The editing menu of a right click over the view, worked with the
+// keyboard: it opens at the pointer on its own background, Layer opens its
+// sub-menu, and Top there raises the selected shape over the other; the
+// shape deleted from the menu comes back with its Undo.
+TEST_F(EditingProgram, TheRightClickMenuLayersDeletesAndUndoesFromTheKeyboard) {
+  // The green shape added first lies under the blue one where they meet;
+  // both clear of the lines along which the page's corner is found.
+  const fs::path project = MakeEditingProject(dir_ / "projects" / "layers", "layers", [](vistrel& m) {
+    // Colours as the project keeps them: 0x00BBGGRR.
+    const std::tuple<int, int, uint32_t> shapes[] = {{40, 40, 0x00FF00}, {140, 60, 0xFF0000}};
+    for (const auto& [x, y, rgb] : shapes) {
+      auto* r = new rect_object(0, 5000);
+      r->x1 = x, r->y1 = y, r->x2 = x + 160, r->y2 = y + 100;
+      r->fill_color = make_colour_word(rgb, 255);
+      m.objects.add_object(ObjectPtr(r));
+    }
+  });
+  ASSERT_NO_FATAL_FAILURE(Open(project));
+  auto green = [](const Rgb& c) { return Near(c, 0, 255, 0, 10); };
+  auto blue = [](const Rgb& c) { return Near(c, 0, 0, 255, 10); };
+  Screen shot = ReadScreen(Shot("layers-opened.png"));
+  ASSERT_TRUE(blue(Page(shot, 170, 110))) << Describe(Page(shot, 170, 110));
+
+  // The green shape selected by a click where it shows, then the menu at
+  // the same point.
+  X("mousemove --sync " + At(80, 80) + " click 1");
+  Settle();
+  const std::vector<std::string> before = VisibleWindows();
+  X("click 3");
+  const std::string menu = NewWindow(before);
+  ASSERT_FALSE(menu.empty()) << "no menu; windows: " << VisibleNames();
+  Settle();
+  std::string geometry;
+  testsupport::run("xdotool getwindowgeometry --shell " + menu, &geometry);
+  int mx = -1, my = -1;
+  std::istringstream in(geometry);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("X=", 0) == 0) mx = std::atoi(line.c_str() + 2);
+    if (line.rfind("Y=", 0) == 0) my = std::atoi(line.c_str() + 2);
+  }
+  const auto [mw, mh] = WindowSize(menu);
+  shot = ReadScreen(Shot("layers-menu.png"));
+  const int click_x = page_x_ + 80, click_y = page_y_ + 80;
+  EXPECT_LE(std::abs(mx - click_x), 4) << geometry;
+  EXPECT_LE(std::abs(my - click_y), 4) << geometry;
+  EXPECT_GT(mh, 200) << "not the whole menu";
+  // Between its texts (which start well in from the left) and its frame:
+  // the menu's light background, not the page under it.
+  const Rgb inside = shot.at(mx + 8, my + mh / 2);
+  EXPECT_TRUE(Near(inside, 240, 240, 240, 20)) << Describe(inside);
+
+  // Down walks the enabled items from the top; Right opens a sub-menu only
+  // on Layer.
+  std::string sub;
+  for (int step = 0; step < 12 && sub.empty(); ++step) {
+    const std::vector<std::string> open = VisibleWindows();
+    X("key Down Right");
+    ASSERT_TRUE(Handled(window_)) << "the program does not answer";
+    for (const std::string& id : VisibleWindows())
+      if (std::find(open.begin(), open.end(), id) == open.end()) sub = id;
+  }
+  ASSERT_FALSE(sub.empty()) << "Layer did not open its sub-menu";
+  Settle();
+  shot = ReadScreen(Shot("layers-sub-menu.png"));
+  std::string sub_geometry;
+  testsupport::run("xdotool getwindowgeometry --shell " + sub + " | grep -E '^(X|Y)='", &sub_geometry);
+  const int sx = std::atoi(sub_geometry.c_str() + sub_geometry.find("X=") + 2);
+  const int sy = std::atoi(sub_geometry.c_str() + sub_geometry.find("Y=") + 2);
+  const auto [sw, sh] = WindowSize(sub);
+  EXPECT_GE(sx, mx + mw - 8) << "the sub-menu is not beside the menu: " << sub_geometry;
+  // Its first item highlighted (by the keyboard), its last on the menu's
+  // background.
+  EXPECT_FALSE(Near(shot.at(sx + sw / 2, sy + 6), 240, 240, 240, 20)) << Describe(shot.at(sx + sw / 2, sy + 6));
+  EXPECT_TRUE(Near(shot.at(sx + sw - 6, sy + sh - 6), 240, 240, 240, 20)) << Describe(shot.at(sx + sw - 6, sy + sh - 6));
+  X("key t");  // &Top
+  ASSERT_TRUE(WaitFor([&] { return !Shown(menu); })) << "the menu stayed";
+  ASSERT_TRUE(WaitFor([&] {
+    shot = ReadScreen(Shot("layers-raised.png"));
+    return green(Page(shot, 170, 110));
+  })) << Describe(Page(shot, 170, 110));
+  EXPECT_TRUE(blue(Page(shot, 270, 130)));
+
+  // Layer order is not undoable; a deletion is. Delete from the menu (its
+  // letter), then Undo, enabled now and its first item, where the first
+  // Down goes: the shape comes back, on the top layer.
+  // Each menu opened at a new point: a synchronous move to where the
+  // pointer already is would wait for a motion that never comes.
+  int opened_at = 80;
+  auto menu_keys = [&](const std::string& keys, const std::string& shot_name) {
+    opened_at -= 10;
+    X("mousemove --sync " + At(opened_at, opened_at) + " click 3");
+    const std::string opened = NewWindow({window_});
+    ASSERT_FALSE(opened.empty()) << "no menu; windows: " << VisibleNames();
+    Settle();
+    Shot(shot_name);
+    X("key " + keys);
+    ASSERT_TRUE(WaitFor([&] { return !Shown(opened); })) << "the menu stayed";
+  };
+  ASSERT_NO_FATAL_FAILURE(menu_keys("d", "layers-menu-delete.png"));
+  ASSERT_TRUE(WaitFor([&] {
+    shot = ReadScreen(Shot("layers-deleted.png"));
+    return blue(Page(shot, 170, 110)) && IsFrame(Page(shot, 80, 80));
+  })) << Describe(Page(shot, 170, 110)) << " " << Describe(Page(shot, 80, 80));
+  ASSERT_NO_FATAL_FAILURE(menu_keys("Down Return", "layers-menu-undo.png"));
+  EXPECT_TRUE(WaitFor([&] {
+    shot = ReadScreen(Shot("layers-undone.png"));
+    return green(Page(shot, 170, 110)) && green(Page(shot, 80, 80));
+  })) << Describe(Page(shot, 170, 110)) << " " << Describe(Page(shot, 80, 80));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The whole program under a virtual display, driven by xdotool, for the
 // object dialogs a user meets: text copied in another program pasted as a
 // note; a custom button given its three pictures through "Browse..."; a
-// timed action on the timeline that names the movie's variable; and the
+// timed action on the timeline that names the movie's variable, and an If
+// action without one refused on Finish; and the
 // text box dialog keeping the object's face and the size chosen; the
 // colourful note dialog taking what is typed at once into its text.
 #include <gtest/gtest.h>
@@ -375,6 +376,62 @@ TEST_F(ObjectDialogs, TheColourfulNoteDialogTakesTypingInItsText) {
   EXPECT_EQ(text, "Lib");
   ASSERT_FALSE(runs.empty());
   EXPECT_EQ(runs.front().font.rfind("Liberation Mono", 0), std::string::npos) << runs.front().font;
+  ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// Insert action (Ctrl+A) on the timeline of a movie with no text field:
+// "&If else..." has no variable to name, so Finish shows a message box
+// (named by the program) and the sheet stays once it is answered; Cancel
+// then closes the sheet.
+TEST_F(ObjectDialogs, AnIfActionWithoutAVariableIsRefusedOnFinish) {
+  const fs::path file = Project(dir_.path(), "novariable", [](vistrel&) {});
+  ASSERT_NO_FATAL_FAILURE(OpenAtPage(file, "no-variable-opened.png"));
+  X("key ctrl+a");
+  std::string sheet;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const std::string& id : VisibleWindows())
+      if (id != window_) sheet = id;
+    return !sheet.empty();
+  })) << VisibleNames();
+  ASSERT_TRUE(Focused(sheet));
+  Settle();
+  X("key alt+a");
+  Settle();
+  X("key i");
+  Settle();
+  Shot("no-variable-sheet.png");
+
+  const std::vector<std::string> before = VisibleWindows();
+  X("key alt+f");
+  const std::string box = NewWindow(before);
+  ASSERT_FALSE(box.empty()) << "Finish gave no message; windows: " << VisibleNames();
+  EXPECT_EQ(WindowName(box), "Orvanto2");
+  EXPECT_TRUE(Shown(sheet)) << "the sheet closed under its message";
+  Settle();
+  const Screen asked = ReadScreen(Shot("no-variable-message.png"));
+  // The box stands over the page, in the light of a dialog.
+  std::string geometry;
+  testsupport::run("xdotool getwindowgeometry --shell " + box + " | grep -E '^(X|Y)='", &geometry);
+  const int bx = std::atoi(geometry.c_str() + geometry.find("X=") + 2);
+  const int by = std::atoi(geometry.c_str() + geometry.find("Y=") + 2);
+  const auto [bw, bh] = WindowSize(box);
+  EXPECT_TRUE(Near(asked.at(bx + 4, by + bh / 2), 239, 239, 239, 20)) << Describe(asked.at(bx + 4, by + bh / 2));
+  EXPECT_GT(bw, 200);
+
+  ASSERT_TRUE(Focused(box));
+  X("key Return");
+  ASSERT_TRUE(WaitFor([&] { return !Shown(box); })) << "the message stayed";
+  Settle();
+  EXPECT_TRUE(Shown(sheet)) << "Finish took an action without a variable";
+  Shot("no-variable-kept.png");
+
+  // No second message comes with Cancel: the sheet goes, and only the main
+  // window is left.
+  ASSERT_TRUE(Focused(sheet));
+  X("key Escape");
+  ASSERT_TRUE(WaitFor([&] { return !Shown(sheet); })) << "the sheet stayed: " << VisibleNames();
+  Settle();
+  EXPECT_EQ(VisibleWindows(), std::vector<std::string>{window_}) << VisibleNames();
   ASSERT_NO_FATAL_FAILURE(Quit());
 }
 
